@@ -1,0 +1,356 @@
+#include "core/PluginProcessor.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+bool tempoDiffers (double a, double b) noexcept
+{
+    const double diff = std::abs (a - b);
+    return diff > DBL_MIN && diff > DBL_EPSILON * juce::jmax (std::abs (a), std::abs (b));
+}
+
+float gainFromDb (float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
+}
+
+float peakToDb (float peak) noexcept
+{
+    return peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), -100.0f) : -100.0f;
+}
+} // namespace
+
+DravMOKAudioProcessor::DravMOKAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterState (*this, nullptr, "DravMOKParams", dravmok::createParameterLayout()),
+      stateChangePoller ([this] { handleAsyncUpdate(); })
+{
+    bypassParam = parameterState.getRawParameterValue ("bypassOn");
+    limiterModeParam = parameterState.getRawParameterValue ("safeLimiterMode");
+    levelParam = parameterState.getRawParameterValue ("level");
+    mixParam = parameterState.getRawParameterValue ("mix");
+    depthParam = parameterState.getRawParameterValue ("depth");
+    tiltParam = parameterState.getRawParameterValue ("tilt");
+    satParam = parameterState.getRawParameterValue ("sat");
+    widthParam = parameterState.getRawParameterValue ("width");
+    hpfParam = parameterState.getRawParameterValue ("hpf");
+    lpfParam = parameterState.getRawParameterValue ("lpf");
+    vintageParam = parameterState.getRawParameterValue ("vintage");
+    signalPath.bindParameters (parameterState);
+
+    for (auto* id : dravmok::trackedParameterIds)
+        parameterState.addParameterListener (id, this);
+
+    activeSlot.store (0);
+
+    stateChangePoller.start();
+}
+
+DravMOKAudioProcessor::~DravMOKAudioProcessor()
+{
+    stateChangePoller.stopTimer();
+    cancelPendingUpdate();
+    asyncChangeRequested.store (false);
+
+    for (auto* id : dravmok::trackedParameterIds)
+        parameterState.removeParameterListener (id, this);
+}
+
+void DravMOKAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const juce::ScopedLock sl (slotLock);
+
+    slotsInitialised = true;
+
+    sampleRate = (float) juce::jmax (newSampleRate, 1.0);
+
+    const auto* inBus = getBus (true, 0);
+    const auto* outBus = getBus (false, 0);
+    monoLayout = inBus != nullptr && outBus != nullptr
+                 && inBus->getCurrentLayout() == juce::AudioChannelSet::mono()
+                 && outBus->getCurrentLayout() == juce::AudioChannelSet::mono();
+
+    bypassGain.reset ((double) sampleRate, 0.02);
+    bypassGain.setCurrentAndTargetValue (bypassParam->load() > 0.5f ? 0.0f : 1.0f);
+
+    const int outputChannels = juce::jlimit (1, 2, getTotalNumOutputChannels());
+    chunkSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    if (bypassDryBuffer.getNumChannels() != outputChannels || bypassDryBuffer.getNumSamples() != chunkSize)
+        bypassDryBuffer.setSize (outputChannels, chunkSize, false, false, true);
+    auto& sum = signalPath.engineSumBuffer;
+    if (sum.getNumChannels() != outputChannels || sum.getNumSamples() != chunkSize)
+        sum.setSize (outputChannels, chunkSize, false, false, true);
+
+    signalPath.prepareEngines (newSampleRate, chunkSize, outputChannels);
+    designOutputFilters ((double) sampleRate);
+    outputLevelDb.reset ((double) sampleRate, 0.02);
+    outputLevelDb.setCurrentAndTargetValue (levelParam->load());
+    signalPath.updateLfoRates();
+
+    if (getLatencySamples() != 0)
+    {
+        setLatencySamples (0);
+        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
+    }
+
+    const int mode = juce::jlimit (0, 2, (int) limiterModeParam->load());
+    signalPath.prepareLimiter (newSampleRate, mode);
+}
+
+void DravMOKAudioProcessor::designOutputFilters (double rate)
+{
+    // The coefficient makers allocate, so this only ever runs while preparing.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        outputHighPass[ch].coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, 25.0, 0.7071);
+        outputLowPass[ch].coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (
+            rate, juce::jmin (19500.0, rate * 0.45), 0.7071);
+        outputHighPass[ch].reset();
+        outputLowPass[ch].reset();
+    }
+    lowPassEnabled = 0.45 * rate > 19500.0;
+}
+
+void DravMOKAudioProcessor::releaseResources()
+{
+    cancelPendingUpdate();
+    asyncChangeRequested.store (false);
+}
+
+void DravMOKAudioProcessor::reset()
+{
+    signalPath.resetLimiterGains();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        outputHighPass[ch].reset();
+        outputLowPass[ch].reset();
+    }
+    signalPath.resetEngines();
+}
+
+void DravMOKAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    if (chunkSize <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const int totalIn = getTotalNumInputChannels();
+    const int totalOut = getTotalNumOutputChannels();
+    monoLayout = totalIn == 1 && totalOut == 1;
+    const bool upmix = totalIn == 1 && totalOut >= 2 && numChannels >= 2;
+    const int channelCount = juce::jmin (numChannels, 2);
+
+    bypassGain.setTargetValue (bypassParam->load (std::memory_order_relaxed) > 0.5f ? 0.0f : 1.0f);
+    const bool processingBypass = bypassGain.isSmoothing() || bypassGain.getCurrentValue() < 0.9999f
+                                  || bypassGain.getTargetValue() < 0.9999f;
+
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            const bool isPlaying = position->getIsPlaying();
+
+            if (const auto bpm = position->getBpm())
+            {
+                if (*bpm > 0.0 && std::isfinite (*bpm) && tempoDiffers (*bpm, signalPath.hostBpm))
+                {
+                    signalPath.hostBpm = *bpm;
+                    for (int e = 0; e < 2; ++e)
+                        if (signalPath.isTempoLocked (e))
+                            signalPath.updateEngineLfoRate (e, true);
+                }
+            }
+
+            if (isPlaying && ! transportWasPlaying)
+                signalPath.transportStartSamples = juce::jmax (signalPath.transportStartSamples,
+                                                               (int) std::round (sampleRate * 0.06f));
+            transportWasPlaying = isPlaying;
+        }
+    }
+
+    outputLevelDb.setTargetValue (levelParam->load (std::memory_order_relaxed));
+    const bool levelRamping = outputLevelDb.isSmoothing();
+    const float blockGain = gainFromDb (outputLevelDb.getCurrentValue());
+
+    sectionGainReductionDb[0].store (0.0f, std::memory_order_relaxed);
+    sectionGainReductionDb[1].store (0.0f, std::memory_order_relaxed);
+
+    float minGain = 1.0f, peakLeft = 0.0f, peakRight = 0.0f;
+
+    for (int position = 0; position < numSamples; position += chunkSize)
+    {
+        const int length = juce::jmin (chunkSize, numSamples - position);
+        processPass (buffer, position, length, channelCount, upmix, processingBypass, levelRamping, blockGain,
+                     minGain, peakLeft, peakRight);
+    }
+
+    if (! levelRamping)
+        outputLevelDb.skip (numSamples);
+    if (! processingBypass)
+        bypassGain.skip (numSamples);
+
+    if (channelCount == 1)
+        peakRight = peakLeft;
+
+    const float g = juce::jlimit (1.0e-6f, 1.0f, minGain);
+    const float reduction = juce::jmax (20.0f * std::log10 (g), -120.0f);
+    limiterGainReductionDb[0].store (reduction, std::memory_order_relaxed);
+    limiterGainReductionDb[1].store (reduction, std::memory_order_relaxed);
+    peakLevelDb[0].store (peakToDb (peakLeft), std::memory_order_relaxed);
+    peakLevelDb[1].store (peakToDb (peakRight), std::memory_order_relaxed);
+    meterUpdateCount.fetch_add (1, std::memory_order_release);
+}
+
+void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int position, int length, int channelCount,
+                                         bool upmix, bool processingBypass, bool levelRamping, float blockGain,
+                                         float& minGain, float& peakLeft, float& peakRight) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    float* channels[2] = { buffer.getWritePointer (0, position),
+                           channelCount > 1 ? buffer.getWritePointer (1, position) : nullptr };
+
+    if (upmix)
+        juce::FloatVectorOperations::copy (buffer.getWritePointer (1, position), channels[0], length);
+
+    const int clearEnd = juce::jmin (getTotalNumOutputChannels(), numChannels);
+    for (int ch = getTotalNumInputChannels(); ch < clearEnd; ++ch)
+        if (! (upmix && ch == 1))
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, position), length);
+
+    // A non-finite sample from the host is treated as silence, so it can never reach the
+    // output or lodge in a filter, delay line or smoother.
+    for (int ch = 0; ch < channelCount; ++ch)
+        for (int i = 0; i < length; ++i)
+            if (! std::isfinite (channels[ch][i]))
+                channels[ch][i] = 0.0f;
+
+    const int dryChannels = juce::jmin (channelCount, bypassDryBuffer.getNumChannels());
+    if (processingBypass)
+        for (int ch = 0; ch < dryChannels; ++ch)
+            bypassDryBuffer.copyFrom (ch, 0, channels[ch], length);
+
+    signalPath.processEngines (channels, channelCount, length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float gain = levelRamping ? gainFromDb (outputLevelDb.getNextValue()) : blockGain;
+        for (int ch = 0; ch < channelCount; ++ch)
+            channels[ch][i] *= gain;
+    }
+
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        auto* data = channels[ch];
+        auto& hp = outputHighPass[ch];
+        auto& lp = outputLowPass[ch];
+        for (int i = 0; i < length; ++i)
+            data[i] = hp.processSample (data[i]);
+        if (lowPassEnabled)
+            for (int i = 0; i < length; ++i)
+                data[i] = lp.processSample (data[i]);
+    }
+
+    minGain = juce::jmin (minGain, signalPath.applySafeLimiter (channels, channelCount, length));
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float u = processingBypass ? bypassGain.getNextValue() : 1.0f;
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            float out = channels[ch][i];
+            if (processingBypass && ch < dryChannels)
+            {
+                const float dry = bypassDryBuffer.getSample (ch, i);
+                out = dry + (out - dry) * u;
+            }
+            channels[ch][i] = out;
+            auto& peak = ch == 0 ? peakLeft : peakRight;
+            peak = juce::jmax (peak, std::abs (out));
+        }
+    }
+}
+
+bool DravMOKAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    return (in == mono && (out == mono || out == stereo)) || (in == stereo && out == stereo);
+}
+
+juce::AudioProcessorParameter* DravMOKAudioProcessor::getBypassParameter() const
+{
+    return parameterState.getParameter ("bypassOn");
+}
+
+juce::AudioProcessorEditor* DravMOKAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void DravMOKAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock sl (slotLock);
+    if (auto xml = parameterState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void DravMOKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const juce::ScopedLock sl (slotLock);
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameterState.state.getType()))
+            parameterState.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+void DravMOKAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == "waveformOne")
+        signalPath.setWaveformRequested (0, (int) newValue);
+    else if (parameterID == "waveformTwo")
+        signalPath.setWaveformRequested (1, (int) newValue);
+
+    dirtyRecomputeRequested.store (true, std::memory_order_release);
+    stateChangePoller.request();
+}
+
+void DravMOKAudioProcessor::handleAsyncUpdate()
+{
+    dirtyRecomputeRequested.exchange (false, std::memory_order_acq_rel);
+    if (asyncChangeRequested.exchange (false, std::memory_order_acq_rel))
+        sendChangeMessage();
+}
+
+void DravMOKAudioProcessor::setSpaceDragging (int engineIndex, bool on) noexcept
+{
+    if (engineIndex == 0 || engineIndex == 1)
+        signalPath.spaceDragging[engineIndex].store (on, std::memory_order_relaxed);
+}
+
+void DravMOKAudioProcessor::setSwirlDragging (int engineIndex, bool on) noexcept
+{
+    if (engineIndex == 0 || engineIndex == 1)
+        signalPath.swirlDragging[engineIndex].store (on, std::memory_order_relaxed);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new DravMOKAudioProcessor();
+}

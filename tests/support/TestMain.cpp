@@ -1,0 +1,39 @@
+#include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+// Every test process gets its own home and configuration folders, so no test can ever read or
+// write the real user folders.
+void useTemporaryHome()
+{
+    char pattern[] = "/tmp/dravmok-test-home-XXXXXX";
+    if (auto* dir = mkdtemp (pattern))
+    {
+        const std::string home (dir);
+        setenv ("HOME", home.c_str(), 1);
+        setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    }
+}
+
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { initialiser.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    useTemporaryHome();
+    ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    return RUN_ALL_TESTS();
+}
