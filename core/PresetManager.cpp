@@ -1,0 +1,388 @@
+#include "core/PresetManager.h"
+
+#include "core/ParameterDocument.h"
+#include "core/Parameters.h"
+#include "core/PlatformPaths.h"
+
+namespace dravmok
+{
+namespace
+{
+const char* const lockedControlIds[] = { "level", "mix", "depth", "tilt" };
+
+bool folderExistsOrCreated (const juce::File& folder)
+{
+    return folder.isDirectory() || (folder.getFullPathName().isNotEmpty() && folder.createDirectory().wasOk()
+                                     && folder.isDirectory());
+}
+
+bool targetIsWritable (const juce::File& target)
+{
+    return target.existsAsFile() ? target.hasWriteAccess() : target.getParentDirectory().hasWriteAccess();
+}
+
+bool fileHoldsExactly (const juce::File& file, const void* data, size_t numBytes)
+{
+    if (! file.existsAsFile() || file.getSize() != (juce::int64) numBytes)
+        return false;
+    juce::MemoryBlock contents;
+    return file.loadFileAsData (contents) && contents.getSize() == numBytes
+           && std::memcmp (contents.getData(), data, numBytes) == 0;
+}
+
+// The first path segment of a file below the root, e.g. "User" for <root>/User/x.qor.
+juce::String topFolderBelow (const juce::File& root, const juce::File& file)
+{
+    return file.getRelativePathFrom (root).replaceCharacter ('\\', '/').upToFirstOccurrenceOf ("/", false, false);
+}
+
+// Relative preset names that could leave their folder through the framework's path rules:
+// a leading "~" is a home folder, "." segments are taken as the current folder.
+bool hasUnsafeSegments (const juce::String& relativePath)
+{
+    if (relativePath.startsWithChar ('~'))
+        return true;
+    for (const auto& segment : juce::StringArray::fromTokens (relativePath, "/", {}))
+        if (segment == "." || segment == "..")
+            return true;
+    return false;
+}
+} // namespace
+
+std::atomic<bool>& shippedPresetSyncFailed() noexcept
+{
+    static std::atomic<bool> flag { false };
+    return flag;
+}
+
+std::atomic<bool>& factoryInstallDone() noexcept
+{
+    static std::atomic<bool> flag { false };
+    return flag;
+}
+
+juce::String normaliseManifestPath (const juce::String& text)
+{
+    auto path = text.trim().replaceCharacter ('\\', '/');
+    while (path.startsWithChar ('/'))
+        path = path.substring (1);
+    while (path.contains ("//"))
+        path = path.replace ("//", "/");
+    return path;
+}
+
+bool isShippedPresetPath (const juce::String& path)
+{
+    return path.isNotEmpty() && path.containsChar ('/') && ! path.endsWithChar ('/')
+           && ! path.contains ("..") && ! path.containsChar (':')
+           && ! path.startsWithIgnoreCase ("User/")
+           && path.endsWith (".qor")
+           && ! hasUnsafeSegments (path);
+}
+
+juce::File temporaryFileFor (const juce::File& target)
+{
+    juce::Random random;
+    for (;;)
+    {
+        auto candidate = target.getSiblingFile ("." + target.getFileName() + "-"
+                                                + juce::String::toHexString (random.nextInt64()) + ".tmp");
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
+TemporaryWriteResult writeThroughTemporaryFile (const juce::File& target, const void* data, size_t numBytes,
+                                                size_t bufferSize)
+{
+    juce::TemporaryFile temporary (target, temporaryFileFor (target));
+    {
+        juce::FileOutputStream out (temporary.getFile(), bufferSize);
+        if (! out.openedOk())
+            return TemporaryWriteResult::notOpened;
+
+        out.write (data, numBytes);
+        out.flush();
+        if (out.getStatus().failed())
+            return TemporaryWriteResult::writeFailed;
+    }
+
+    // The stream does not report a short write (for example at a file-size limit), so check
+    // what arrived before a partial file can replace the target.
+    if (temporary.getFile().getSize() != (juce::int64) numBytes)
+        return TemporaryWriteResult::writeFailed;
+
+    return temporary.overwriteTargetFileWithTemporary() ? TemporaryWriteResult::written
+                                                        : TemporaryWriteResult::notReplaced;
+}
+
+bool writeFileViaTemporaryFile (const juce::File& target, const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || target.getFullPathName().isEmpty())
+        return false;
+
+    const auto folder = target.getParentDirectory();
+    if (! folderExistsOrCreated (folder) || ! folder.hasWriteAccess())
+        return false;
+
+    if (writeThroughTemporaryFile (target, data, numBytes, 32768) != TemporaryWriteResult::written)
+        return false;
+
+    return target.existsAsFile() && target.getSize() == (juce::int64) numBytes;
+}
+
+ShippedPresetSyncResult syncShippedPresets (const juce::File& presetRoot, const ShippedPresetEntry* table,
+                                            int numEntries)
+{
+    ShippedPresetSyncResult result;
+
+    try
+    {
+        if (presetRoot.getFullPathName().isEmpty() || ! folderExistsOrCreated (presetRoot)
+            || ! presetRoot.hasWriteAccess())
+        {
+            result.writeFailureCount = 1;
+            shippedPresetSyncFailed().store (true);
+            return result;
+        }
+
+        const auto manifest = presetRoot.getChildFile (shippedPresetManifestName);
+        juce::StringArray previous;
+        if (manifest.existsAsFile())
+            manifest.readLines (previous);
+
+        juce::StringArray shipped;
+        for (int i = 0; i < numEntries; ++i)
+        {
+            const auto path = normaliseManifestPath (table[i].relativePath);
+            if (! isShippedPresetPath (path))
+            {
+                ++result.writeFailureCount;
+                continue;
+            }
+            shipped.addIfNotAlreadyThere (path);
+
+            auto resource = findEmbeddedResource (table[i].resourceName);
+            if (! resource)
+                resource = findEmbeddedResourceByFileName (table[i].resourceName);
+            if (! resource)
+            {
+                ++result.missingCount;
+                continue;
+            }
+
+            const auto target = presetRoot.getChildFile (path);
+            if (! target.isAChildOf (presetRoot))
+            {
+                ++result.writeFailureCount;
+                continue;
+            }
+
+            const auto size = (size_t) resource.size;
+            if (fileHoldsExactly (target, resource.data, size))
+                continue;
+
+            const auto folder = target.getParentDirectory();
+            const bool written = folderExistsOrCreated (folder) && folder.hasWriteAccess()
+                                 && writeThroughTemporaryFile (target, resource.data, size, 32768)
+                                        == TemporaryWriteResult::written
+                                 && fileHoldsExactly (target, resource.data, size);
+            if (! written)
+                ++result.writeFailureCount;
+        }
+
+        // Stale files are only removed after a pass that wrote everything, so a failed pass keeps
+        // the old manifest and a later pass can still find them.
+        if (result.missingCount == 0 && result.writeFailureCount == 0)
+        {
+            for (const auto& line : previous)
+            {
+                const auto path = normaliseManifestPath (line);
+                if (! isShippedPresetPath (path) || shipped.contains (path))
+                    continue;
+
+                const auto stale = presetRoot.getChildFile (path);
+                if (! stale.isAChildOf (presetRoot) || ! stale.existsAsFile()
+                    || topFolderBelow (presetRoot, stale).equalsIgnoreCase ("User"))
+                    continue;
+
+                if (! stale.deleteFile())
+                    ++result.deleteFailureCount;
+            }
+        }
+
+        if (result.missingCount == 0 && result.writeFailureCount == 0 && result.deleteFailureCount == 0)
+        {
+            shipped.sortNatural();
+            const auto text = shipped.joinIntoString ("\n") + "\n";
+            const auto utf8 = text.toUTF8();
+            result.manifestWritten = writeFileViaTemporaryFile (manifest, utf8.getAddress(), utf8.sizeInBytes() - 1);
+            if (! result.manifestWritten)
+                ++result.writeFailureCount;
+        }
+    }
+    catch (...)
+    {
+        // Never let a file-system surprise escape into the processor's constructor.
+        shippedPresetSyncFailed().store (true);
+        return result;
+    }
+
+    shippedPresetSyncFailed().store (! result.succeeded());
+    return result;
+}
+
+//==============================================================================
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& productName)
+    : PresetManager (state, productName, platform::getApplicationDataFolder())
+{
+}
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& productName,
+                              const juce::File& applicationDataFolder)
+    : parameterState (&state)
+{
+    // Without an application-data folder there is no root: an empty File's children would sit
+    // at the top of the file system.
+    if (applicationDataFolder.getFullPathName().isNotEmpty())
+    {
+        presetRoot = applicationDataFolder.getChildFile ("qorNIX").getChildFile (productName).getChildFile ("Presets");
+        factoryFolder = presetRoot.getChildFile ("Factory");
+        userFolder = presetRoot.getChildFile ("User");
+
+        presetRoot.createDirectory();
+        factoryFolder.createDirectory();
+        userFolder.createDirectory();
+    }
+
+    installFactoryPresets();
+    lastSyncResult = syncShippedPresets (presetRoot, shippedPresetTable.data(), (int) shippedPresetTable.size());
+}
+
+void PresetManager::installFactoryPresets()
+{
+    bool expected = false;
+    const bool first = factoryInstallDone().compare_exchange_strong (expected, true);
+
+    if (presetRoot.getFullPathName().isEmpty())
+        return;
+
+    for (const auto& folder : { presetRoot, factoryFolder, userFolder })
+        folderExistsOrCreated (folder);
+
+    for (const auto& row : shippedPresetTable)
+    {
+        const auto resource = findEmbeddedResource (row.resourceName);
+        if (! resource)
+            continue;
+
+        const auto target = presetRoot.getChildFile (row.relativePath);
+        if (! first && target.existsAsFile())
+            continue;
+        if (! folderExistsOrCreated (target.getParentDirectory()) || ! targetIsWritable (target))
+            continue;
+
+        writeThroughTemporaryFile (target, resource.data, (size_t) resource.size, 8192);
+    }
+}
+
+juce::StringArray PresetManager::listPresets() const
+{
+    juce::StringArray names;
+    if (! presetRoot.isDirectory())
+        return names;
+
+    for (const auto& file : presetRoot.findChildFiles (juce::File::findFiles, true, "*.qor"))
+    {
+        auto name = file.getRelativePathFrom (presetRoot).replaceCharacter ('\\', '/');
+        const int extension = name.lastIndexOf (".qor");
+        if (extension >= 0)
+            name = name.substring (0, extension);
+        if (name.isNotEmpty() && name.containsChar ('/'))
+            names.add (name);
+    }
+    names.sort (true);
+    return names;
+}
+
+juce::File PresetManager::resolvePresetFile (const juce::String& presetName) const
+{
+    auto name = presetName.trim().replaceCharacter ('\\', '/');
+    if (name.endsWithIgnoreCase (".qor"))
+        name = name.dropLastCharacters (4).trim();
+    name = normaliseManifestPath (name);
+
+    if (name.isEmpty() || name.contains ("..") || name.containsChar (':') || hasUnsafeSegments (name)
+        || presetRoot.getFullPathName().isEmpty())
+        return {};
+
+    if (! name.containsChar ('/'))
+    {
+        for (const auto& folder : { userFolder, factoryFolder })
+        {
+            const auto file = folder.getChildFile (name + ".qor");
+            if (file.existsAsFile() && file.isAChildOf (folder))
+                return file;
+        }
+        return {};
+    }
+
+    const auto file = presetRoot.getChildFile (name + ".qor");
+    return file.isAChildOf (presetRoot) ? file : juce::File();
+}
+
+bool PresetManager::loadPresetFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || file.isDirectory())
+        return false;
+
+    const auto xml = juce::XmlDocument::parse (file);
+    if (xml == nullptr || ! isValidParameterXml (*xml, *parameterState))
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return false;
+
+    tree.removeProperty ("isStateA", nullptr);
+    if (! completeParameterTree (tree, *parameterState, {}))
+        return false;
+
+    addParamIfMissing (tree, "bypassOn");
+    for (auto* id : trackedParameterIds)
+        addParamIfMissing (tree, id);
+    snapPresetTreeValues (*this, tree);
+
+    if (isControlsLocked())
+    {
+        const auto live = parameterState->copyState();
+        for (auto* id : lockedControlIds)
+        {
+            removeParamElements (tree, id);
+            const auto liveParam = live.getChildWithProperty ("id", id);
+            if (liveParam.isValid())
+                tree.appendChild (liveParam.createCopy(), nullptr);
+        }
+    }
+
+    // Bypass is a performance switch, never part of a sound.
+    if (auto* bypass = parameterState->getParameter ("bypassOn"))
+        setParamValueInTree (tree, "bypassOn", bypass->convertFrom0to1 (bypass->getValue()));
+
+    parameterState->replaceState (tree);
+    return true;
+}
+
+void PresetManager::addParamIfMissing (juce::ValueTree& tree, const juce::String& identifier) const
+{
+    if (presetTreeHasParam (tree, identifier))
+        return;
+    if (auto* parameter = parameterState->getParameter (identifier))
+        setParamValueInTree (tree, identifier, defaultPlainValue (*parameter));
+}
+
+void snapPresetTreeValues (const PresetManager& manager, juce::ValueTree& tree)
+{
+    snapStateTreeValues (manager.getParameterState(), tree);
+}
+} // namespace dravmok

@@ -1,0 +1,392 @@
+#include "core/EmbeddedResources.h"
+#include "core/ParameterDocument.h"
+#include "core/PresetManager.h"
+#include "PresetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using namespace dravmok;
+using dravmok::testing::ParameterHost;
+using dravmok::testing::ScratchFolder;
+
+namespace
+{
+juce::String textOf (const EmbeddedResource& r) { return juce::String::fromUTF8 (r.data, r.size); }
+
+// id -> value text of a shipped document, in file order.
+std::vector<std::pair<juce::String, juce::String>> paramsOf (const ShippedPresetEntry& row)
+{
+    std::vector<std::pair<juce::String, juce::String>> params;
+    auto xml = juce::parseXML (textOf (findEmbeddedResource (row.resourceName)));
+    for (auto* p : xml->getChildIterator())
+        params.emplace_back (p->getStringAttribute ("id"), p->getStringAttribute ("value"));
+    return params;
+}
+
+const ShippedPresetEntry& row (const juce::String& relativePath)
+{
+    for (const auto& r : shippedPresetTable)
+        if (relativePath + ".qor" == r.relativePath)
+            return r;
+    throw std::runtime_error ("no such preset");
+}
+
+double value (const ShippedPresetEntry& r, const juce::String& id)
+{
+    for (const auto& [pid, text] : paramsOf (r))
+        if (pid == id)
+            return text.getDoubleValue();
+    throw std::runtime_error ("no such parameter");
+}
+
+int divisionIndex (const ShippedPresetEntry& r, const char* id) { return (int) std::lround (value (r, id) * 18.0); }
+
+juce::StringArray namesIn (const juce::String& category)
+{
+    juce::StringArray names;
+    for (const auto& r : shippedPresetTable)
+        if (juce::String (r.relativePath).startsWith (category + "/"))
+            names.add (juce::String (r.relativePath).fromFirstOccurrenceOf ("/", false, false).dropLastCharacters (4));
+    return names;
+}
+
+class FactoryInstall : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        factoryInstallDone().store (false);
+        shippedPresetSyncFailed().store (true);
+    }
+
+    std::unique_ptr<PresetManager> makeManager()
+    {
+        return std::make_unique<PresetManager> (host.state, "dravMOK", scratch.get());
+    }
+
+    juce::File root() const { return scratch.get().getChildFile ("qorNIX/dravMOK/Presets"); }
+    juce::File manifest() const { return root().getChildFile (shippedPresetManifestName); }
+
+    ScratchFolder scratch;
+    ParameterHost host;
+};
+} // namespace
+
+TEST (FactoryPresets, EveryDocumentHasTheShippedForm)
+{
+    ParameterHost host;
+    std::set<juce::String> bodies;
+
+    for (const auto& r : shippedPresetTable)
+    {
+        const auto found = findEmbeddedResource (r.resourceName);
+        ASSERT_TRUE (found) << r.relativePath;
+        const auto text = textOf (found);
+
+        EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")) << r.relativePath;
+        EXPECT_FALSE (text.containsChar ('\r')) << r.relativePath;
+        EXPECT_TRUE (text.endsWith ("</DravMOKParams>\n")) << r.relativePath;
+
+        auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr) << r.relativePath;
+        EXPECT_TRUE (xml->hasTagName ("DravMOKParams"));
+        EXPECT_TRUE (isValidParameterXml (*xml, host.state)) << r.relativePath;
+
+        const auto params = paramsOf (r);
+        ASSERT_EQ (params.size(), 39u) << r.relativePath;
+        EXPECT_EQ (params[0].first, "bypassOn");
+        EXPECT_EQ (params[0].second, "0") << r.relativePath;
+        for (int i = 0; i < numTrackedParameters; ++i)
+            EXPECT_EQ (params[(size_t) i + 1].first, trackedParameterIds[(size_t) i]) << r.relativePath;
+
+        int indented = 0;
+        for (const auto& line : juce::StringArray::fromLines (text))
+            indented += line.startsWith ("  <PARAM id=\"") && ! line.startsWith ("   ") ? 1 : 0;
+        EXPECT_EQ (indented, 39) << r.relativePath;
+
+        bodies.insert (text);
+    }
+    EXPECT_EQ (bodies.size(), (size_t) numShippedPresets) << "every preset is distinct";
+}
+
+TEST (FactoryPresets, StoredValuesAreLegalParameterValues)
+{
+    ParameterHost host;
+    const std::set<juce::String> exact { "Factory/Default.qor", "Factory/Default Big Quad.qor",
+                                          "Creative FX/Underwater Quad.qor" };
+    for (const auto& r : shippedPresetTable)
+    {
+        if (exact.count (r.relativePath) > 0)
+            continue;
+        for (const auto& [id, text] : paramsOf (r))
+        {
+            auto* p = host.state.getParameter (id);
+            const auto& range = p->getNormalisableRange();
+            const float v = (float) text.getDoubleValue();
+            EXPECT_GE (v, range.start) << r.relativePath << " " << id;
+            EXPECT_LE (v, range.end) << r.relativePath << " " << id;
+            EXPECT_NEAR (range.snapToLegalValue (v), v, 1.0e-4f * std::max (1.0f, std::abs (v))) << r.relativePath << " " << id;
+        }
+    }
+}
+
+TEST (FactoryPresets, DefaultHoldsExactlyTheParameterDefaults)
+{
+    // The defaults as the parameters hold them: declared values snapped to their steps, so
+    // "1/4" is 0.6667 rather than 2/3. A fresh instance then matches this preset exactly.
+    ParameterHost host;
+    for (const auto& [id, text] : paramsOf (row ("Factory/Default")))
+    {
+        auto* p = host.state.getParameter (id);
+        const float stored = (float) text.getDoubleValue();
+        EXPECT_NEAR (stored, host.plain (id), 1.0e-6f) << id << " = " << text;
+        EXPECT_EQ (p->getNormalisableRange().snapToLegalValue (stored), host.plain (id)) << id << " = " << text;
+    }
+}
+
+TEST (FactoryPresets, PresetsWithPublishedValues)
+{
+    const std::vector<std::pair<juce::String, std::vector<const char*>>> cases {
+        { "Factory/Default Big Quad",
+          { "1", "0", "0", "0", "1.0", "0.270346", "0.666667", "0.55", "0.35", "0.25", "5", "0.1", "-0.2", "0",
+            "1", "0", "0", "1", "1.0", "0.270346", "0.666667", "0.7", "0.5", "0.25", "50", "0.25", "0.2", "0",
+            "0", "0.65", "0", "0", "0", "1.15", "0", "12000", "0", "1" } },
+        { "Creative FX/Underwater Quad",
+          { "1", "0", "0", "3", "1", "0.482656", "0.666667", "0.615", "0.72", "0.25", "28", "0.4", "-0.45", "0",
+            "1", "0", "0", "0", "1", "0.498814", "0.666667", "0.685", "0.805", "0.25", "82", "0.5", "0.45", "0",
+            "0", "0.74", "0", "0", "0.36", "1.63", "155", "11900", "1", "1" } },
+    };
+    for (const auto& [path, values] : cases)
+    {
+        const auto params = paramsOf (row (path));
+        ASSERT_EQ (params.size(), values.size() + 1);
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ (params[i + 1].second, values[i]) << path << " " << params[i + 1].first;
+    }
+}
+
+TEST (FactoryPresets, NamesAreTrueToTheirSound)
+{
+    const std::pair<const char*, int> divisions[] = {
+        { "Quarter Pulse", 12 }, { "Dotted Eighth Wash", 10 }, { "Sixteenth Flicker", 6 },
+        { "One Bar Slow Sea", 17 }, { "Two Bar Drift", 18 },
+    };
+    for (const auto& [name, index] : divisions)
+    {
+        const auto& r = row (juce::String ("Rhythmic BPM/") + name);
+        EXPECT_EQ (divisionIndex (r, "rateBpmOne"), index) << name;
+        EXPECT_EQ (divisionIndex (r, "rateBpmTwo"), index) << name;
+    }
+    const std::set<int> triplets { 2, 5, 8, 11, 14 };
+    EXPECT_EQ (triplets.count (divisionIndex (row ("Rhythmic BPM/Triplet Flutter"), "rateBpmOne")), 1u);
+
+    for (const auto& name : namesIn ("Rhythmic BPM"))
+    {
+        const auto& r = row ("Rhythmic BPM/" + name);
+        EXPECT_EQ (value (r, "timeOne") + value (r, "timeTwo"), 2.0) << name << " is tempo-locked";
+    }
+
+    const auto& chop = row ("Rhythmic BPM/Fast Square Chop");
+    EXPECT_EQ (value (chop, "waveformOne"), 3.0);
+    const auto& garden = row ("Rhythmic BPM/Random Clock Garden");
+    EXPECT_EQ (value (garden, "waveformOne"), 4.0);
+    EXPECT_GE (value (row ("Mix Tools/Highpassed Motion"), "hpf"), 10.0);
+    EXPECT_LE (value (row ("Mix Tools/Lowpassed Thickener"), "lpf"), 20000.0);
+    EXPECT_LE (value (row ("Factory/Mono Friendly"), "width"), 1.0);
+    EXPECT_EQ (value (row ("Feedbackers/Swirl Monster 99"), "swirlOne"), 0.99);
+
+    for (const auto& name : namesIn ("Vintage & LoFi"))
+        EXPECT_EQ (value (row ("Vintage & LoFi/" + name), "vintage"), 1.0) << name;
+    for (const auto& name : namesIn ("Feedbackers"))
+    {
+        const auto& r = row ("Feedbackers/" + name);
+        EXPECT_GE (std::max (value (r, "swirlOne"), value (r, "swirlTwo")), 0.7) << name;
+    }
+}
+
+TEST_F (FactoryInstall, FreshInstallWritesEveryPresetAndTheManifest)
+{
+    auto manager = makeManager();
+
+    EXPECT_FALSE (shippedPresetSyncFailed().load());
+    EXPECT_TRUE (manager->getLastSyncResult().succeeded());
+
+    const auto files = root().findChildFiles (juce::File::findFiles, true, "*.qor");
+    EXPECT_EQ (files.size(), numShippedPresets);
+    const auto folders = root().findChildFiles (juce::File::findDirectories, false);
+    EXPECT_EQ (folders.size(), 15);   // 14 categories and "User"
+
+    juce::StringArray lines;
+    manifest().readLines (lines);
+    ASSERT_EQ (lines.size(), numShippedPresets + 1);
+    EXPECT_TRUE (lines[numShippedPresets].isEmpty());   // every line ends with a line feed
+    EXPECT_EQ (lines[0], "Bass/Bass Micro Shift.qor");
+    for (int i = 1; i < numShippedPresets; ++i)
+        EXPECT_LT (lines[i - 1].compareNatural (lines[i]), 0) << lines[i];
+    for (const auto& r : shippedPresetTable)
+        EXPECT_TRUE (lines.contains (r.relativePath)) << r.relativePath;
+    EXPECT_FALSE (manifest().loadFileAsString().containsChar ('\r'));
+
+    for (const auto& r : shippedPresetTable)
+    {
+        const auto resource = findEmbeddedResource (r.resourceName);
+        juce::MemoryBlock onDisk;
+        ASSERT_TRUE (root().getChildFile (r.relativePath).loadFileAsData (onDisk)) << r.relativePath;
+        EXPECT_EQ (onDisk, juce::MemoryBlock (resource.data, (size_t) resource.size)) << r.relativePath;
+    }
+
+    // No temporary file is left behind.
+    EXPECT_EQ (root().findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
+}
+
+TEST_F (FactoryInstall, EveryFactoryPresetLoads)
+{
+    auto manager = makeManager();
+    manager->setControlsLocked (false);
+    for (const auto& r : shippedPresetTable)
+    {
+        const auto file = manager->resolvePresetFile (juce::String (r.relativePath));
+        EXPECT_TRUE (manager->loadPresetFile (file)) << r.relativePath;
+    }
+    // The last row is the default preset, so the live state is back at the defaults.
+    for (auto* p : host.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            EXPECT_NEAR (ranged->getValue(), ranged->getDefaultValue(), 1.0e-4f) << ranged->paramID;
+}
+
+TEST_F (FactoryInstall, EditedFactoryFileIsRestoredByTheNextInstance)
+{
+    makeManager();
+    const auto edited = root().getChildFile ("Guitar/Dream Arp.qor");
+    ASSERT_TRUE (edited.replaceWithText ("my own edit"));
+    ASSERT_TRUE (root().getChildFile ("Bass/Mono Moon.qor").deleteFile());
+
+    ASSERT_TRUE (factoryInstallDone().load());   // a later instance of the same process
+    auto second = makeManager();
+    EXPECT_TRUE (second->getLastSyncResult().succeeded());
+
+    const auto shipped = findEmbeddedResource ("Dream_Arp_qor");
+    EXPECT_EQ (edited.loadFileAsString(), textOf (shipped));
+    EXPECT_TRUE (root().getChildFile ("Bass/Mono Moon.qor").existsAsFile());
+}
+
+TEST_F (FactoryInstall, StaleManifestEntriesAreDeletedButUserFilesNever)
+{
+    makeManager();
+
+    const char* stale[] = { "Old/Gone.qor", "Factory/Retired.qor" };
+    const char* protectedFiles[] = { "User/Mine.qor", "User/Mine2.qor", "user/lower.qor", "Bass/notes.txt",
+                                     "Factory/Folder.qor/inside.qor" };
+    for (auto* path : stale)
+        root().getChildFile (path).create();
+    for (auto* path : protectedFiles)
+        root().getChildFile (path).create();
+    const auto outside = scratch.get().getChildFile ("outside.qor");
+    outside.create();
+
+    const juce::String oldManifest = juce::String ("Old/Gone.qor\r\n\\Factory\\Retired.qor\r\n")
+                                     + "User/Mine.qor\r\n./User/Mine2.qor\r\nUSER/Mine.qor\r\nuser/lower.qor\r\n"
+                                     + "../../../outside.qor\r\n~/x.qor\r\nBass/notes.txt\r\nFactory/Folder.qor\r\n"
+                                     + "Bass\r\n/\r\n\r\nFactory/../User/Mine.qor\r\n";
+    ASSERT_TRUE (manifest().replaceWithText (oldManifest, false, false, nullptr));
+
+    auto manager = makeManager();
+    EXPECT_TRUE (manager->getLastSyncResult().succeeded());
+
+    for (auto* path : stale)
+        EXPECT_FALSE (root().getChildFile (path).exists()) << path;
+    for (auto* path : protectedFiles)
+        EXPECT_TRUE (root().getChildFile (path).existsAsFile()) << path;
+    EXPECT_TRUE (outside.existsAsFile());
+    EXPECT_TRUE (root().getChildFile ("Factory/Folder.qor").isDirectory());
+
+    const auto text = manifest().loadFileAsString();
+    EXPECT_FALSE (text.contains ("Gone"));
+    EXPECT_FALSE (text.contains ("Mine"));
+    EXPECT_EQ (juce::StringArray::fromLines (text.trimEnd()).size(), numShippedPresets);
+}
+
+TEST_F (FactoryInstall, MissingResourceStopsDeletionAndManifestRewrite)
+{
+    makeManager();
+    const auto staleFile = root().getChildFile ("Old/Gone.qor");
+    staleFile.create();
+    ASSERT_TRUE (manifest().replaceWithText ("Old/Gone.qor\n", false, false, nullptr));
+
+    const ShippedPresetEntry table[] = {
+        { "Default_qor", "Factory/Default.qor" },
+        { "No_Such_Preset_qor", "Factory/No Such Preset.qor" },
+    };
+    const auto result = syncShippedPresets (root(), table, 2);
+
+    EXPECT_EQ (result.missingCount, 1);
+    EXPECT_EQ (result.writeFailureCount, 0);
+    EXPECT_FALSE (result.manifestWritten);
+    EXPECT_TRUE (staleFile.existsAsFile());
+    EXPECT_EQ (manifest().loadFileAsString(), "Old/Gone.qor\n");
+    EXPECT_TRUE (shippedPresetSyncFailed().load());
+
+    // A file name is accepted in place of a resource name.
+    const ShippedPresetEntry byFileName[] = { { "default.qor", "Factory/Default.qor" } };
+    const auto second = syncShippedPresets (root(), byFileName, 1);
+    EXPECT_EQ (second.missingCount, 0);
+    EXPECT_TRUE (second.manifestWritten);
+    EXPECT_FALSE (staleFile.exists());
+    EXPECT_EQ (manifest().loadFileAsString(), "Factory/Default.qor\n");
+    EXPECT_FALSE (shippedPresetSyncFailed().load());
+}
+
+TEST_F (FactoryInstall, WriteFailureKeepsTheOldManifestAndStaleFiles)
+{
+    makeManager();
+    const auto staleFile = root().getChildFile ("Old/Gone.qor");
+    staleFile.create();
+    ASSERT_TRUE (manifest().replaceWithText ("Old/Gone.qor\n", false, false, nullptr));
+
+    // A file where a category folder should be: nothing can be written into it.
+    ASSERT_TRUE (root().getChildFile ("Drums").deleteRecursively());
+    ASSERT_TRUE (root().getChildFile ("Drums").replaceWithText ("in the way"));
+
+    auto manager = makeManager();
+    EXPECT_EQ (manager->getLastSyncResult().writeFailureCount, 10);
+    EXPECT_FALSE (manager->getLastSyncResult().manifestWritten);
+    EXPECT_TRUE (shippedPresetSyncFailed().load());
+    EXPECT_TRUE (staleFile.existsAsFile());
+    EXPECT_EQ (manifest().loadFileAsString(), "Old/Gone.qor\n");
+}
+
+TEST_F (FactoryInstall, RowsThatCouldEscapeAreRefused)
+{
+    makeManager();
+    const ShippedPresetEntry table[] = {
+        { "Default_qor", "../Escaped.qor" },
+        { "Default_qor", "User/Default.qor" },
+        { "Default_qor", "./User/Default.qor" },
+        { "Default_qor", "~/Default.qor" },
+        { "Default_qor", "C:/Default.qor" },
+        { "Default_qor", "NoFolder.qor" },
+    };
+    const auto result = syncShippedPresets (root(), table, (int) std::size (table));
+    EXPECT_EQ (result.writeFailureCount, (int) std::size (table));
+    EXPECT_FALSE (root().getParentDirectory().getChildFile ("Escaped.qor").exists());
+    EXPECT_FALSE (root().getChildFile ("User/Default.qor").exists());
+    EXPECT_FALSE (root().getChildFile ("NoFolder.qor").exists());
+}
+
+TEST (ShippedPresetPaths, NormaliseAndEntryTest)
+{
+    EXPECT_EQ (normaliseManifestPath ("  \\\\Bass\\\\Mono Moon.qor \r"), "Bass/Mono Moon.qor");
+    EXPECT_EQ (normaliseManifestPath ("//a//b///c"), "a/b/c");
+
+    const std::pair<const char*, bool> cases[] = {
+        { "Bass/Mono Moon.qor", true }, { "Keys & Synths/DX Glass.qor", true }, { "Old/Sub/Gone.qor", true },
+        { "", false }, { "Bass", false }, { "Bass/", false }, { "Bass/x.txt", false }, { "User/x.qor", false },
+        { "uSeR/x.qor", false }, { "./User/x.qor", false }, { "Bass/./x.qor", false }, { "a/../x.qor", false },
+        { "C:x/y.qor", false }, { "~/x.qor", false }, { "~x/y.qor", false },
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ (isShippedPresetPath (path), expected) << path;
+}

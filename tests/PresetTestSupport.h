@@ -1,0 +1,63 @@
+#pragma once
+
+// Small fixtures shared by the preset-library tests: a bare processor that owns the real
+// parameter layout, and a scratch folder that is removed again.
+#include "core/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace dravmok::testing
+{
+class ParameterHost : public juce::AudioProcessor
+{
+public:
+    ParameterHost() : state (*this, nullptr, "DravMOKParams", createParameterLayout()) {}
+
+    juce::AudioProcessorValueTreeState state;
+
+    const juce::String getName() const override { return "host"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    float plain (const juce::String& id) const { return state.getRawParameterValue (id)->load(); }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        auto* p = state.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+};
+
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("dravmok-scratch", {}, false))
+    {
+        folder.createDirectory();
+    }
+
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    const juce::File& get() const noexcept { return folder; }
+    juce::File operator/ (const juce::String& path) const { return folder.getChildFile (path); }
+
+private:
+    juce::File folder;
+};
+} // namespace dravmok::testing
