@@ -1,6 +1,7 @@
-// Renders seeded stereo noise through the plug-in's processor and, on the same audio in the same
-// run, through a plain framework chorus, and prints the real-time factor and the worst block time
-// as a share of the block's real-time budget.
+// Renders seeded stereo noise through the plug-in's processor in several scenarios and, on the
+// same audio in the same run, through a plain framework chorus; prints the real-time factor,
+// the worst block time as a share of the block's real-time budget (overall, within the first
+// 2 s after prepare, and for the block in which Weave wakes) and the memory of one instance.
 #include "core/PluginProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -16,6 +17,8 @@ struct Result
 {
     double realTimeFactor = 0.0;
     double worstBlockShare = 0.0;
+    double worstEarlyShare = 0.0; // within the first 2 s
+    double markedBlockShare = 0.0; // the block at markBlock, when asked for
 };
 
 using Clock = std::chrono::steady_clock;
@@ -30,16 +33,23 @@ juce::AudioBuffer<float> makeNoise (int numSamples, juce::int64 seed)
     return noise;
 }
 
+// beforeBlock (block index) runs outside the timed region.
 Result run (const juce::AudioBuffer<float>& source, double sampleRate, int blockSize,
-            const std::function<void (juce::AudioBuffer<float>&)>& processBlock)
+            const std::function<void (juce::AudioBuffer<float>&)>& processBlock,
+            const std::function<void (int)>& beforeBlock = {}, int markBlock = -1)
 {
     juce::AudioBuffer<float> block (2, blockSize);
     const int total = source.getNumSamples();
     const double budgetSeconds = blockSize / sampleRate;
-    double worst = 0.0, elapsed = 0.0;
+    const int earlyBlocks = (int) (2.0 * sampleRate / blockSize);
+    Result r;
+    double worst = 0.0, worstEarly = 0.0, elapsed = 0.0;
 
-    for (int pos = 0; pos + blockSize <= total; pos += blockSize)
+    int index = 0;
+    for (int pos = 0; pos + blockSize <= total; pos += blockSize, ++index)
     {
+        if (beforeBlock)
+            beforeBlock (index);
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, source, ch, pos, blockSize);
         const auto start = Clock::now();
@@ -47,37 +57,148 @@ Result run (const juce::AudioBuffer<float>& source, double sampleRate, int block
         const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
         elapsed += seconds;
         worst = std::max (worst, seconds);
+        if (index < earlyBlocks)
+            worstEarly = std::max (worstEarly, seconds);
+        if (index == markBlock)
+            r.markedBlockShare = seconds / budgetSeconds;
     }
 
     const double audioSeconds = (total / blockSize) * blockSize / sampleRate;
-    return { elapsed > 0.0 ? audioSeconds / elapsed : 0.0, worst / budgetSeconds };
+    r.realTimeFactor = elapsed > 0.0 ? audioSeconds / elapsed : 0.0;
+    r.worstBlockShare = worst / budgetSeconds;
+    r.worstEarlyShare = worstEarly / budgetSeconds;
+    return r;
+}
+
+void setParam (DravMOKAudioProcessor& p, const juce::String& id, float plainValue)
+{
+    if (auto* param = p.getParameterState().getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+}
+
+void applyWeaveMax (DravMOKAudioProcessor& p)
+{
+    for (const char* e : { "One", "Two" })
+    {
+        const juce::String s (e);
+        setParam (p, "react" + s, 1.0f);
+        setParam (p, "swirl" + s, 0.7f);
+        setParam (p, "depth" + s, 1.0f);
+        setParam (p, "detune" + s, 1.0f);
+        setParam (p, "quad" + s, 1.0f);
+        setParam (p, "power" + s, 1.0f);
+    }
+    setParam (p, "vintage", 1.0f);
+    setParam (p, "sat", 0.5f);
+    setParam (p, "hpf", 120.0f);
+    setParam (p, "lpf", 9000.0f);
+}
+
+// Every parameter moves every block; waveforms change, swirl and space jump.
+void stormStep (DravMOKAudioProcessor& p, juce::Random& r, int block)
+{
+    for (auto* param : p.getParameters())
+        if (param != p.getBypassParameter())
+            param->setValueNotifyingHost (r.nextFloat());
+    if (block % 7 == 0)
+        for (const char* e : { "One", "Two" })
+        {
+            setParam (p, juce::String ("swirl") + e, (block / 7) % 2 ? 1.0f : 0.0f);
+            setParam (p, juce::String ("space") + e, (block / 7) % 2 ? 400.0f : 2.0f);
+        }
+    p.setSpaceDragging (block % 2, (block / 5) % 2 == 0);
+    p.setSwirlDragging (block % 2, (block / 9) % 2 == 0);
+}
+
+long residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return resident * 4096;
 }
 
 void printRow (const char* what, double rate, int block, const Result& r)
 {
-    std::printf ("%-22s %8.0f Hz  block %4d   %9.1fx real time   worst block %6.2f%% of budget\n",
-                 what, rate, block, r.realTimeFactor, r.worstBlockShare * 100.0);
+    std::printf ("%-24s %6.0f Hz  block %4d  %8.1fx real time  worst block %6.2f%%  first 2 s %6.2f%%",
+                 what, rate, block, r.realTimeFactor, r.worstBlockShare * 100.0, r.worstEarlyShare * 100.0);
+    if (r.markedBlockShare > 0.0)
+        std::printf ("  wake block %6.2f%%", r.markedBlockShare * 100.0);
+    std::printf ("\n");
+}
+
+Result runScenario (const juce::AudioBuffer<float>& noise, double rate, int block,
+                    const std::function<void (DravMOKAudioProcessor&)>& setup,
+                    const std::function<void (DravMOKAudioProcessor&, int)>& perBlock = {}, int markBlock = -1,
+                    size_t* memoryBytes = nullptr)
+{
+    DravMOKAudioProcessor processor;
+    processor.getSignalPath().random.setSeed (42);
+    if (setup)
+        setup (processor);
+    processor.setPlayConfigDetails (2, 2, rate, block);
+    processor.prepareToPlay (rate, block);
+    if (memoryBytes != nullptr)
+        *memoryBytes = processor.getSignalPath().getMemoryBytes();
+    juce::MidiBuffer midi;
+    auto result = run (
+        noise, rate, block, [&] (auto& b) { processor.processBlock (b, midi); },
+        [&] (int index) {
+            if (perBlock)
+                perBlock (processor, index);
+        },
+        markBlock);
+    processor.releaseResources();
+    return result;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const double seconds = argc > 1 ? juce::jmax (0.5, std::atof (argv[1])) : 10.0;
+    const double seconds = argc > 1 ? juce::jmax (3.0, std::atof (argv[1])) : 10.0;
+    const bool allRates = argc > 2 && juce::String (argv[2]) == "all";
 
-    std::printf ("dravMOK benchmark: %.1f s of seeded stereo noise per case\n", seconds);
-    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    std::printf ("dravMOK benchmark: %.1f s of seeded stereo noise per case, one core\n", seconds);
+
+    // Memory of one prepared instance at 48 kHz / 512.
+    {
+        const long before = residentBytes();
+        auto processor = std::make_unique<DravMOKAudioProcessor>();
+        processor->setPlayConfigDetails (2, 2, 48000.0, 512);
+        processor->prepareToPlay (48000.0, 512);
+        const long after = residentBytes();
+        std::printf ("memory per instance at 48 kHz: %.2f MB resident (delay lines and work buffers %.2f MB)\n",
+                     (after - before) / 1048576.0, processor->getSignalPath().getMemoryBytes() / 1048576.0);
+    }
+
+    std::vector<double> rates { 48000.0 };
+    if (allRates)
+        rates = { 44100.0, 48000.0, 96000.0, 192000.0 };
+
+    for (double rate : rates)
     {
         const auto noise = makeNoise ((int) (rate * seconds), 1234);
-        for (int block : { 32, 512 })
+        for (int block : { 512, 32 })
         {
-            DravMOKAudioProcessor processor;
-            processor.getSignalPath().random.setSeed (42);
-            processor.setPlayConfigDetails (2, 2, rate, block);
-            processor.prepareToPlay (rate, block);
-            juce::MidiBuffer midi;
-            const auto ours = run (noise, rate, block, [&] (auto& b) { processor.processBlock (b, midi); });
-            processor.releaseResources();
+            if (block == 32 && ! allRates)
+                continue;
+
+            const auto defaults = runScenario (noise, rate, block, {});
+            const int wakeBlock = (int) (1.0 * rate / block);
+            const auto wake = runScenario (noise, rate, block, {}, [wakeBlock] (DravMOKAudioProcessor& p, int index) {
+                if (index == wakeBlock)
+                    applyWeaveMax (p);
+            }, wakeBlock);
+            const auto weaveMax = runScenario (noise, rate, block, applyWeaveMax);
+            juce::Random stormRandom (5);
+            const auto storm = runScenario (noise, rate, block, {}, [&stormRandom] (DravMOKAudioProcessor& p, int index) {
+                stormStep (p, stormRandom, index);
+            });
 
             juce::dsp::Chorus<float> chorus;
             chorus.prepare ({ rate, (juce::uint32) block, 2 });
@@ -86,7 +207,10 @@ int main (int argc, char** argv)
                 chorus.process (juce::dsp::ProcessContextReplacing<float> (audio));
             });
 
-            printRow ("dravMOK defaults", rate, block, ours);
+            printRow ("dravMOK defaults", rate, block, defaults);
+            printRow ("dravMOK Weave max", rate, block, weaveMax);
+            printRow ("dravMOK Weave wakes at 1 s", rate, block, wake);
+            printRow ("dravMOK automation storm", rate, block, storm);
             printRow ("juce::dsp::Chorus", rate, block, reference);
         }
     }

@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/ChorusEngine.h"
+
+#include <array>
 #include <atomic>
 
 // The whole audio signal path behind the processor's block driver: both chorus engines, the
@@ -34,6 +37,9 @@ public:
 
     void setWaveformRequested (int engineIndex, int waveformIndex) noexcept;
 
+    // Heap memory held by the delay lines and work buffers (for the benchmark).
+    size_t getMemoryBytes() const noexcept;
+
     // State shared with the block driver and the editor.
     double hostBpm = 120.0;
     int transportStartSamples = 0;
@@ -41,11 +47,86 @@ public:
     std::atomic<bool> swirlDragging[2] { false, false };
     juce::Random random;
     float sampleRate = 44100.0f;
+    // Set when the main input and output are both mono; a single-channel pass counts as mono too.
+    bool monoLayout = false;
     juce::AudioBuffer<float> engineSumBuffer;
 
+    std::array<dravmok::ChorusEngine, 2> engines;
+
+    // Global parameter values (null = default).
+    const std::atomic<float>* widthParam = nullptr;
+    const std::atomic<float>* mixParam = nullptr;
+    const std::atomic<float>* depthParam = nullptr;
+    const std::atomic<float>* tiltParam = nullptr;
+    const std::atomic<float>* satParam = nullptr;
+    const std::atomic<float>* hpfParam = nullptr;
+    const std::atomic<float>* lpfParam = nullptr;
+    const std::atomic<float>* vintageParam = nullptr;
+    const std::atomic<float>* levelParam = nullptr;
+    const std::atomic<float>* limiterModeParam = nullptr;
+
+    int maxDelaySamples = 1;
+    int maxWowSamples = 1;
+
+    // Highest cutoff the state-variable filters may take at the current rate.
+    float getFilterCutoffLimit() const noexcept;
+
 private:
-    std::atomic<int> waveformRequested[2] { 0, 0 };
+    using Smoother = dravmok::Smoother;
+    using Filter = juce::dsp::IIR::Filter<float>;
+    using ChorusEngine = dravmok::ChorusEngine;
+
+    float nextRandom() noexcept;
+
+    // Engines (Voice.cpp, Lfo.cpp, Weave.cpp)
+    void engineChunkUpdate (int e, bool stereo) noexcept;
+    void processEngineVoice (int e, const float* const* input, int numChannels, int numSamples, int usedChannels) noexcept;
+    void runChorusUnits (ChorusEngine& engine, int numSamples) noexcept;
+    void processEngineOutput (int e, int numSamples, int usedChannels) noexcept;
+    float computeLfoTap (ChorusEngine& engine, dravmok::LfoTap& tap, int engineIndex, int tapIndex, float rateHz,
+                         float morphValue, float spread) noexcept;
+    float computeEngineLfoRate (int e) const noexcept;
+    float computeBaseLfoRate (int e) const noexcept;
+    void seedTapsAndPhases (int e);
+    void setMacroSmoothers (ChorusEngine& engine, float swirlValue);
+
+    void weaveChunkUpdate (ChorusEngine& engine) noexcept;
+    void weaveActivate (int e) noexcept;
+    void weaveSample (ChorusEngine& engine, float xL, float xR, float rfBlockGain, bool rfRamping, float& oL,
+                      float& oR) noexcept;
+
+    // Global stages (GlobalStages.cpp)
+    void updateGlobalTargets() noexcept;
+    void processGlobalStages (int usedChannels, int numSamples) noexcept;
+    void mixDryWet (float* const* channels, int numChannels, int usedChannels, int numSamples) noexcept;
+    void prepareGlobalStages (double sampleRate);
+    void resetGlobalStages();
+
     std::atomic<float>* timeParams[2] { nullptr, nullptr };
+
+    // Global tone stages.
+    Filter vintageLowShelf[2], vintageHighShelf[2], depthShelf[2], tiltLowShelf[2], tiltHighShelf[2],
+        saturationPeak[2];
+    juce::dsp::StateVariableTPTFilter<float> highPassSvf[2], lowPassSvf[2];
+    float lastDepthDb = 999.0f, lastVintageLowGain = -1.0f, lastVintageHighGain = -1.0f, lastSatPeakDb = 999.0f,
+          lastTiltDb = 999.0f, lastTiltSampleRate = 0.0f;
+    int depthCountdown = 0, tiltCountdown = 0, vintageCountdown = 0, satCountdown = 0;
+    Smoother vintageLowGain, vintageHighGain, width, mix, tilt, depthDb, saturation, hpfHz, lpfHz,
+        hpfOn, lpfOn, vintage;
+    float enhanceEnvelope = 0.0f, enhanceState = 0.0f;
+    Smoother enhanceSign;
+    dravmok::LinearDelay wowLineL, wowLineR;
+    float wowPhase = 0.0f;
+    float waveformSmoothing[5] {};
+    float enhanceAttack = 0.0f, enhanceRelease = 0.0f;
+    float chunkWidthAmount = 0.0f;
+    bool vintageShelvesIdle = false;
+
+    // Safe limiter.
+    Smoother limiterEnable, limiterRelease;
+    float limiterGain = 1.0f;
+    int limiterLastMode = -1;
+    float limiterLastSampleRate = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravMOKSignalPath)
 };

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "engine/EngineMath.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+namespace dravmok
+{
+// One of the four quad taps of an engine's LFO.
+struct LfoTap
+{
+    float phase = 0.0f;
+    float phaseOffset = 0.0f;
+    float rateFactor = 1.0f;
+    float gain = 1.0f;
+    float offsetMs = 0.0f;
+    float pan = 0.0f;
+    float polarity = 1.0f;
+    float randomValue = 0.0f;
+    Smoother target;
+    float output = 0.0f;
+};
+
+// One stage of a Weave bank: two modulated delay lines with crossfaded retargeting.
+struct ModulatedDelayStage
+{
+    LagrangeDelay lineA, lineB;
+    Smoother level;
+    float delayA = 1.0f, delayB = 1.0f;
+    float pendingA = 1.0f, pendingB = 1.0f;
+    int fadeRemaining = 0;
+    int fadeLength = 1;
+    float lfoPhaseA = 0.0f, lfoPhaseB = 0.0f;
+    float gain = 0.0f;
+    float depthMs = 0.0f, baseMs = 0.0f;
+    float rateA = 0.0f, rateB = 0.0f;
+    int rateGroup = 0;
+};
+
+// A small single-sample chorus pair that thickens the Weave cloud.
+struct ChorusPairSection
+{
+    double sampleRate = 44100.0;
+    bool prepared = false;
+    bool stereo = true;
+    juce::AudioBuffer<float> monoInA, monoInB;
+    juce::dsp::Chorus<float> chorusA, chorusB;
+    juce::dsp::IIR::Filter<float> toneShelf[2];
+    LinearDelay blendLine;
+    float blendDelaySamples = 1.0f;
+
+    Smoother rate { 0.25f }, depth { 1.0f }, centreMs { 12.0f }, feedback { 0.12f }, stereoAmount { 1.0f },
+        tone { 0.55f }, drive { 0.0f }, blend { 0.2f };
+
+    float lastShelfDb = 999.0f;
+    float lastRateA = -1.0f, lastRateB = -1.0f, lastDepthA = -1.0f, lastDepthB = -1.0f, lastCentreA = -1.0f,
+          lastCentreB = -1.0f;
+    float lastFeedbackA = 999.0f, lastFeedbackB = 999.0f;
+    int updateCountdown = 0;
+    bool mixSet = false;
+};
+
+// Raw parameter values of one engine (null = the reader's default).
+struct EngineParameters
+{
+    const std::atomic<float>* power = nullptr;
+    const std::atomic<float>* phase = nullptr;
+    const std::atomic<float>* time = nullptr;
+    const std::atomic<float>* waveform = nullptr;
+    const std::atomic<float>* quad = nullptr;
+    const std::atomic<float>* rate = nullptr;
+    const std::atomic<float>* rateBpm = nullptr;
+    const std::atomic<float>* depth = nullptr;
+    const std::atomic<float>* detune = nullptr;
+    const std::atomic<float>* react = nullptr;
+    const std::atomic<float>* space = nullptr;
+    const std::atomic<float>* swirl = nullptr;
+    const std::atomic<float>* pan = nullptr;
+    const std::atomic<float>* level = nullptr;
+};
+
+struct ChorusEngine
+{
+    static constexpr int numShortStages = 10;
+    static constexpr int numLongStages = 6;
+    static constexpr int numTaps = 4;
+
+    // Written by the parameter listener from any thread.
+    std::atomic<int> waveformRequested { 0 };
+    int waveform = 0;
+    int morphFrom = 0, morphTo = 0;
+    Smoother morph;
+    bool morphing = false;
+
+    LagrangeDelay mainLineL, mainLineR;
+    juce::dsp::Chorus<float> chorusA, chorusB;
+    juce::AudioBuffer<float> mainOut, chorusInA, chorusInB;
+
+    std::array<ModulatedDelayStage, numShortStages> shortStages;
+    std::array<ModulatedDelayStage, numLongStages> longStages;
+    LagrangeDelay diffusers[4];
+    float diffuserDelays[4] {};
+
+    struct Biquad
+    {
+        float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
+    };
+    Biquad weaveHighPass[2];
+    ChorusPairSection pairSection;
+
+    Smoother weaveDiffusion, weaveDriveMix, weaveDrive, weaveFeedback, weaveFade, shortBankNorm;
+    float longSumL = 0, longSumR = 0;
+    float weaveFeedbackL = 0, weaveFeedbackR = 0;
+    float weaveLfoPhaseA = 0, weaveLfoPhaseB = 0;
+    int weaveHold = 0;
+    bool weaveReady = false;
+    bool weaveActive = false;    // the network runs in the current chunk
+    bool weaveIdleChunk = false; // the current chunk's Weave amount is at rest at zero
+
+    std::array<LfoTap, numTaps> taps;
+
+    EngineParameters params;
+
+    Smoother depth, detune, reactFast, reactSlow, spaceMs, swirl, pan, levelDb, lfoRateHz, power, polarity, quad,
+        feedback, spaceJump;
+    Smoother delayFromL, delayFromR, delayToL, delayToR;
+    Smoother swirlFade;
+    float swirlFrom = 0, swirlTo = 0, swirlNow = 0;
+    bool swirlFading = false;
+    Smoother sideMod;
+    Smoother stereoOffset;
+    float randomPushSign = 1.0f;
+    Smoother dragDuck;
+    Smoother chorusRateA, chorusRateB, chorusDepthA, chorusDepthB, chorusCentreA, chorusCentreB, chorusFeedbackA,
+        chorusFeedbackB;
+    float lastSpaceMs = 5.0f;
+    int dragHold = 0;
+
+    // Clamp01 of "rateBpm" when tempo-locked, else of "rate"; 0.5 without a pointer.
+    float getRateControl() const noexcept;
+    bool isTempoLocked() const noexcept { return readParam (params.time, 0.0f) > 0.5f; }
+};
+
+// Weave network helpers (Weave.cpp).
+void prepareChorusPairSection (ChorusPairSection& section, double sampleRate);
+void resetChorusPairSection (ChorusPairSection& section) noexcept;
+void updateChorusPairSection (ChorusPairSection& section, float r, float baseRate, bool stereo) noexcept;
+void processChorusPairSection (ChorusPairSection& section, float xL, float xR, float& pL, float& pR) noexcept;
+void applyPairChorusSettings (ChorusPairSection& section, float rate, float depth, float centre, float fb) noexcept;
+void updatePairToneShelf (ChorusPairSection& section) noexcept;
+void designHighPass80 (ChorusEngine::Biquad& record, double sampleRate, double cutoff, double q) noexcept;
+float processBiquad (ChorusEngine::Biquad& record, float x) noexcept;
+// Writes the fixed per-stage table values (gain, depth, base delay, rates) of one engine.
+void initialiseStageTables (ChorusEngine& engine, int engineIndex) noexcept;
+
+// Applies chorus settings so a unit outputs only its wet signal from the next sample on, with
+// no ramp from earlier settings.
+void applyChorusSettingsImmediately (juce::dsp::Chorus<float>& chorus, float rate, float depth, float centreMs,
+                                     float feedback);
+} // namespace dravmok

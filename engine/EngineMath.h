@@ -1,0 +1,188 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+// Small shared helpers of the chorus engine: shaping curves, smoother handling and the
+// fractional delay lines the engine runs on.
+namespace dravmok
+{
+using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+inline float clamp01 (float x) noexcept { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+
+inline float smoothstep (float x) noexcept
+{
+    const float t = clamp01 (x);
+    return (3.0f - 2.0f * t) * t * t;
+}
+
+inline float frac (float x) noexcept
+{
+    float f = x - std::floor (x);
+    if (f < 0.0f)
+        f += 1.0f;
+    // Rounding can land exactly on 1 for tiny negative inputs; keep phases inside 0..1.
+    return f >= 1.0f ? 0.0f : f;
+}
+
+// sin(2 pi x) for any x, to within a few float ulps; cheaper than std::sin for the many LFOs.
+inline float sin2Pi (float x) noexcept
+{
+    float y = x - std::floor (x + 0.5f); // -0.5..0.5 turns
+    if (y > 0.25f)
+        y = 0.5f - y;
+    else if (y < -0.25f)
+        y = -0.5f - y;
+    const float a = y * twoPi; // -pi/2..pi/2
+    const float a2 = a * a;
+    return a
+           * (1.0f
+              + a2 * (-1.6666667e-1f
+                      + a2 * (8.3333333e-3f + a2 * (-1.9841270e-4f + a2 * (2.7557319e-6f + a2 * (-2.5052108e-8f + a2 * 1.6059044e-10f))))));
+}
+
+inline float readParam (const std::atomic<float>* p, float fallback) noexcept
+{
+    return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+}
+
+// Aims a smoother at v, leaving a ramp alone when v is the current target within float precision
+// (the framework only skips an exactly equal target, which would restart ramps on rounding noise).
+inline void aimSmoother (Smoother& s, float v) noexcept
+{
+    const float target = s.getTargetValue();
+    const float diff = std::abs (v - target);
+    if (diff <= FLT_MIN || diff <= FLT_EPSILON * juce::jmax (std::abs (v), std::abs (target)))
+        return;
+    s.setTargetValue (v);
+}
+
+inline void setSmoother (Smoother& s, float v) noexcept { s.setCurrentAndTargetValue (v); }
+
+// A ramp of t seconds is floor(fs * t) steps; also snaps the smoother to its target.
+inline void setRamp (Smoother& s, float fs, double seconds) { s.reset ((double) fs, seconds); }
+
+inline float softClipCubic (float x) noexcept
+{
+    const float c = juce::jlimit (-3.0f, 3.0f, x);
+    return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
+}
+
+inline float finiteOr (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; }
+
+// Not finite -> 0, then clamped to +-limit.
+inline float sanitise (float x, float limit = 8.0f) noexcept
+{
+    return std::isfinite (x) ? juce::jlimit (-limit, limit, x) : 0.0f;
+}
+
+struct MacroStages
+{
+    float m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+};
+
+inline MacroStages computeMacroStages (float x) noexcept
+{
+    const float c = clamp01 (x);
+    return { smoothstep (c / 0.55f), smoothstep ((c - 0.46f) / 0.24f), smoothstep ((c - 0.68f) / 0.2f),
+             smoothstep ((c - 0.86f) / 0.14f) };
+}
+
+//==============================================================================
+// A mono fractional delay line. Reads and writes follow the framework's delay line exactly
+// (same read/write pointer walk and interpolation), but the buffer is a power of two sized to
+// the reach of its user, so wrapping is a mask and memory stays small. A read of delay d before
+// the sample's write returns the input of d samples ago.
+template <bool lagrange>
+class FractionalDelay
+{
+public:
+    // Allocates and zero-fills (so the audio thread never touches fresh pages). Message thread.
+    void prepare (int maxDelaySamples)
+    {
+        maxDelay = juce::jmax (1, maxDelaySamples);
+        const int size = juce::nextPowerOfTwo (maxDelay + 4);
+        if ((int) buffer.size() != size)
+            buffer.assign ((size_t) size, 0.0f);
+        mask = size - 1;
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        readPos = writePos = 0;
+    }
+
+    int getMaximumDelay() const noexcept { return maxDelay; }
+    size_t getMemoryBytes() const noexcept { return buffer.size() * sizeof (float); }
+
+    float read (float delayInSamples, bool advance) noexcept
+    {
+        const float d = juce::jlimit (0.0f, (float) maxDelay, delayInSamples);
+        int di = (int) std::floor (d);
+        float f = d - (float) di;
+        const float* s = buffer.data();
+        float result;
+
+        if constexpr (lagrange)
+        {
+            if (di >= 1)
+            {
+                f += 1.0f;
+                --di;
+            }
+            const int i1 = readPos + di;
+            const float v1 = s[i1 & mask], v2 = s[(i1 + 1) & mask], v3 = s[(i1 + 2) & mask], v4 = s[(i1 + 3) & mask];
+            const float d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
+            const float c1 = -d1 * d2 * d3 / 6.0f;
+            const float c2 = d2 * d3 * 0.5f;
+            const float c3 = -d1 * d3 * 0.5f;
+            const float c4 = d1 * d2 / 6.0f;
+            result = v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+        }
+        else
+        {
+            const int i1 = readPos + di;
+            const float v1 = s[i1 & mask], v2 = s[(i1 + 1) & mask];
+            result = v1 + f * (v2 - v1);
+        }
+
+        if (advance)
+            readPos = (readPos - 1) & mask;
+        return result;
+    }
+
+    void write (float x) noexcept
+    {
+        buffer[(size_t) writePos] = x;
+        writePos = (writePos - 1) & mask;
+    }
+
+private:
+    std::vector<float> buffer;
+    int mask = 0, readPos = 0, writePos = 0, maxDelay = 1;
+};
+
+using LagrangeDelay = FractionalDelay<true>;
+using LinearDelay = FractionalDelay<false>;
+
+//==============================================================================
+// LFO shapes, tap tables and tempo divisions.
+enum Waveform { sine = 0, triangle, saw, square, randomWave };
+
+float lfoShape (int waveform, float x) noexcept;
+float tapPolarity (int waveform, int tap) noexcept;
+float quadTapPhaseOffset (int waveform, int engine, int tap) noexcept;
+float baseDelayForWaveform (int waveform) noexcept;
+float stereoSpreadForWaveform (int waveform) noexcept;
+float tempoSyncedRateHz (double bpm, int divisionIndex) noexcept;
+int divisionIndexFromValue (float v) noexcept;
+} // namespace dravmok

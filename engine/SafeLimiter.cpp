@@ -1,0 +1,84 @@
+#include "engine/SignalPath.h"
+
+using namespace dravmok;
+
+namespace
+{
+constexpr float limiterCeiling = 0.998848677f; // -0.01 dBFS
+constexpr float limiterClip = 0.999654591f;    // -0.003 dBFS
+
+float releaseCoefficient (int mode, float fs) noexcept
+{
+    const float tau = mode == 2 ? 0.01f : 0.5f;
+    return std::exp (-1.0f / (tau * fs));
+}
+} // namespace
+
+void DravMOKSignalPath::prepareLimiter (double rate, int mode)
+{
+    const float fs = (float) juce::jmax (rate, 1.0);
+    setRamp (limiterEnable, fs, 0.023);
+    setRamp (limiterRelease, fs, 0.023);
+    limiterLastMode = mode;
+    limiterLastSampleRate = (float) rate;
+    setSmoother (limiterRelease, releaseCoefficient (mode, fs));
+    setSmoother (limiterEnable, mode != 0 ? 1.0f : 0.0f);
+    limiterGain = 1.0f;
+}
+
+void DravMOKSignalPath::resetLimiterGains() noexcept
+{
+    limiterGain = 1.0f;
+}
+
+float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (numSamples < 1)
+        return 1.0f;
+
+    const float fs = sampleRate;
+    const int mode = (int) readParam (limiterModeParam, 1.0f);
+    aimSmoother (limiterEnable, mode != 0 ? 1.0f : 0.0f);
+    if (mode != limiterLastMode || std::abs (fs - limiterLastSampleRate) > 0.5f)
+    {
+        aimSmoother (limiterRelease, releaseCoefficient (mode, fs));
+        limiterLastMode = mode;
+        limiterLastSampleRate = fs;
+    }
+
+    if (limiterEnable.getCurrentValue() <= 0.000001f && limiterEnable.getTargetValue() <= 0.000001f)
+    {
+        limiterEnable.skip (numSamples);
+        limiterRelease.skip (numSamples);
+        limiterGain = 1.0f;
+        return 1.0f;
+    }
+
+    float result = 1.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float e = limiterEnable.getNextValue();
+        const float c = limiterRelease.getNextValue();
+
+        float peak = 0.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+            peak = juce::jmax (peak, std::abs (channels[ch][i]));
+
+        const float target = (peak > limiterCeiling && peak > 0.000000001f) ? limiterCeiling / peak : 1.0f;
+        if (limiterGain > target)
+            limiterGain = target; // instant attack
+        else
+            limiterGain = (1.0f - c) * target + c * limiterGain;
+
+        result = juce::jmin (result, (limiterGain - 1.0f) * e + 1.0f);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float x = channels[ch][i];
+            const float y = juce::jlimit (-limiterClip, limiterClip, x * limiterGain);
+            // Fully enabled, take y itself so rounding can never lift a sample past the clip.
+            channels[ch][i] = e >= 1.0f ? y : x + (y - x) * e;
+        }
+    }
+    return result;
+}

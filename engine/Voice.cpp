@@ -1,0 +1,467 @@
+#include "engine/SignalPath.h"
+
+#include "core/Parameters.h"
+
+using namespace dravmok;
+
+namespace
+{
+// Largest magnitude the wet path accepts (+80 dBFS): far above any real signal, low enough that
+// no stage can overflow to infinity.
+constexpr float wetInputLimit = 10000.0f;
+
+struct TapDelays
+{
+    float left, right;
+};
+
+// Per-sample quantities the delay-time computation closes over.
+struct DelayInputs
+{
+    float modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offL, offR, t0, t1, t2, t3, fs, minDelay, maxDelay;
+};
+
+TapDelays computeTapDelays (const DelayInputs& in, float x) noexcept
+{
+    const auto m = computeMacroStages (x);
+    const float msScale = in.fs / 1000.0f;
+    const float A = (1.0f + 0.35f * m.m2 + 0.35f * m.m1 + 0.55f * m.m3) * in.modDepth;
+    const float W = (5.0f * m.m2 + 6.0f * m.m1 + 9.0f * m.m3) * msScale;
+    const float T = (0.25f * m.m2 + 0.35f * m.m1 + 0.3f * m.m3) * msScale;
+    const float U = (0.08f + 0.04f * m.m0 + 0.08f * m.m1 + 0.16f * in.det) * (in.offL - in.offR) * msScale;
+    const float base = juce::jmax (in.spaceS, 0.5f * std::abs (U) + in.fs * 0.00025f + in.minDelay + 1.35f * A + W + T
+                                                  + in.det26 + in.det16 + in.det7);
+    const float left = A * in.mL + base + (0.2f * in.t0 + 0.65f * in.t2 + 0.15f * in.t3) * W - T
+                       + (in.t2 - in.t3) * in.det26 - in.det16 + in.aux + 0.5f * U;
+    const float right = A * in.mR + base + (0.2f * in.t1 + 0.65f * in.t3 + 0.15f * in.t2) * W + T
+                        + (in.t3 - in.t2) * in.det26 + in.det16 - in.aux - 0.5f * U;
+    return { juce::jlimit (in.minDelay, in.maxDelay, left), juce::jlimit (in.minDelay, in.maxDelay, right) };
+}
+
+// Pushes two Random tap values apart when they sit closer than minimum.
+void separatePair (float& x, float& y, float minimum, float fallbackSign) noexcept
+{
+    const float d = std::abs (x - y);
+    if (d >= minimum)
+        return;
+    const float direction = d > 0.0001f ? (x >= y ? 1.0f : -1.0f) : fallbackSign;
+    const float push = (minimum - d) * 0.5f * direction;
+    x = juce::jlimit (-1.0f, 1.0f, x + push);
+    y = juce::jlimit (-1.0f, 1.0f, y - push);
+}
+
+float dbToGain (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
+} // namespace
+
+void DravMOKSignalPath::engineChunkUpdate (int e, bool stereo) noexcept
+{
+    auto& engine = engines[(size_t) e];
+    const auto& p = engine.params;
+
+    aimSmoother (engine.detune, readParam (p.detune, 0.0f));
+    updateEngineLfoRate (e, false);
+
+    const int requested = engine.waveformRequested.load (std::memory_order_relaxed);
+    if (requested != engine.morphTo)
+    {
+        engine.morphFrom = engine.waveform;
+        engine.morphTo = requested;
+        setSmoother (engine.morph, 0.0f);
+        aimSmoother (engine.morph, 1.0f);
+        engine.morphing = true;
+    }
+
+    aimSmoother (engine.depth, readParam (p.depth, 1.0f));
+    const float react = readParam (p.react, 0.0f);
+    aimSmoother (engine.reactFast, react);
+    aimSmoother (engine.reactSlow, react);
+
+    weaveChunkUpdate (engine);
+    updateChorusPairSection (engine.pairSection, clamp01 (engine.reactSlow.getCurrentValue()), computeBaseLfoRate (e),
+                             stereo);
+
+    const float s = readParam (p.space, 5.0f);
+    const bool jump = ! spaceDragging[e].load (std::memory_order_relaxed) && std::abs (s - engine.lastSpaceMs) > 20.0f;
+    aimSmoother (engine.spaceMs, s);
+    engine.lastSpaceMs = s;
+
+    const float v = readParam (p.swirl, 0.0f);
+    aimSmoother (engine.swirl, v);
+    const float c = clamp01 (v);
+    engine.swirlNow = c;
+    if (swirlDragging[e].load (std::memory_order_relaxed))
+    {
+        engine.swirlFrom = engine.swirlTo = c;
+        engine.swirlFading = false;
+        setSmoother (engine.swirlFade, 1.0f);
+    }
+    else if (! engine.swirlFading)
+    {
+        if (std::abs (c - engine.swirlFrom) <= 0.075f)
+        {
+            engine.swirlFrom = engine.swirlTo = c;
+        }
+        else
+        {
+            // A jump: crossfade between the old and new delay layouts instead of sweeping.
+            engine.swirlTo = c;
+            setSmoother (engine.swirlFade, 0.0f);
+            aimSmoother (engine.swirlFade, 1.0f);
+            engine.swirlFading = true;
+        }
+    }
+
+    const auto m = computeMacroStages (clamp01 (engine.swirl.getCurrentValue()));
+    aimSmoother (engine.feedback, juce::jlimit (0.0f, 0.985f, 0.68f * m.m0 + 0.18f * m.m1 + 0.06f * m.m2 + 0.025f * m.m3));
+    aimSmoother (engine.chorusRateA, (1.0f + 0.22f * m.m0 + 0.9f * m.m1 + 0.9f * m.m2 + 1.25f * m.m3) * 0.14f);
+    aimSmoother (engine.chorusRateB, (1.0f - 0.05f * m.m0 + 0.78f * m.m1 + 0.82f * m.m2 + 1.05f * m.m3) * 0.22f);
+    aimSmoother (engine.chorusDepthA, clamp01 (0.84f + 0.06f * m.m0 + 0.15f * m.m1 + 0.08f * m.m2 + 0.07f * m.m3));
+    aimSmoother (engine.chorusDepthB, clamp01 (0.94f + 0.04f * m.m0 + 0.08f * m.m1 + 0.05f * m.m2 + 0.04f * m.m3));
+    aimSmoother (engine.chorusCentreA, 14.5f + 1.4f * m.m0 + 6.5f * m.m1 + 4.2f * m.m2 + 5.2f * m.m3);
+    aimSmoother (engine.chorusCentreB, 23.0f + 2.0f * m.m0 + 8.0f * m.m1 + 5.2f * m.m2 + 6.2f * m.m3);
+    aimSmoother (engine.chorusFeedbackA, juce::jlimit (0.2f, 0.35f, 0.22f + 0.05f * m.m1 + 0.04f * m.m2 + 0.03f * m.m3));
+    aimSmoother (engine.chorusFeedbackB, juce::jlimit (0.2f, 0.35f, 0.31f + 0.03f * m.m1 + 0.02f * m.m2 + 0.01f * m.m3));
+
+    aimSmoother (engine.pan, readParam (p.pan, 0.0f));
+    aimSmoother (engine.levelDb, readParam (p.level, 0.0f));
+    aimSmoother (engine.power, (p.power == nullptr || p.power->load (std::memory_order_relaxed) >= 0.5f) ? 1.0f : 0.0f);
+    aimSmoother (engine.polarity, (p.phase == nullptr || p.phase->load (std::memory_order_relaxed) <= 0.5f) ? 1.0f : -1.0f);
+    aimSmoother (engine.quad, readParam (p.quad, 0.0f) > 0.5f ? 1.0f : 0.0f);
+    aimSmoother (engine.spaceJump, jump ? 1.0f : 0.0f);
+}
+
+void DravMOKSignalPath::processEngines (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (numSamples < 1 || numChannels < 1 || channels == nullptr)
+        return;
+
+    const bool mono = monoLayout || numChannels < 2;
+    updateGlobalTargets();
+    for (int e = 0; e < 2; ++e)
+        engineChunkUpdate (e, numChannels >= 2 && ! mono);
+
+    const int usedChannels = numChannels > 1 ? 2 : 1;
+    if (engineSumBuffer.getNumChannels() < usedChannels || engineSumBuffer.getNumSamples() < numSamples)
+        return;
+
+    for (int ch = 0; ch < usedChannels; ++ch)
+        juce::FloatVectorOperations::clear (engineSumBuffer.getWritePointer (ch), numSamples);
+
+    chunkWidthAmount = mono ? 0.0f : clamp01 (widthParam != nullptr ? widthParam->load (std::memory_order_relaxed)
+                                                                    : width.getCurrentValue());
+
+    for (int e = 0; e < 2; ++e)
+    {
+        processEngineVoice (e, channels, numChannels, numSamples, usedChannels);
+        runChorusUnits (engines[(size_t) e], numSamples);
+        weaveActivate (e);
+        processEngineOutput (e, numSamples, usedChannels);
+    }
+
+    transportStartSamples = juce::jmax (0, transportStartSamples - numSamples);
+
+    processGlobalStages (usedChannels, numSamples);
+    mixDryWet (channels, numChannels, usedChannels, numSamples);
+}
+
+void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int numChannels, int numSamples,
+                                            int usedChannels) noexcept
+{
+    auto& engine = engines[(size_t) e];
+    const float fs = sampleRate;
+    const float msScale = fs / 1000.0f;
+    const float minDelay = fs * 0.0001f;
+    const float maxDelay = (float) (maxDelaySamples - 1);
+    const float modScale = fs * 0.02f;
+    const float duckGain = std::pow (10.0f, -0.15f);
+    const int dragHoldLength = juce::jmax (1, (int) std::lround (fs * 0.01f));
+    const float widthAmount = chunkWidthAmount;
+    const float vintageAmount = vintage.getCurrentValue();
+    const int transportCountdown = transportStartSamples;
+
+    const bool spaceDrag = spaceDragging[e].load (std::memory_order_relaxed);
+    if (spaceDrag)
+        engine.dragHold = dragHoldLength;
+    const float quadAtStart = engine.quad.getCurrentValue();
+
+    const float* inLp = input[0];
+    const float* inRp = numChannels > 1 ? input[1] : input[0];
+    float* outL = engine.mainOut.getWritePointer (0);
+    float* outR = engine.mainOut.getWritePointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float inL = sanitise (inLp[i], wetInputLimit);
+        const float inR = sanitise (inRp[i], wetInputLimit);
+
+        // LFO rate, detune and morph for this sample.
+        const float dPrime = clamp01 (engine.detune.getNextValue());
+        const float det = clamp01 (smoothstep (dPrime) * (22.0f * dPrime + 2.0f) / 24.0f);
+        const float spread = 0.15f + 0.85f * det;
+        const float rateHz = juce::jlimit (0.01f, 50.0f, engine.lfoRateHz.getNextValue());
+        const float morphValue = engine.morphing ? engine.morph.getNextValue() : 1.0f;
+        const float det26 = det * 2.6f * msScale, det16 = det * 1.6f * msScale, det7 = det * 7.0f * msScale;
+        const float quadBias = juce::jlimit (0.0f, 0.35f, det * 0.28f);
+
+        const float dep = engine.depth.getNextValue();
+        const float spaceS = engine.spaceMs.getNextValue() * 0.001f * fs;
+        const float jumpGate = engine.spaceJump.getNextValue();
+        const float density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
+        const float sw = clamp01 (engine.swirl.getNextValue());
+        const auto m = computeMacroStages (sw);
+        const float modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
+
+        float t[4];
+        for (int k = 0; k < 4; ++k)
+            t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread);
+
+        const float a = sin2Pi (engine.taps[0].phase + (e == 0 ? 0.25f : 0.75f));
+        const float aux = a * det7;
+
+        if (engine.morphing && ! engine.morph.isSmoothing())
+        {
+            engine.waveform = engine.morphFrom = engine.morphTo;
+            engine.morphing = false;
+        }
+        const int w = engine.morphing ? engine.morphTo : engine.waveform;
+        if (w == randomWave)
+        {
+            separatePair (t[0], t[1], 0.22f, engine.randomPushSign);
+            separatePair (t[2], t[3], 0.18f, -engine.randomPushSign);
+        }
+
+        // Tap mix.
+        const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
+        float modSide[2], offSide[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            float wt[4];
+            for (int k = 0; k < 4; ++k)
+                wt[k] = side == 0 ? (1.0f - engine.taps[(size_t) k].pan) * 0.5f : (1.0f + engine.taps[(size_t) k].pan) * 0.5f;
+            const float den01 = wt[0] + wt[1] <= 0.001f ? 0.001f : wt[0] + wt[1];
+            const float den23 = wt[2] + wt[3] <= 0.001f ? 0.001f : wt[2] + wt[3];
+            auto g = [&] (int k) { return t[k] * engine.taps[(size_t) k].gain; };
+            auto off = [&] (int k) { return engine.taps[(size_t) k].offsetMs; };
+            modSide[side] = (1.0f - q) * (g (0) * wt[0] + g (1) * wt[1]) / den01 + q * (g (2) * wt[2] + g (3) * wt[3]) / den23;
+            offSide[side] = (1.0f - q) * (wt[0] * off (0) + wt[1] * off (1)) / den01
+                            + q * (wt[2] * off (2) + wt[3] * off (3)) / den23;
+        }
+        const float modL = modSide[0], modR = modSide[1];
+        const float mid = (modL + modR) * 0.5f;
+        const float sideLfo = (t[2] - t[3]) * 0.5f;
+        const float S = (baseDelayForWaveform (w) + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det) * sideLfo
+                        + (modL - modR) * 0.5f;
+        if (std::abs (S) > 0.00001f)
+            engine.randomPushSign = S >= 0.0f ? 1.0f : -1.0f;
+        aimSmoother (engine.sideMod, S);
+        const float Ss = engine.sideMod.getNextValue();
+        const float mL = juce::jlimit (-1.35f, 1.35f, mid + Ss);
+        const float mR = juce::jlimit (-1.35f, 1.35f, mid - Ss);
+
+        const DelayInputs di { modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offSide[0], offSide[1],
+                               t[0], t[1], t[2], t[3], fs, minDelay, maxDelay };
+
+        // Swirl source: a crossfade between two delay layouts after a jump, else one layout.
+        const bool swirlDrag = swirlDragging[e].load (std::memory_order_relaxed);
+        bool crossfading = false;
+        float xf = 1.0f;
+        TapDelays from, to;
+        if (engine.swirlFading && ! swirlDrag)
+        {
+            xf = smoothstep (clamp01 (engine.swirlFade.getNextValue()));
+            from = computeTapDelays (di, engine.swirlFrom);
+            to = computeTapDelays (di, engine.swirlTo);
+            crossfading = true;
+        }
+        else
+        {
+            from = to = computeTapDelays (di, swirlDrag ? sw : engine.swirlFrom);
+        }
+
+        if (usedChannels >= 2)
+        {
+            const float target = (0.1f * m.m0 + stereoSpreadForWaveform (w) + 0.22f * m.m1 + 0.22f * det
+                                  + 0.12f * quadAtStart) * msScale * sideLfo * 0.5f;
+            aimSmoother (engine.stereoOffset, target);
+            const float o = engine.stereoOffset.getNextValue();
+            from.left = juce::jlimit (minDelay, maxDelay, from.left + o);
+            from.right = juce::jlimit (minDelay, maxDelay, from.right - o);
+            to.left = juce::jlimit (minDelay, maxDelay, to.left + o);
+            to.right = juce::jlimit (minDelay, maxDelay, to.right - o);
+        }
+        else
+        {
+            aimSmoother (engine.stereoOffset, 0.0f);
+            engine.stereoOffset.getNextValue();
+        }
+
+        aimSmoother (engine.delayFromL, from.left);
+        aimSmoother (engine.delayFromR, from.right);
+        const float dL = juce::jlimit (minDelay, maxDelay, engine.delayFromL.getNextValue());
+        const float dR = juce::jlimit (minDelay, maxDelay, engine.delayFromR.getNextValue());
+
+        float yL, yR;
+        if (! crossfading)
+        {
+            yL = engine.mainLineL.read (dL, true);
+            yR = engine.mainLineR.read (dR, true);
+            setSmoother (engine.delayToL, dL);
+            setSmoother (engine.delayToR, dR);
+        }
+        else
+        {
+            aimSmoother (engine.delayToL, to.left);
+            aimSmoother (engine.delayToR, to.right);
+            const float tL = juce::jlimit (minDelay, maxDelay, engine.delayToL.getNextValue());
+            const float tR = juce::jlimit (minDelay, maxDelay, engine.delayToR.getNextValue());
+            const float theta = xf * juce::MathConstants<float>::halfPi;
+            const float cs = std::cos (theta), sn = std::sin (theta);
+            yL = engine.mainLineL.read (dL, false) * cs + engine.mainLineL.read (tL, true) * sn;
+            yR = engine.mainLineR.read (dR, false) * cs + engine.mainLineR.read (tR, true) * sn;
+            if (! engine.swirlFade.isSmoothing())
+            {
+                engine.swirlFrom = engine.swirlTo;
+                engine.swirlFading = false;
+                setSmoother (engine.delayFromL, tL);
+                setSmoother (engine.delayToL, tL);
+                setSmoother (engine.delayFromR, tR);
+                setSmoother (engine.delayToR, tR);
+            }
+        }
+
+        if (swirlDrag)
+            engine.swirlFrom = engine.swirlTo = engine.swirlNow;
+
+        // Space drag duck.
+        float duckTarget;
+        if (spaceDrag)
+        {
+            duckTarget = duckGain;
+        }
+        else
+        {
+            if (engine.dragHold > 0)
+                --engine.dragHold;
+            duckTarget = engine.dragHold > 0 ? duckGain : 1.0f;
+        }
+        aimSmoother (engine.dragDuck, duckTarget);
+        const float duck = engine.dragDuck.getNextValue();
+        outL[i] = yL * duck;
+        outR[i] = yR * duck;
+
+        // Cross-coupled feedback.
+        const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
+        const float fb = juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * engine.feedback.getNextValue()
+                                                         * (1.0f - 0.65f * jumpGate) * fbScale);
+        const float rs = juce::jlimit (0.1f, 0.22f, 0.12f + 0.04f * m.m2 + 0.06f * m.m3);
+        const float rc = std::sqrt (juce::jmax (1.0f - rs * rs, 0.0f));
+        const float drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
+        float xL = softClipCubic ((yR * rs + yL * rc) * drive);
+        float xR = softClipCubic ((yR * rc - yL * rs) * drive);
+        const float pk = juce::jmax (std::abs (xL), std::abs (xR)) * fb;
+        if (pk > 0.92f)
+        {
+            const float k = 0.92f / juce::jmax (pk, 0.000001f);
+            xL *= k;
+            xR *= k;
+        }
+
+        engine.mainLineL.write (inL * 0.85f + (inL + inR) * 0.075f + xL * fb);
+        engine.mainLineR.write (inR * 0.85f + (inL + inR) * 0.075f + xR * fb);
+    }
+}
+
+void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        engine.chorusInA.copyFrom (ch, 0, engine.mainOut, ch, 0, numSamples);
+        engine.chorusInB.copyFrom (ch, 0, engine.mainOut, ch, 0, numSamples);
+    }
+
+    juce::dsp::AudioBlock<float> blockA (engine.chorusInA), blockB (engine.chorusInB);
+    for (int start = 0; start < numSamples; start += 32)
+    {
+        const int m = juce::jmin (32, numSamples - start);
+        const float rateA = engine.chorusRateA.skip (m);
+        const float rateB = engine.chorusRateB.skip (m);
+        const float depthA = engine.chorusDepthA.skip (m);
+        const float depthB = engine.chorusDepthB.skip (m);
+        const float centreA = engine.chorusCentreA.skip (m);
+        const float centreB = engine.chorusCentreB.skip (m);
+        const float feedbackA = engine.chorusFeedbackA.skip (m);
+        const float feedbackB = engine.chorusFeedbackB.skip (m);
+        engine.chorusA.setRate (rateA);
+        engine.chorusB.setRate (rateB);
+        engine.chorusA.setDepth (depthA);
+        engine.chorusB.setDepth (depthB);
+        engine.chorusA.setCentreDelay (juce::jlimit (1.0f, 100.0f, centreA));
+        engine.chorusB.setCentreDelay (juce::jlimit (1.0f, 100.0f, centreB));
+        engine.chorusA.setFeedback (feedbackA);
+        engine.chorusB.setFeedback (feedbackB);
+
+        auto subA = blockA.getSubBlock ((size_t) start, (size_t) m);
+        auto subB = blockB.getSubBlock ((size_t) start, (size_t) m);
+        engine.chorusA.process (juce::dsp::ProcessContextReplacing<float> (subA));
+        engine.chorusB.process (juce::dsp::ProcessContextReplacing<float> (subB));
+    }
+}
+
+void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChannels) noexcept
+{
+    auto& engine = engines[(size_t) e];
+    const float chorusGain = std::pow (10.0f, 0.15f);
+
+    const bool levelRamping = engine.levelDb.isSmoothing();
+    const float levelBlock = dbToGain (engine.levelDb.getCurrentValue());
+    const bool panRamping = engine.pan.isSmoothing();
+    const float thetaBlock = (engine.pan.getCurrentValue() + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+    const float panCosBlock = std::cos (thetaBlock), panSinBlock = std::sin (thetaBlock);
+    const bool rfRamping = engine.reactFast.isSmoothing();
+    const float rfBlockGain = std::pow (10.0f, -3.6f * clamp01 (engine.reactFast.getCurrentValue()) / 20.0f);
+
+    const float* mainL = engine.mainOut.getReadPointer (0);
+    const float* mainR = engine.mainOut.getReadPointer (1);
+    const float* aL = engine.chorusInA.getReadPointer (0);
+    const float* aR = engine.chorusInA.getReadPointer (1);
+    const float* bL = engine.chorusInB.getReadPointer (0);
+    const float* bR = engine.chorusInB.getReadPointer (1);
+    float* sumL = engineSumBuffer.getWritePointer (0);
+    float* sumR = usedChannels > 1 ? engineSumBuffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float qs = engine.quad.getNextValue() * 0.5f * chorusGain;
+        const float xL = mainL[i] + (aL[i] + bL[i]) * qs;
+        const float xR = mainR[i] + (aR[i] + bR[i]) * qs;
+
+        float oL, oR;
+        weaveSample (engine, xL, xR, rfBlockGain, rfRamping, oL, oR);
+
+        const float pw = engine.power.getNextValue();
+        const float pol = engine.polarity.getNextValue();
+        const float lg = levelRamping ? dbToGain (engine.levelDb.getNextValue()) : levelBlock;
+        float pc = panCosBlock, ps = panSinBlock;
+        if (panRamping)
+        {
+            const float theta = (engine.pan.getNextValue() + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+            pc = std::cos (theta);
+            ps = std::sin (theta);
+        }
+        const float gain = lg * pol * pw;
+        const float L = oL * gain * pc;
+        const float R = oR * gain * ps;
+        if (sumR != nullptr)
+        {
+            sumL[i] += L;
+            sumR[i] += R;
+        }
+        else
+        {
+            sumL[i] += (L + R) * 0.5f;
+        }
+    }
+
+    if (! levelRamping)
+        engine.levelDb.skip (numSamples);
+}

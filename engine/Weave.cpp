@@ -1,0 +1,586 @@
+#include "engine/SignalPath.h"
+
+using namespace dravmok;
+
+namespace
+{
+constexpr float shortGain[2][10] = { { -0.86f, 0.74f, -0.57f, 0.48f, -0.31f, 0.24f, -0.12f, 0.08f, 0.62f, -0.71f },
+                                     { 0.82f, -0.69f, 0.54f, -0.46f, 0.28f, -0.22f, 0.12f, -0.08f, -0.6f, 0.73f } };
+constexpr float shortDepthMs[2][10] = { { 1.7f, 2.4f, 3.2f, 4.1f, 5.3f, 6.7f, 8.2f, 10.5f, 12.8f, 15.4f },
+                                        { 1.9f, 2.8f, 3.6f, 4.8f, 6.1f, 7.4f, 9.5f, 11.8f, 14.2f, 17.0f } };
+constexpr float shortBaseMs[2][10] = { { 7.0f, 10.5f, 14.0f, 19.0f, 25.0f, 32.0f, 39.0f, 46.0f, 52.0f, 56.0f },
+                                       { 8.5f, 12.0f, 16.0f, 21.0f, 27.0f, 34.0f, 41.0f, 48.0f, 53.0f, 55.0f } };
+constexpr float shortThreshold[10] = { 0.02f, 0.05f, 0.1f, 0.16f, 0.23f, 0.31f, 0.42f, 0.55f, 0.7f, 0.84f };
+
+constexpr float longGain[2][6] = { { -0.72f, 0.66f, -0.38f, 0.32f, -0.15f, 0.12f },
+                                   { 0.7f, -0.64f, 0.36f, -0.3f, 0.14f, -0.1f } };
+constexpr float longDepthMs[2][6] = { { 8.0f, 11.5f, 15.5f, 20.0f, 25.5f, 31.0f },
+                                      { 9.0f, 13.0f, 17.5f, 22.5f, 28.0f, 34.0f } };
+constexpr float longBaseMs[2][6] = { { 32.0f, 46.0f, 62.0f, 82.0f, 104.0f, 126.0f },
+                                     { 36.0f, 51.0f, 69.0f, 90.0f, 111.0f, 130.0f } };
+constexpr float longWeight[6] = { 0.24f, 0.19f, 0.15f, 0.12f, 0.095f, 0.075f };
+
+// Per-stage scale of the short bank: 1 at the centre position, up to 1.45 at the ends of the spread.
+constexpr float shortScale[10] = { 1.45f, 1.0556f, 0.7407f, 0.4444f, 0.3f, 0.3f, 0.4444f, 0.7407f, 1.0556f, 1.45f };
+
+struct WeaveAmounts
+{
+    float a, b, c, p;
+};
+
+WeaveAmounts weaveAmounts (float r) noexcept
+{
+    const float x = clamp01 (r);
+    return { smoothstep ((x - 0.4f) / 0.35f), smoothstep ((x - 0.72f) / 0.28f), smoothstep ((x - 0.1f) / 0.35f),
+             smoothstep (x / 0.15f) };
+}
+
+float msToSamples (float ms, float fs) noexcept { return ms * fs / 1000.0f; }
+
+// Reads a stage line, crossfading to the pending delay while a retarget fade runs.
+inline void readStage (ModulatedDelayStage& st, float modA, float modB, float N, float& A, float& B) noexcept
+{
+    if (st.fadeRemaining < 1)
+    {
+        A = st.lineA.read (juce::jlimit (1.0f, N, st.delayA + modA), true);
+        B = st.lineB.read (juce::jlimit (1.0f, N, st.delayB + modB), true);
+        return;
+    }
+    const float progress = clamp01 (1.0f - (float) st.fadeRemaining / (float) st.fadeLength);
+    const float theta = smoothstep (progress) * juce::MathConstants<float>::halfPi;
+    const float cs = std::cos (theta), sn = std::sin (theta);
+    A = st.lineA.read (juce::jlimit (1.0f, N, st.delayA + modA), false) * cs
+        + st.lineA.read (juce::jlimit (1.0f, N, st.pendingA + modA), true) * sn;
+    B = st.lineB.read (juce::jlimit (1.0f, N, st.delayB + modB), false) * cs
+        + st.lineB.read (juce::jlimit (1.0f, N, st.pendingB + modB), true) * sn;
+    if (--st.fadeRemaining == 0)
+    {
+        st.delayA = st.pendingA;
+        st.delayB = st.pendingB;
+    }
+}
+
+inline void retargetStage (ModulatedDelayStage& st, float dA, float dB, float thr, int fadeSamples) noexcept
+{
+    if (st.fadeRemaining < 1 && (std::abs (dA - st.delayA) > thr || std::abs (dB - st.delayB) > thr))
+    {
+        st.pendingA = dA;
+        st.pendingB = dB;
+        st.fadeLength = st.fadeRemaining = fadeSamples;
+    }
+}
+} // namespace
+
+void dravmok::initialiseStageTables (ChorusEngine& engine, int e) noexcept
+{
+    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+    {
+        auto& st = engine.shortStages[(size_t) k];
+        st.gain = shortGain[e][k];
+        st.depthMs = shortDepthMs[e][k];
+        st.baseMs = shortBaseMs[e][k];
+        st.rateGroup = k % 3;
+        const float kf = (float) k;
+        switch (st.rateGroup)
+        {
+            case 0: st.rateA = 0.02f + 0.006f * kf; st.rateB = 0.03f + 0.004f * (10.0f - kf); break;
+            case 1: st.rateA = 0.09f + 0.031f * kf; st.rateB = 0.07f; break;
+            default: st.rateA = 0.43f + 0.08f * kf; st.rateB = 0.32f + 0.046f * kf; break;
+        }
+    }
+    for (int k = 0; k < ChorusEngine::numLongStages; ++k)
+    {
+        auto& st = engine.longStages[(size_t) k];
+        st.gain = longGain[e][k];
+        st.depthMs = longDepthMs[e][k];
+        st.baseMs = longBaseMs[e][k];
+        st.rateGroup = 0;
+        st.rateA = 0.02f + 0.006f * (float) k;
+        st.rateB = 0.038f + 0.008f * (float) k;
+    }
+}
+
+void dravmok::designHighPass80 (ChorusEngine::Biquad& record, double sampleRate, double cutoff, double q) noexcept
+{
+    const double fc = juce::jlimit (10.0, juce::jmax (10.0, 0.45 * sampleRate), cutoff);
+    const double Q = juce::jmax (0.1, q);
+    const double w = juce::MathConstants<double>::twoPi * fc / sampleRate;
+    const double alpha = std::sin (w) / (2.0 * Q);
+    const double a0 = 1.0 + alpha;
+    const double cw = std::cos (w);
+    record.b0 = record.b2 = (float) ((1.0 + cw) / 2.0 / a0);
+    record.b1 = (float) (-(1.0 + cw) / a0);
+    record.a1 = (float) (-2.0 * cw / a0);
+    record.a2 = (float) ((1.0 - alpha) / a0);
+}
+
+float dravmok::processBiquad (ChorusEngine::Biquad& r, float x) noexcept
+{
+    const float y = r.b0 * x + r.s1;
+    r.s1 = r.b1 * x - r.a1 * y + r.s2;
+    r.s2 = r.b2 * x - r.a2 * y;
+    return y;
+}
+
+//==============================================================================
+void dravmok::prepareChorusPairSection (ChorusPairSection& s, double sampleRate)
+{
+    s.sampleRate = juce::jmax (sampleRate, 1000.0);
+    const juce::dsp::ProcessSpec spec { s.sampleRate, 1, 1 };
+    s.chorusA.prepare (spec);
+    s.chorusB.prepare (spec);
+    for (auto& shelf : s.toneShelf)
+    {
+        shelf.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighShelf (s.sampleRate, 14000.0, 0.707, 1.0f);
+        shelf.reset();
+    }
+    s.blendLine.prepare ((int) std::ceil (s.sampleRate * 0.006) + 8);
+    s.blendDelaySamples = (float) juce::jmax (1, (int) std::lround (s.sampleRate * 0.00045));
+    s.monoInA.setSize (1, 1);
+    s.monoInB.setSize (1, 1);
+
+    const float fs = (float) s.sampleRate;
+    for (auto* sm : { &s.rate, &s.depth, &s.stereoAmount, &s.blend })
+        setRamp (*sm, fs, 0.02);
+    setRamp (s.centreMs, fs, 0.025);
+    setRamp (s.feedback, fs, 0.025);
+    setRamp (s.tone, fs, 0.035);
+    setRamp (s.drive, fs, 0.035);
+    s.prepared = true;
+    resetChorusPairSection (s);
+}
+
+void dravmok::resetChorusPairSection (ChorusPairSection& s) noexcept
+{
+    if (! s.prepared)
+        return;
+    s.chorusA.reset();
+    s.chorusB.reset();
+    s.blendLine.reset();
+    s.monoInA.clear();
+    s.monoInB.clear();
+    for (auto& shelf : s.toneShelf)
+        shelf.reset();
+    setSmoother (s.rate, 0.25f);
+    setSmoother (s.depth, 1.0f);
+    setSmoother (s.centreMs, 12.0f);
+    setSmoother (s.feedback, 0.12f);
+    setSmoother (s.stereoAmount, 1.0f);
+    setSmoother (s.tone, 0.55f);
+    setSmoother (s.drive, 0.0f);
+    setSmoother (s.blend, 0.2f);
+    s.lastShelfDb = 999.0f;
+    s.lastRateA = s.lastRateB = s.lastDepthA = s.lastDepthB = s.lastCentreA = s.lastCentreB = -1.0f;
+    s.lastFeedbackA = s.lastFeedbackB = 999.0f;
+    s.updateCountdown = 0;
+    s.mixSet = false;
+    updatePairToneShelf (s);
+    applyPairChorusSettings (s, 0.25f, 1.0f, 12.0f, 0.12f);
+    // Land the units on these settings at once (their own smoothers would otherwise ramp from
+    // earlier values and leak dry signal through the mix).
+    s.chorusA.reset();
+    s.chorusB.reset();
+}
+
+void dravmok::applyPairChorusSettings (ChorusPairSection& s, float rate, float depth, float centre, float fb) noexcept
+{
+    const float rA = juce::jlimit (0.01f, 5.0f, 1.1f * rate);
+    const float rB = juce::jlimit (0.01f, 5.0f, 1.04375f * rA + 0.03f);
+    const float dA = clamp01 (1.35f * depth);
+    const float dB = clamp01 (1.225f * dA);
+    const float cA = juce::jlimit (1.0f, 60.0f, centre);
+    const float cB = juce::jlimit (1.0f, 60.0f, centre + 1.125f);
+    const float fA = juce::jlimit (-0.95f, 0.95f, fb);
+    const float fB = juce::jlimit (-0.95f, 0.95f, 1.18f * fb);
+
+    auto changed = [] (float& last, float v, float tol) {
+        if (std::abs (v - last) > tol)
+        {
+            last = v;
+            return true;
+        }
+        return false;
+    };
+    if (changed (s.lastRateA, rA, 0.001f)) s.chorusA.setRate (rA);
+    if (changed (s.lastRateB, rB, 0.001f)) s.chorusB.setRate (rB);
+    if (changed (s.lastDepthA, dA, 0.0005f)) s.chorusA.setDepth (dA);
+    if (changed (s.lastDepthB, dB, 0.0005f)) s.chorusB.setDepth (dB);
+    if (changed (s.lastCentreA, cA, 0.001f)) s.chorusA.setCentreDelay (juce::jlimit (1.0f, 100.0f, cA));
+    if (changed (s.lastCentreB, cB, 0.001f)) s.chorusB.setCentreDelay (juce::jlimit (1.0f, 100.0f, cB));
+    if (changed (s.lastFeedbackA, fA, 0.0005f)) s.chorusA.setFeedback (fA);
+    if (changed (s.lastFeedbackB, fB, 0.0005f)) s.chorusB.setFeedback (fB);
+    if (! s.mixSet)
+    {
+        s.chorusA.setMix (1.0f);
+        s.chorusB.setMix (1.0f);
+        s.mixSet = true;
+    }
+}
+
+void dravmok::updatePairToneShelf (ChorusPairSection& s) noexcept
+{
+    float gain;
+    if (s.lastShelfDb == 999.0f)
+        gain = std::pow (10.0f, -2.5f / 20.0f);
+    else
+        gain = s.lastShelfDb <= -100.0f ? 0.0f : std::pow (10.0f, s.lastShelfDb / 20.0f);
+    const double freq = juce::jmin (0.45 * s.sampleRate, 14000.0);
+    const auto c = juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (s.sampleRate, (float) freq, 0.707f,
+                                                                            juce::jmax (gain, 1.0e-6f));
+    for (auto& shelf : s.toneShelf)
+        *shelf.coefficients = c;
+}
+
+void dravmok::updateChorusPairSection (ChorusPairSection& s, float r, float baseRate, bool stereo) noexcept
+{
+    const float d = clamp01 (r);
+    const float m = smoothstep ((d - 0.32f) / 0.48f);
+    const float l = smoothstep ((d - 0.7f) * 4.0f);
+    s.stereo = stereo;
+    aimSmoother (s.rate, juce::jlimit (0.01f, 5.0f, juce::jlimit (0.01f, 5.0f, baseRate) * 0.42f + 0.12f + 0.22f * m + 0.1f * l));
+    aimSmoother (s.depth, clamp01 (0.78f + 0.32f * d));
+    aimSmoother (s.centreMs, 14.0f - 7.0f * m + 3.0f * l);
+    aimSmoother (s.feedback, juce::jlimit (0.08f, 0.35f, 0.08f + 0.19f * m + 0.08f * l));
+    aimSmoother (s.stereoAmount, stereo ? 1.0f : 0.0f);
+    aimSmoother (s.tone, 0.58f - 0.13f * l);
+    aimSmoother (s.drive, clamp01 (0.04f + 0.1f * m + 0.16f * l));
+    aimSmoother (s.blend, stereo ? 0.12f + 0.08f * m : 0.0f);
+}
+
+void dravmok::processChorusPairSection (ChorusPairSection& s, float xL, float xR, float& pL, float& pR) noexcept
+{
+    if (! s.prepared)
+    {
+        pL = pR = 0.0f;
+        return;
+    }
+
+    const float rate = s.rate.getNextValue();
+    const float depth = s.depth.getNextValue();
+    const float centre = s.centreMs.getNextValue();
+    const float fb = s.feedback.getNextValue();
+    const float t = s.stereoAmount.getNextValue();
+    const float tone = s.tone.getNextValue();
+    const float drive = s.drive.getNextValue();
+
+    const float shelfDb = juce::jlimit (-8.0f, 2.0f, (tone - 0.55f) * 10.0f - 2.5f);
+    if (--s.updateCountdown <= 0)
+    {
+        s.updateCountdown = 32;
+        applyPairChorusSettings (s, rate, depth, centre, fb);
+        if (std::abs (shelfDb - s.lastShelfDb) > 0.02f)
+        {
+            s.lastShelfDb = shelfDb;
+            updatePairToneShelf (s);
+        }
+    }
+
+    float inA = xL, inB = xR;
+    if (t <= 0.001f || ! s.stereo)
+        inA = inB = (xL + xR) * 0.5f;
+    s.monoInA.setSample (0, 0, sanitise (inA));
+    s.monoInB.setSample (0, 0, sanitise (inB));
+
+    {
+        juce::dsp::AudioBlock<float> a (s.monoInA), b (s.monoInB);
+        s.chorusA.process (juce::dsp::ProcessContextReplacing<float> (a));
+        s.chorusB.process (juce::dsp::ProcessContextReplacing<float> (b));
+    }
+
+    float left = s.toneShelf[0].processSample (sanitise (s.monoInA.getSample (0, 0)));
+    float o = s.toneShelf[1].processSample (sanitise (s.monoInB.getSample (0, 0)));
+    o = juce::jlimit (-8.0f, 8.0f, finiteOr (o, left));
+
+    s.blendLine.write (o);
+    float dly = s.blendLine.read (s.blendDelaySamples, true);
+    dly = juce::jlimit (-8.0f, 8.0f, finiteOr (dly, o));
+    const float X = clamp01 (s.blend.getNextValue());
+    o = (1.0f - X) * o + X * dly;
+
+    const float mid = (left + o) * 0.5f;
+    const float side = (left - o) * 0.5f * t;
+    pL = sanitise (mid + side);
+    pR = sanitise (mid - side);
+
+    if (drive > 0.0001f)
+    {
+        const float kd = 1.0f + 2.8f * drive;
+        auto shape = [&] (float y) { return sanitise (y + 0.42f * drive * (softClipCubic (kd * y) / kd - y)); };
+        pL = shape (pL);
+        pR = shape (pR);
+    }
+}
+
+//==============================================================================
+void DravMOKSignalPath::weaveChunkUpdate (ChorusEngine& engine) noexcept
+{
+    const auto w = weaveAmounts (engine.reactSlow.getCurrentValue());
+    aimSmoother (engine.weaveDiffusion, w.a * (0.46f + 0.28f * w.b));
+    aimSmoother (engine.weaveDriveMix, 0.12f * w.c + 0.26f * w.b);
+    aimSmoother (engine.weaveDrive, 1.0f + 0.26f * w.c + 0.72f * w.b);
+    aimSmoother (engine.weaveFeedback, 0.115f * w.b);
+}
+
+void DravMOKSignalPath::weaveActivate (int e) noexcept
+{
+    auto& engine = engines[(size_t) e];
+    const float fs = sampleRate;
+    const int holdLength = juce::jmax (1, (int) std::lround (fs * 0.15f));
+    const float r = clamp01 (engine.reactSlow.getCurrentValue());
+    const bool idle = r <= 0.0005f;
+
+    bool active;
+    if (! idle)
+    {
+        engine.weaveHold = holdLength;
+        active = true;
+    }
+    else
+    {
+        active = engine.weaveHold > 0;
+    }
+
+    const auto w = weaveAmounts (r);
+    const float N = (float) (maxDelaySamples - 1);
+
+    if (active && ! engine.weaveReady)
+    {
+        // Waking: start from silent lines so nothing from an earlier run reappears.
+        const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
+        for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+        {
+            auto& st = engine.shortStages[(size_t) k];
+            st.lineA.reset();
+            st.lineB.reset();
+            setSmoother (st.level, 0.0f);
+            const float kf = (float) k;
+            const float centre = st.depthMs + (st.baseMs - st.depthMs) * (0.35f * w.c + 0.65f * w.a);
+            st.delayA = st.pendingA = juce::jlimit (1.0f, N, msToSamples (0.08f * kf * sN + 0.12f * st.gain + centre, fs));
+            st.delayB = st.pendingB = juce::jlimit (1.0f, N, msToSamples (centre - 0.1f * st.gain + 0.07f * (10.0f - kf) * sN, fs));
+            st.fadeRemaining = 0;
+            st.fadeLength = 1;
+        }
+        for (int k = 0; k < ChorusEngine::numLongStages; ++k)
+        {
+            auto& st = engine.longStages[(size_t) k];
+            st.lineA.reset();
+            st.lineB.reset();
+            setSmoother (st.level, 0.0f);
+            const float kf = (float) k;
+            const float centre = st.depthMs + (st.baseMs - st.depthMs) * w.a;
+            st.delayA = st.pendingA = juce::jlimit (1.0f, N, msToSamples (0.55f * kf * sN + centre, fs));
+            st.delayB = st.pendingB = juce::jlimit (1.0f, N, msToSamples (0.48f * (6.0f - kf) * sN + centre, fs));
+            st.fadeRemaining = 0;
+            st.fadeLength = 1;
+        }
+        for (auto& d : engine.diffusers)
+            d.reset();
+        for (auto& hp : engine.weaveHighPass)
+            hp.s1 = hp.s2 = 0.0f;
+        resetChorusPairSection (engine.pairSection);
+        // The reset put the pair back on its construction settings; aim it again at this chunk's
+        // settings so the wake does not depend on where the host's blocks fall.
+        updateChorusPairSection (engine.pairSection, r, computeBaseLfoRate (e), engine.pairSection.stereo);
+        engine.longSumL = engine.longSumR = 0.0f;
+        engine.weaveFeedbackL = engine.weaveFeedbackR = 0.0f;
+        setSmoother (engine.weaveFade, 0.0f);
+        aimSmoother (engine.weaveFade, 1.0f);
+        engine.weaveReady = true;
+    }
+
+    if (! active)
+    {
+        engine.weaveReady = false;
+        setSmoother (engine.weaveFade, 0.0f);
+    }
+
+    engine.weaveActive = active;
+    engine.weaveIdleChunk = idle;
+    aimSmoother (engine.weaveFade, r > 0.0005f ? 1.0f : 0.0f);
+
+    float sumSquares = 0.0f;
+    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+    {
+        const float ek = smoothstep ((r - shortThreshold[k]) / 0.1f);
+        aimSmoother (engine.shortStages[(size_t) k].level, r > 0.0005f ? ek : 0.0f);
+        const float scale = shortScale[k];
+        sumSquares += scale * scale * ek * ek;
+    }
+    aimSmoother (engine.shortBankNorm, 1.0f / std::sqrt (juce::jmax (sumSquares, 1.0f)));
+
+    for (int k = 0; k < ChorusEngine::numLongStages; ++k)
+        aimSmoother (engine.longStages[(size_t) k].level,
+                     r > 0.0005f ? smoothstep ((r - (0.26f + 0.095f * (float) k)) / 0.16f) : 0.0f);
+}
+
+void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, float rfBlockGain, bool rfRamping,
+                                     float& oL, float& oR) noexcept
+{
+    const float rf = clamp01 (engine.reactFast.getNextValue());
+    const float rs = clamp01 (engine.reactSlow.getNextValue());
+    const auto w = weaveAmounts (rs);
+    const float fade = engine.weaveFade.getNextValue();
+    const float norm = engine.shortBankNorm.getNextValue();
+
+    if (! engine.weaveActive)
+    {
+        engine.weaveDiffusion.getNextValue();
+        engine.weaveDriveMix.getNextValue();
+        engine.weaveDrive.getNextValue();
+        engine.weaveFeedback.getNextValue();
+        oL = xL;
+        oR = xR;
+        return;
+    }
+
+    const float fs = sampleRate;
+    const float invFs = 1.0f / fs;
+    const float msScale = fs / 1000.0f;
+
+    engine.weaveLfoPhaseA = frac (engine.weaveLfoPhaseA + (0.019f + 0.01f * w.b) * invFs);
+    engine.weaveLfoPhaseB = frac (engine.weaveLfoPhaseB + (0.03f + 0.012f * w.b) * invFs);
+    const float lfoA = sin2Pi (engine.weaveLfoPhaseA);
+    const float lfoB = sin2Pi (engine.weaveLfoPhaseB);
+
+    const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
+    const float x = clamp01 ((1.0f + 0.25f * w.c + 0.65f * w.b) * engine.detune.getCurrentValue());
+    const float thr = juce::jmax (fs * 0.00025f, 1.0f);
+    const float N = (float) (maxDelaySamples - 1);
+    const float sx = smoothstep (x);
+    const int shortFade = juce::jmax (1, (int) std::lround (fs * 0.045f));
+    const int longFade = juce::jmax (1, (int) std::lround (fs * 0.06f));
+
+    // Short bank.
+    float accL = 0.0f, accR = 0.0f;
+    const float shortCentreMix = 0.65f * w.a + 0.35f * w.c;
+    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+    {
+        auto& st = engine.shortStages[(size_t) k];
+        const float kf = (float) k;
+        const float dpos = 2.0f * kf / 9.0f - 1.0f;
+        const float spreadAmt = clamp01 (sx * std::abs (dpos));
+        const float g = juce::jlimit (-0.94f, 0.94f, ((k & 1) ? -lfoB : lfoA) * (0.045f + 0.105f * w.b) + st.gain);
+
+        float addA = 0.0f, addB = 0.0f, L;
+        switch (st.rateGroup)
+        {
+            case 0: addA = 0.012f * w.b; L = 0.1f + 0.7f * w.a; break;
+            case 1: addA = 0.065f * w.c; addB = 0.13f * std::abs (g); L = 0.3f + 1.35f * w.c + 0.95f * w.b; break;
+            default: addA = 0.105f * w.b; L = 0.05f + 0.35f * w.c + 0.7f * w.b; break;
+        }
+        st.lfoPhaseA = frac (st.lfoPhaseA + (st.rateA + addA) * invFs);
+        st.lfoPhaseB = frac (st.lfoPhaseB + (st.rateB + addB) * invFs);
+        const float o = std::tanh ((0.72f * sin2Pi (st.lfoPhaseA) + 0.28f * sin2Pi (st.lfoPhaseB))
+                                   * (1.0f + 0.4f * w.b));
+
+        const float centre = st.depthMs + (st.baseMs - st.depthMs) * shortCentreMix;
+        const float dA = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, 0.08f * kf * sN + 0.12f * g + centre), fs));
+        const float dB = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, centre - 0.1f * g + 0.07f * (10.0f - kf) * sN), fs));
+
+        const float depthMsNow = (0.95f * spreadAmt + 0.45f) * L;
+        const float modA = o * depthMsNow * msScale;
+        const float modB = -o * depthMsNow * 0.82f * msScale;
+
+        retargetStage (st, dA, dB, thr, shortFade);
+        float A, B;
+        readStage (st, modA, modB, N, A, B);
+
+        const float kw = 0.08f + 0.08f * std::abs (g) + 0.07f * w.a;
+        st.lineA.write ((1.0f - kw) * xL + kw * xR);
+        st.lineB.write ((1.0f - kw) * xR + kw * xL);
+
+        const float gp = (0.58f + 0.28f * w.p) * g;
+        const float wLk = std::sqrt ((1.0f - gp) * 0.5f);
+        const float wRk = std::sqrt ((1.0f + gp) * 0.5f);
+        const float lv = st.level.getNextValue();
+        const float sg = shortScale[k] * (1.0f + 0.2f * w.b) * norm * rf * lv;
+        const float e = 0.035f + 0.025f * (1.0f - std::abs (g)) + 0.03f * w.a;
+        accL += wLk * (A + e * B) / (1.0f + e) * sg;
+        accR += wRk * (B + e * A) / (1.0f + e) * sg;
+    }
+
+    // Long bank.
+    float lgL = 0.0f, lgR = 0.0f;
+    const float fbNow = engine.weaveFeedback.getCurrentValue();
+    for (int k = 0; k < ChorusEngine::numLongStages; ++k)
+    {
+        auto& st = engine.longStages[(size_t) k];
+        const float kf = (float) k;
+        const float g = juce::jlimit (-0.94f, 0.94f, ((k & 1) ? lfoA : -lfoB) * (0.035f + 0.095f * w.b) + st.gain);
+        const float wL = std::sqrt ((1.0f - g) * 0.5f);
+        const float wR = std::sqrt ((1.0f + g) * 0.5f);
+
+        const float u = 0.75f * sin2Pi (st.lfoPhaseA) - 0.25f * sin2Pi (2.0f * st.lfoPhaseB);
+        st.lfoPhaseA = frac (st.lfoPhaseA + (st.rateA + 0.01f * w.b) * invFs);
+        st.lfoPhaseB = frac (st.lfoPhaseB + st.rateB * invFs);
+
+        const float centre = st.depthMs + (st.baseMs - st.depthMs) * w.a;
+        const float dA = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, 0.55f * kf * sN + centre), fs));
+        const float dB = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, 0.48f * (6.0f - kf) * sN + centre), fs));
+        retargetStage (st, dA, dB, thr, longFade);
+
+        const float modA = u * (0.4f + 2.2f * w.a + 1.4f * w.b) * msScale;
+        const float modB = -u * (0.35f + 2.0f * w.a + 1.25f * w.b) * msScale;
+        float A, B;
+        readStage (st, modA, modB, N, A, B);
+
+        const float kw = 0.1f + 0.02f * kf + 0.045f * w.a;
+        st.lineA.write ((1.0f - kw) * xL + kw * xR + fbNow * engine.weaveFeedbackL);
+        st.lineB.write ((1.0f - kw) * xR + kw * xL + fbNow * engine.weaveFeedbackR);
+
+        const float lv = st.level.getNextValue();
+        const float wt = rf * longWeight[k] * lv;
+        const float e = 0.1f + 0.02f * kf + 0.08f * w.a;
+        lgL += wL * (A + e * B) / (1.0f + e) * wt;
+        lgR += wR * (B + e * A) / (1.0f + e) * wt;
+    }
+
+    if (engine.weaveIdleChunk && engine.weaveHold > 0)
+        --engine.weaveHold;
+
+    float pL, pR;
+    processChorusPairSection (engine.pairSection, xL, xR, pL, pR);
+
+    const float ks = 0.025f + 0.02f * w.a;
+    engine.longSumL += (lgL - engine.longSumL) * ks;
+    engine.longSumR += (lgR - engine.longSumR) * ks;
+
+    const float pg = (0.24f + 0.34f * w.c + 0.42f * w.b) * rf;
+    const float wetL = engine.longSumL * (0.35f + 0.4f * w.a) + accL + pg * pL;
+    const float wetR = engine.longSumR * (0.35f + 0.4f * w.a) + accR + pg * pR;
+
+    const float hL = processBiquad (engine.weaveHighPass[0], wetL);
+    const float hR = processBiquad (engine.weaveHighPass[1], wetR);
+
+    const float g1 = juce::jlimit (0.0f, 0.7f, 0.31f + 0.06f * w.b);
+    const float g2 = juce::jlimit (0.0f, 0.7f, 0.29f + 0.07f * w.b);
+    const float g3 = juce::jlimit (0.0f, 0.7f, 0.24f + 0.07f * w.b);
+    const float g4 = juce::jlimit (0.0f, 0.7f, 0.22f + 0.08f * w.b);
+    auto& dl = engine.diffusers;
+    const float y1 = dl[0].read (engine.diffuserDelays[0], true) - g1 * hL;
+    dl[0].write (hL + g1 * y1);
+    const float y2 = dl[1].read (engine.diffuserDelays[1], true) - g2 * hR;
+    dl[1].write (hR + g2 * y2);
+    const float y3 = dl[2].read (engine.diffuserDelays[2], true) - g3 * y1;
+    dl[2].write (y1 + g3 * y3);
+    const float y4 = dl[3].read (engine.diffuserDelays[3], true) - g4 * y2;
+    dl[3].write (y2 + g4 * y4);
+    const float diff = engine.weaveDiffusion.getNextValue();
+    const float dL = hL + (y3 - hL) * diff;
+    const float dR = hR + (y4 - hR) * diff;
+
+    const float mixD = engine.weaveDriveMix.getNextValue();
+    const float v = engine.weaveDrive.getNextValue();
+    const float comp = 1.0f / juce::jmax (0.96f * v, 1.0f);
+    const float qL = ((softClipCubic (v * dL) * comp - dL) * mixD + dL) * fade;
+    const float qR = ((softClipCubic (v * dR) * comp - dR) * mixD + dR) * fade;
+
+    const float fbAmt = engine.weaveFeedback.getNextValue();
+    engine.weaveFeedbackL = softClipCubic (qL * fbAmt + 0.74f * engine.weaveFeedbackL);
+    engine.weaveFeedbackR = softClipCubic (qR * fbAmt + 0.74f * engine.weaveFeedbackR);
+
+    float og = rfRamping ? std::pow (10.0f, -3.6f * rf / 20.0f) : rfBlockGain;
+    og *= 3.107361f;
+    oL = xL + og * qL;
+    oR = xR + og * qR;
+}

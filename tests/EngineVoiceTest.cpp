@@ -1,0 +1,533 @@
+// Behaviour of the chorus engines and global stages, measured through the processor and the
+// signal path it owns.
+#include "core/PluginProcessor.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using dravmok::LagrangeDelay;
+using dravmok::LinearDelay;
+
+class FakePlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (bpm);
+        return info;
+    }
+    double bpm = 120.0;
+};
+
+// A prepared processor with a fixed random seed and helpers to set parameters and run audio.
+struct EngineRig
+{
+    EngineRig (double rateToUse, int blockToUse, int channels = 2, juce::int64 seed = 7)
+        : rate (rateToUse), block (blockToUse)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+        EXPECT_TRUE (processor.setBusesLayout (layout));
+        processor.getSignalPath().random.setSeed (seed);
+    }
+
+    void set (const char* id, float plain)
+    {
+        auto* param = processor.getParameterState().getParameter (id);
+        ASSERT_NE (param, nullptr) << id;
+        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+    }
+
+    // Both engines as plain delays: no modulation, no feedback, no Weave, neutral global stages.
+    void modulationOff()
+    {
+        for (const char* e : { "One", "Two" })
+        {
+            const juce::String s (e);
+            for (auto [stem, value] : { std::pair<const char*, float> { "depth", 0.0f }, { "detune", 0.0f },
+                                        { "swirl", 0.0f }, { "quad", 0.0f }, { "react", 0.0f }, { "rate", 0.0f },
+                                        { "time", 0.0f }, { "pan", 0.0f }, { "level", 0.0f }, { "power", 1.0f },
+                                        { "phase", 0.0f }, { "waveform", 0.0f } })
+                set ((juce::String (stem) + s).toRawUTF8(), value);
+        }
+        for (auto [id, value] : { std::pair<const char*, float> { "mix", 1.0f }, { "depth", 0.0f }, { "tilt", 0.0f },
+                                  { "sat", 0.0f }, { "width", 1.0f }, { "hpf", 0.0f }, { "lpf", 20001.0f },
+                                  { "vintage", 0.0f }, { "level", 0.0f }, { "safeLimiterMode", 0.0f } })
+            set (id, value);
+    }
+
+    void prepare()
+    {
+        processor.setRateAndBufferSizeDetails (rate, block);
+        processor.prepareToPlay (rate, block);
+    }
+
+    DravMOKSignalPath& path() { return processor.getSignalPath(); }
+
+    // Whole driver, in host blocks of `block` samples.
+    void runProcessor (juce::AudioBuffer<float>& audio, int hostBlock = 0)
+    {
+        const int step = hostBlock > 0 ? hostBlock : block;
+        juce::MidiBuffer midi;
+        for (int pos = 0; pos < audio.getNumSamples(); pos += step)
+        {
+            const int n = juce::jmin (step, audio.getNumSamples() - pos);
+            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), audio.getNumChannels(), pos, n);
+            processor.processBlock (view, midi);
+        }
+    }
+
+    // Engines, global stages and mix only (no output filters or limiter).
+    void runEngines (juce::AudioBuffer<float>& audio)
+    {
+        for (int pos = 0; pos < audio.getNumSamples(); pos += block)
+        {
+            const int n = juce::jmin (block, audio.getNumSamples() - pos);
+            float* ptrs[2] = { audio.getWritePointer (0, pos),
+                               audio.getNumChannels() > 1 ? audio.getWritePointer (1, pos) : nullptr };
+            path().processEngines (ptrs, juce::jmin (2, audio.getNumChannels()), n);
+        }
+    }
+
+    double rate;
+    int block;
+    DravMOKAudioProcessor processor;
+};
+
+juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, juce::int64 seed = 99)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    juce::Random r (seed);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (ch, i, (r.nextFloat() * 2.0f - 1.0f) * amplitude);
+    return b;
+}
+
+juce::AudioBuffer<float> sine (int channels, int samples, double rate, double hz, float amplitude)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+    return b;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (ch, i)))
+                return false;
+    return true;
+}
+
+float rms (const juce::AudioBuffer<float>& b, int ch, int start, int n) { return b.getRMSLevel (ch, start, n); }
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+//==============================================================================
+TEST (EngineDelayLine, ReadsLikeTheFrameworkDelayLine)
+{
+    // Read-before-write use as in the engine, with non-advancing reads followed by advancing ones.
+    constexpr int capacity = 300;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> refLagrange (capacity);
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> refLinear (capacity);
+    const juce::dsp::ProcessSpec spec { 48000.0, 64, 1 };
+    refLagrange.prepare (spec);
+    refLinear.prepare (spec);
+    LagrangeDelay lagrange;
+    LinearDelay linear;
+    lagrange.prepare (capacity);
+    linear.prepare (capacity);
+
+    juce::Random r (3);
+    for (int i = 0; i < 5000; ++i)
+    {
+        const float d1 = 2.0f + r.nextFloat() * (capacity - 3);
+        const float d2 = 2.0f + r.nextFloat() * (capacity - 3);
+        EXPECT_EQ (lagrange.read (d1, false), refLagrange.popSample (0, d1, false)) << i;
+        EXPECT_EQ (lagrange.read (d2, true), refLagrange.popSample (0, d2, true)) << i;
+        EXPECT_EQ (linear.read (d1, true), refLinear.popSample (0, d1, true)) << i;
+        const float x = r.nextFloat() * 2.0f - 1.0f;
+        lagrange.write (x);
+        refLagrange.pushSample (0, x);
+        linear.write (x);
+        refLinear.pushSample (0, x);
+    }
+}
+
+TEST (EngineChorusUnits, OutputOnlyTheWetSignalFromTheFirstSample)
+{
+    // An impulse at sample 0 must not appear at once: a leaking dry path would pass it through.
+    juce::dsp::Chorus<float> chorus;
+    chorus.prepare ({ 48000.0, 64, 2 });
+    dravmok::applyChorusSettingsImmediately (chorus, 0.14f, 0.84f, 14.5f, 0.22f);
+    juce::AudioBuffer<float> b (2, 64);
+    b.clear();
+    b.setSample (0, 0, 1.0f);
+    b.setSample (1, 0, 1.0f);
+    juce::dsp::AudioBlock<float> block (b);
+    chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
+    EXPECT_EQ (b.getMagnitude (0, 64), 0.0f);
+
+    dravmok::ChorusPairSection pair;
+    dravmok::prepareChorusPairSection (pair, 48000.0);
+    float pL = 0, pR = 0, peak = 0;
+    for (int i = 0; i < 40; ++i) // 40 samples < 1 ms, the shortest centre delay
+    {
+        dravmok::processChorusPairSection (pair, i == 0 ? 1.0f : 0.0f, i == 0 ? 1.0f : 0.0f, pL, pR);
+        peak = juce::jmax (peak, std::abs (pL), std::abs (pR));
+    }
+    EXPECT_EQ (peak, 0.0f);
+}
+
+//==============================================================================
+TEST (EngineDeterminism, SameSeedGivesIdenticalOutputAtEveryBlockSize)
+{
+    const auto input = noise (2, 48000, 0.3f);
+    juce::AudioBuffer<float> first;
+
+    for (int hostBlock : { 4096, 1, 17, 512 })
+    {
+        EngineRig rig (48000.0, 4096, 2, 1234);
+        rig.set ("reactOne", 0.6f);
+        rig.set ("swirlOne", 0.8f);
+        rig.set ("waveformTwo", 4.0f);
+        rig.set ("quadTwo", 1.0f);
+        rig.set ("vintage", 1.0f);
+        rig.set ("sat", 0.3f);
+        rig.set ("hpf", 100.0f);
+        rig.set ("lpf", 8000.0f);
+        rig.prepare();
+        juce::AudioBuffer<float> out (input);
+        rig.runProcessor (out, hostBlock);
+        ASSERT_TRUE (allFinite (out));
+        if (first.getNumSamples() == 0)
+            first.makeCopyOf (out);
+        else
+            EXPECT_TRUE (identical (first, out)) << "host block " << hostBlock;
+    }
+
+    EngineRig other (48000.0, 4096, 2, 4321);
+    other.set ("reactOne", 0.6f);
+    other.set ("swirlOne", 0.8f);
+    other.set ("waveformTwo", 4.0f);
+    other.prepare();
+    juce::AudioBuffer<float> out (input);
+    other.runProcessor (out);
+    EXPECT_FALSE (identical (first, out)) << "the seed should matter";
+}
+
+//==============================================================================
+class EngineVoiceAtRate : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (EngineVoiceAtRate, ImpulseArrivesAfterTheSpaceDelay)
+{
+    const double rate = GetParam();
+    for (float spaceMs : { 40.0f, 200.0f })
+    {
+        EngineRig rig (rate, 512, 1);
+        rig.modulationOff();
+        rig.set ("spaceOne", spaceMs);
+        rig.set ("spaceTwo", spaceMs);
+        rig.prepare();
+
+        juce::AudioBuffer<float> b (1, (int) (rate * 0.3));
+        b.clear();
+        b.setSample (0, 100, 1.0f);
+        rig.runEngines (b);
+
+        int peakAt = 0;
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, peakAt)))
+                peakAt = i;
+        // The two lines sit a few hundredths of a millisecond either side of the Space time.
+        const double delayMs = (peakAt - 100) * 1000.0 / rate;
+        EXPECT_NEAR (delayMs, spaceMs, 0.1 + 1000.0 / rate) << rate;
+        EXPECT_GT (std::abs (b.getSample (0, peakAt)), 0.3f);
+    }
+}
+
+TEST_P (EngineVoiceAtRate, MixZeroReturnsTheInputExactly)
+{
+    const double rate = GetParam();
+    for (float hpf : { 0.0f, 20000.0f })
+    {
+        EngineRig rig (rate, 256);
+        rig.set ("mix", 0.0f);
+        rig.set ("hpf", hpf);
+        rig.set ("lpf", hpf > 0 ? 20000.0f : 20001.0f);
+        rig.set ("reactOne", 1.0f);
+        rig.set ("swirlTwo", 1.0f);
+        rig.set ("sat", 1.0f);
+        rig.set ("vintage", 1.0f);
+        rig.prepare();
+        const auto input = noise (2, (int) rate / 2, 0.5f);
+        juce::AudioBuffer<float> out (input);
+        rig.runEngines (out);
+        EXPECT_TRUE (identical (input, out)) << rate << " hpf " << hpf;
+
+        // The wet path itself stays finite with every filter at the top of its range.
+        rig.set ("mix", 1.0f);
+        juce::AudioBuffer<float> wet (input);
+        rig.runEngines (wet);
+        EXPECT_TRUE (allFinite (wet)) << rate;
+        EXPECT_GT (wet.getMagnitude (0, wet.getNumSamples()), 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, EngineVoiceAtRate, ::testing::Values (22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0));
+
+//==============================================================================
+TEST (EngineVoice, LevelPanPhaseAndPowerActOnTheEngineOutput)
+{
+    auto render = [&] (std::initializer_list<std::pair<const char*, float>> settings, int channels = 2) {
+        EngineRig rig (48000.0, 512, channels);
+        rig.set ("powerTwo", 0.0f);
+        for (auto [id, v] : settings)
+            rig.set (id, v);
+        rig.prepare();
+        auto out = noise (channels, 48000, 0.3f);
+        rig.runEngines (out);
+        return out;
+    };
+
+    const auto plain = render ({});
+    const int from = 24000, n = 24000;
+    ASSERT_GT (rms (plain, 0, from, n), 0.01f);
+
+    const auto quieter = render ({ { "levelOne", -6.0f } });
+    EXPECT_NEAR (rms (quieter, 0, from, n) / rms (plain, 0, from, n), std::pow (10.0f, -6.0f / 20.0f), 0.02f);
+
+    const auto left = render ({ { "panOne", -1.0f } });
+    EXPECT_LT (rms (left, 1, from, n), 1.0e-6f);
+    EXPECT_GT (rms (left, 0, from, n), rms (plain, 0, from, n) * 1.2f); // constant-power: louder on its side
+
+    // In mono every stage is odd-symmetric, so phase inverts the output exactly.
+    const auto monoPlain = render ({}, 1);
+    const auto inverted = render ({ { "phaseOne", 1.0f } }, 1);
+    for (int i = from; i < from + n; ++i)
+        ASSERT_NEAR (inverted.getSample (0, i), -monoPlain.getSample (0, i), 1.0e-6f) << i;
+
+    const auto off = render ({ { "powerOne", 0.0f } });
+    EXPECT_EQ (off.getMagnitude (0, 0, 48000), 0.0f);
+}
+
+//==============================================================================
+TEST (EngineLfo, TempoDivisionsGiveTheirRates)
+{
+    struct Case
+    {
+        double bpm;
+        int index;
+        float hz;
+    };
+    for (auto c : { Case { 120.0, 0, 32.0f }, Case { 120.0, 18, 0.25f }, Case { 120.0, 12, 2.0f },
+                    Case { 120.0, 11, 3.0f }, Case { 120.0, 13, 2.0f / 1.5f }, Case { 0.0, 12, 2.0f },
+                    Case { -5.0, 17, 0.5f }, Case { 1.0e6, 0, 50.0f }, Case { 90.0, 15, 0.75f } })
+        EXPECT_NEAR (dravmok::tempoSyncedRateHz (c.bpm, c.index), c.hz, c.hz * 1.0e-5f) << c.bpm << " " << c.index;
+
+    EXPECT_EQ (dravmok::divisionIndexFromValue (12.0f / 18.0f), 12);
+    EXPECT_EQ (dravmok::divisionIndexFromValue (0.0f), 0);
+    EXPECT_EQ (dravmok::divisionIndexFromValue (-1.0f), 0);
+    EXPECT_EQ (dravmok::divisionIndexFromValue (2.0f), 18);
+}
+
+TEST (EngineLfo, TempoLockedRateFollowsTheHostTempo)
+{
+    EngineRig rig (48000.0, 512);
+    rig.set ("timeOne", 1.0f);
+    rig.set ("rateBpmOne", 12.0f / 18.0f); // "1/4"
+    rig.set ("detuneOne", 0.0f);
+    FakePlayHead head;
+    rig.processor.setPlayHead (&head);
+    rig.prepare();
+
+    juce::AudioBuffer<float> b (2, 512);
+    for (double bpm : { 120.0, 90.0, 150.0 })
+    {
+        head.bpm = bpm;
+        b.clear();
+        rig.runProcessor (b);
+        EXPECT_NEAR (rig.path().engines[0].lfoRateHz.getTargetValue(), (float) (bpm / 60.0), 1.0e-4f) << bpm;
+    }
+    rig.processor.setPlayHead (nullptr);
+}
+
+TEST (EngineLfo, DetunePullsTheEnginesApartByUpTo24Cents)
+{
+    EngineRig rig (48000.0, 512);
+    for (const char* e : { "One", "Two" })
+    {
+        rig.set ((juce::String ("rate") + e).toRawUTF8(), 0.5f); // 0.3 Hz
+        rig.set ((juce::String ("time") + e).toRawUTF8(), 0.0f);
+        rig.set ((juce::String ("detune") + e).toRawUTF8(), 1.0f);
+    }
+    rig.prepare();
+    const float one = rig.path().engines[0].lfoRateHz.getTargetValue();
+    const float two = rig.path().engines[1].lfoRateHz.getTargetValue();
+    EXPECT_NEAR (one, 0.3f * std::pow (2.0f, -24.0f / 1200.0f), 1.0e-5f);
+    EXPECT_NEAR (two, 0.3f * std::pow (2.0f, 24.0f / 1200.0f), 1.0e-5f);
+}
+
+//==============================================================================
+TEST (EngineWeave, AtOrBelowThresholdTheNetworkStaysAsleep)
+{
+    const auto input = noise (2, 24000, 0.3f);
+    juce::AudioBuffer<float> reference;
+    for (float weave : { 0.0f, 0.0005f })
+    {
+        EngineRig rig (48000.0, 512);
+        rig.prepare();
+        // Below the parameter's step, so written straight into the raw values the engine reads.
+        for (const char* id : { "reactOne", "reactTwo" })
+            rig.processor.getParameterState().getRawParameterValue (id)->store (weave);
+        juce::AudioBuffer<float> out (input);
+        rig.runEngines (out);
+        EXPECT_FALSE (rig.path().engines[0].weaveReady);
+        if (reference.getNumSamples() == 0)
+            reference.makeCopyOf (out);
+        else
+            EXPECT_TRUE (identical (reference, out));
+    }
+}
+
+TEST (EngineWeave, SleepAndWakeLeaveNoStaleSignal)
+{
+    EngineRig rig (48000.0, 512);
+    for (const char* e : { "One", "Two" })
+    {
+        rig.set ((juce::String ("react") + e).toRawUTF8(), 1.0f);
+        rig.set ((juce::String ("swirl") + e).toRawUTF8(), 0.0f); // no voice feedback, so the voice flushes
+    }
+    rig.prepare();
+
+    auto loud = noise (2, 24000, 0.5f);
+    rig.runEngines (loud);
+    EXPECT_TRUE (rig.path().engines[0].weaveReady);
+
+    // Weave off while the noise goes on: the network sleeps once its hold has passed, with the
+    // noise still in its lines.
+    rig.set ("reactOne", 0.0f);
+    rig.set ("reactTwo", 0.0f);
+    auto more = noise (2, 24000, 0.5f, 5);
+    rig.runEngines (more);
+    EXPECT_FALSE (rig.path().engines[0].weaveReady);
+    EXPECT_FALSE (rig.path().engines[1].weaveReady);
+
+    // Silence until the voice has flushed.
+    juce::AudioBuffer<float> quiet (2, 24000);
+    quiet.clear();
+    rig.runEngines (quiet);
+    EXPECT_LT (quiet.getMagnitude (0, 22000, 2000), 1.0e-6f);
+
+    // Waking on silence must not bring back anything heard before.
+    rig.set ("reactOne", 1.0f);
+    rig.set ("reactTwo", 1.0f);
+    juce::AudioBuffer<float> woken (2, 48000);
+    woken.clear();
+    rig.runEngines (woken);
+    EXPECT_TRUE (rig.path().engines[0].weaveReady);
+    EXPECT_LT (woken.getMagnitude (0, 0, 48000), 1.0e-6f);
+    EXPECT_LT (woken.getMagnitude (1, 0, 48000), 1.0e-6f);
+}
+
+//==============================================================================
+TEST (EngineGlobalStages, ToneStagesShapeTheWetSignalAtTheirCutoffs)
+{
+    // Mono, both engines as plain delays: every stage is then the only thing that changes the level
+    // of a steady sine between a neutral run and a run with the stage engaged.
+    constexpr double rate = 48000.0;
+    auto level = [&] (double hz, std::initializer_list<std::pair<const char*, float>> settings) {
+        EngineRig rig (rate, 512, 1);
+        rig.modulationOff();
+        for (auto [id, v] : settings)
+            rig.set (id, v);
+        rig.prepare();
+        auto b = sine (1, 48000, rate, hz, 0.25f);
+        rig.runEngines (b);
+        return rms (b, 0, 24000, 24000);
+    };
+    auto gainDb = [&] (double hz, std::initializer_list<std::pair<const char*, float>> settings) {
+        return 20.0f * std::log10 (level (hz, settings) / level (hz, {}));
+    };
+
+    struct Case
+    {
+        const char* what;
+        double hz;
+        std::pair<const char*, float> setting;
+        float expectedDb, toleranceDb;
+    };
+    const Case cases[] = {
+        { "depth +12 dB at its 95 Hz corner", 95.0, { "depth", 12.0f }, 6.0f, 0.5f },
+        { "depth +12 dB far below", 25.0, { "depth", 12.0f }, 11.5f, 0.6f },
+        { "depth -12 dB far above", 3000.0, { "depth", -12.0f }, 0.0f, 0.2f },
+        { "tilt +6 dB at its 800 Hz pivot", 800.0, { "tilt", 6.0f }, 0.0f, 0.3f },
+        { "tilt +6 dB at 10 kHz", 10000.0, { "tilt", 6.0f }, 5.8f, 0.5f },
+        { "tilt +6 dB at 40 Hz", 40.0, { "tilt", 6.0f }, -5.8f, 0.5f },
+        { "high-pass at its cutoff", 1000.0, { "hpf", 1000.0f }, -3.0f, 0.4f },
+        { "high-pass an octave below", 500.0, { "hpf", 1000.0f }, -12.3f, 0.6f },
+        { "low-pass at its cutoff", 1000.0, { "lpf", 1000.0f }, -3.0f, 0.4f },
+        { "low-pass an octave above", 2000.0, { "lpf", 1000.0f }, -12.3f, 0.6f },
+        { "saturation off is unity", 1000.0, { "sat", 0.0f }, 0.0f, 0.01f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (gainDb (c.hz, { c.setting }), c.expectedDb, c.toleranceDb) << c.what;
+}
+
+TEST (EngineGlobalStages, FullSaturationBoundsTheWetSignal)
+{
+    EngineRig rig (48000.0, 512);
+    rig.set ("sat", 1.0f);
+    rig.prepare();
+    auto b = noise (2, 48000, 10.0f); // +20 dBFS
+    rig.runEngines (b);
+    ASSERT_TRUE (allFinite (b));
+    // tanh is bounded by 1 and the stage lowers the result by 11 dB.
+    EXPECT_LE (b.getMagnitude (0, 48000), std::pow (10.0f, -11.0f / 20.0f) + 1.0e-4f);
+    EXPECT_GT (b.getMagnitude (0, 48000), 0.1f);
+}
+
+TEST (EngineRobustness, RecoversFromNonFiniteAndHugeInput)
+{
+    EngineRig rig (44100.0, 256);
+    rig.set ("reactOne", 1.0f);
+    rig.set ("swirlOne", 1.0f);
+    rig.set ("sat", 0.5f);
+    rig.set ("vintage", 1.0f);
+    rig.set ("hpf", 200.0f);
+    rig.set ("lpf", 5000.0f);
+    rig.prepare();
+
+    auto bad = noise (2, 4096, 0.5f);
+    for (int i = 0; i < 4096; i += 7)
+    {
+        bad.setSample (0, i, std::numeric_limits<float>::quiet_NaN());
+        bad.setSample (1, i, i % 2 ? std::numeric_limits<float>::infinity() : -3.0e38f);
+    }
+    bad.setSample (0, 1, 3.0e38f);
+    rig.runEngines (bad);
+
+    auto good = noise (2, 44100, 0.5f);
+    rig.runEngines (good);
+    EXPECT_TRUE (allFinite (good));
+    EXPECT_GT (good.getMagnitude (0, 40000, 4100), 0.0f);
+}
