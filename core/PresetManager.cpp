@@ -36,6 +36,16 @@ juce::String topFolderBelow (const juce::File& root, const juce::File& file)
     return file.getRelativePathFrom (root).replaceCharacter ('\\', '/').upToFirstOccurrenceOf ("/", false, false);
 }
 
+// True when the file or a folder between it and the root is a symbolic link, which could lead
+// a deletion somewhere else (into "User", for one).
+bool passesThroughLink (const juce::File& root, const juce::File& file)
+{
+    for (auto f = file; f != root && f.isAChildOf (root); f = f.getParentDirectory())
+        if (f.isSymbolicLink())
+            return true;
+    return false;
+}
+
 // Relative preset names that could leave their folder through the framework's path rules:
 // a leading "~" is a home folder, "." segments are taken as the current folder.
 bool hasUnsafeSegments (const juce::String& relativePath)
@@ -203,7 +213,8 @@ ShippedPresetSyncResult syncShippedPresets (const juce::File& presetRoot, const 
 
                 const auto stale = presetRoot.getChildFile (path);
                 if (! stale.isAChildOf (presetRoot) || ! stale.existsAsFile()
-                    || topFolderBelow (presetRoot, stale).equalsIgnoreCase ("User"))
+                    || topFolderBelow (presetRoot, stale).equalsIgnoreCase ("User")
+                    || passesThroughLink (presetRoot, stale))
                     continue;
 
                 if (! stale.deleteFile())

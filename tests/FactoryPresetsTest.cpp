@@ -309,6 +309,21 @@ TEST_F (FactoryInstall, StaleManifestEntriesAreDeletedButUserFilesNever)
     EXPECT_EQ (juce::StringArray::fromLines (text.trimEnd()).size(), numShippedPresets);
 }
 
+TEST_F (FactoryInstall, StaleEntriesAreNotFollowedThroughLinks)
+{
+    makeManager();
+    const auto mine = root().getChildFile ("User/Mine.qor");
+    ASSERT_TRUE (mine.create().wasOk());
+    ASSERT_TRUE (root().getChildFile ("User").createSymbolicLink (root().getChildFile ("Linked"), false));
+    ASSERT_TRUE (mine.createSymbolicLink (root().getChildFile ("Bass/Link.qor"), false));
+    ASSERT_TRUE (manifest().replaceWithText ("Linked/Mine.qor\nBass/Link.qor\n", false, false, nullptr));
+
+    auto manager = makeManager();
+    EXPECT_TRUE (manager->getLastSyncResult().succeeded());
+    EXPECT_TRUE (mine.existsAsFile());
+    EXPECT_TRUE (root().getChildFile ("Bass/Link.qor").isSymbolicLink());
+}
+
 TEST_F (FactoryInstall, MissingResourceStopsDeletionAndManifestRewrite)
 {
     makeManager();
