@@ -21,6 +21,41 @@ protected:
     }
 
     void applyEdits (juce::AudioPluginInstance& plugin);
+
+    /** A host chunk like the one the host saved, with the plug-in's own part replaced. */
+    juce::MemoryBlock withPluginPart (const juce::MemoryBlock& pluginPart)
+    {
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        auto hostXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+
+        if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
+        {
+            ADD_FAILURE() << "the host's chunk has no plug-in part";
+            return {};
+        }
+
+        auto* node = hostXml->getChildByName ("IComponent");
+        node->deleteAllTextElements();
+        node->addTextElement (pluginPart.toBase64Encoding());
+        hostXml->deleteAllChildElementsWithTagName ("IEditController");
+
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*hostXml, chunk);
+        return chunk;
+    }
+
+    /** The plug-in's own part of a host chunk. */
+    static juce::MemoryBlock pluginPartOf (const juce::MemoryBlock& chunk)
+    {
+        juce::MemoryBlock part;
+
+        if (auto hostXml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()))
+            if (auto* node = hostXml->getChildByName ("IComponent"))
+                part.fromBase64Encoding (node->getAllSubText());
+
+        return part;
+    }
 };
 
 // Edits that move every kind of parameter away from its default, both engines and the globals.
@@ -104,32 +139,48 @@ TEST_F (HostedState, DamagedPluginChunkChangesNothing)
 
     juce::MemoryBlock good;
     instance->getStateInformation (good);
-    auto hostXml = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize());
-    ASSERT_NE (hostXml, nullptr);
-    ASSERT_NE (hostXml->getChildByName ("IComponent"), nullptr);
+    const auto part = pluginPartOf (good);
+    ASSERT_GT (part.getSize(), 16u);
 
-    juce::MemoryBlock component;
-    ASSERT_TRUE (component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText()));
-    ASSERT_GT (component.getSize(), 16u);
-
-    juce::MemoryBlock truncated (component.getData(), component.getSize() / 2);
-    juce::MemoryBlock noise (component.getSize());
-    juce::Random random (1234);
-    random.fillBitsRandomly (noise.getData(), noise.getSize());
+    juce::MemoryBlock truncated (part.getData(), part.getSize() / 2);
+    juce::MemoryBlock noise (part.getSize());
+    juce::Random (1234).fillBitsRandomly (noise.getData(), noise.getSize());
 
     for (const auto* damaged : { &truncated, &noise })
     {
-        auto copy = std::make_unique<juce::XmlElement> (*hostXml);
-        auto* node = copy->getChildByName ("IComponent");
-        node->deleteAllTextElements();
-        node->addTextElement (damaged->toBase64Encoding());
-        copy->deleteAllChildElementsWithTagName ("IEditController");
-
-        juce::MemoryBlock bad;
-        juce::AudioProcessor::copyXmlToBinary (*copy, bad);
-        instance->setStateInformation (bad.getData(), (int) bad.getSize());
-
+        const auto chunk = withPluginPart (*damaged);
+        instance->setStateInformation (chunk.getData(), (int) chunk.getSize());
         EXPECT_EQ (textsOf (*instance), textsBefore) << (damaged == &truncated ? "truncated" : "noise");
     }
+}
+
+// Projects saved by older versions hold a bare parameter document; they still load. Parameters
+// the document does not name take their defaults.
+TEST_F (HostedState, OlderBareParameterDocumentStillLoads)
+{
+    juce::XmlElement legacy ("DravMOKParams");
+    const std::pair<const char*, double> values[] = { { "mix", 0.42 }, { "level", -6.0 }, { "spaceTwo", 100.0 }, { "bypassOn", 1.0 } };
+
+    for (const auto& [id, value] : values)
+    {
+        auto* param = legacy.createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+
+    juce::MemoryBlock part;
+    juce::AudioProcessor::copyXmlToBinary (legacy, part);
+    const auto chunk = withPluginPart (part);
+
+    auto restored = createInstance();
+    ASSERT_NE (restored, nullptr) << host.getError();
+    restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    EXPECT_EQ (currentText (parameterOf (*restored, "mix")), "42.0%");
+    EXPECT_EQ (currentText (parameterOf (*restored, "level")), "-6.00 dB");
+    EXPECT_EQ (currentText (parameterOf (*restored, "spaceTwo")), "100.0 ms");
+    EXPECT_EQ (currentText (parameterOf (*restored, "bypassOn")), "On");
+    EXPECT_EQ (currentText (parameterOf (*restored, "spaceOne")), "5.0 ms");
+    EXPECT_EQ (currentText (parameterOf (*restored, "waveformTwo")), "Triangle");
 }
 } // namespace
