@@ -380,6 +380,8 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     if (auto* bypass = parameterState->getParameter ("bypassOn"))
         setParamValueInTree (tree, "bypassOn", bypass->convertFrom0to1 (bypass->getValue()));
 
+    if (beforeStateReplace)
+        beforeStateReplace();
     parameterState->replaceState (tree);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 
 namespace dravmok
 {
@@ -106,6 +107,11 @@ public:
     // tilt while the controls are locked. Callers handle slots and change tracking.
     bool loadPresetFile (const juce::File& file);
 
+    // Called by loadPresetFile once a preset has passed every check, right before it replaces
+    // the live state (for example to hold off change tracking while the parameters move).
+    // Runs on the caller's thread, under the caller's locks.
+    void setBeforeStateReplaceHook (std::function<void()> hook) { beforeStateReplace = std::move (hook); }
+
     void installFactoryPresets();
 
     // Cleans a user preset name; false (with a message) when it cannot be used.
@@ -133,6 +139,7 @@ private:
     juce::AudioProcessorValueTreeState* parameterState;
     juce::File presetRoot, factoryFolder, userFolder;
     ShippedPresetSyncResult lastSyncResult;
+    std::function<void()> beforeStateReplace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -184,6 +184,8 @@ TEST_F (PresetLibrary, ControlsLockKeepsTheGlobalControls)
 
 TEST_F (PresetLibrary, RefusedDocumentsChangeNothing)
 {
+    int hookCalls = 0;
+    manager->setBeforeStateReplaceHook ([&] { ++hookCalls; });
     host.setPlain ("mix", 0.42f);
     const std::pair<const char*, const char*> bad[] = {
         { "User/Unknown.qor", R"(<DravMOKParams><PARAM id="mix" value="0.1"/><PARAM id="nope" value="1"/></DravMOKParams>)" },
@@ -201,6 +203,14 @@ TEST_F (PresetLibrary, RefusedDocumentsChangeNothing)
     EXPECT_FALSE (manager->loadPresetFile (root.getChildFile ("Bass")));   // a folder
     EXPECT_FALSE (manager->loadPresetFile (juce::File()));
     EXPECT_FLOAT_EQ (host.plain ("mix"), 0.42f);
+    EXPECT_EQ (hookCalls, 0);
+
+    // The hook runs once per successful load, before the parameters change.
+    manager->setBeforeStateReplaceHook ([&] { ++hookCalls; EXPECT_FLOAT_EQ (host.plain ("mix"), 0.42f); });
+    manager->setControlsLocked (false);
+    EXPECT_TRUE (manager->loadPresetFile (manager->resolvePresetFile ("Factory/Default")));
+    EXPECT_EQ (hookCalls, 1);
+    EXPECT_FLOAT_EQ (host.plain ("mix"), 1.0f);
 }
 
 TEST (PresetLibraryWithoutFolder, HasNoRootAndWritesNothing)
