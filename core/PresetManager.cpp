@@ -4,6 +4,8 @@
 #include "core/Parameters.h"
 #include "core/PlatformPaths.h"
 
+#include <cstring>
+
 namespace dravmok
 {
 namespace

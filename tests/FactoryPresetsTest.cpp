@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
+#include <sys/stat.h>
 
 using namespace dravmok;
 using dravmok::testing::ParameterHost;
@@ -370,6 +370,30 @@ TEST_F (FactoryInstall, WriteFailureKeepsTheOldManifestAndStaleFiles)
     EXPECT_FALSE (manager->getLastSyncResult().manifestWritten);
     EXPECT_TRUE (shippedPresetSyncFailed().load());
     EXPECT_TRUE (staleFile.existsAsFile());
+    EXPECT_EQ (manifest().loadFileAsString(), "Old/Gone.qor\n");
+}
+
+TEST_F (FactoryInstall, ReadOnlyPresetFolderChangesNothing)
+{
+    chmod (scratch.get().getFullPathName().toRawUTF8(), 0755);
+    makeManager();
+    const auto staleFile = root().getChildFile ("Old/Gone.qor");
+    staleFile.create();
+    const auto edited = root().getChildFile ("Bass/Mono Moon.qor");
+    ASSERT_TRUE (edited.replaceWithText ("edited"));
+    ASSERT_TRUE (manifest().replaceWithText ("Old/Gone.qor\n", false, false, nullptr));
+
+    const int status = dravmok::testing::runInChild (true, [&]
+    {
+        const auto r = syncShippedPresets (root(), shippedPresetTable.data(), numShippedPresets);
+        return (r.writeFailureCount > 0 ? 1 : 0) | (r.manifestWritten ? 2 : 0)
+               | (shippedPresetSyncFailed().load() ? 4 : 0);
+    });
+    if (status == dravmok::testing::cannotRunInChild)
+        GTEST_SKIP() << "cannot switch to an unprivileged user here";
+    EXPECT_EQ (status, 1 | 4);
+    EXPECT_TRUE (staleFile.existsAsFile());
+    EXPECT_EQ (edited.loadFileAsString(), "edited");
     EXPECT_EQ (manifest().loadFileAsString(), "Old/Gone.qor\n");
 }
 

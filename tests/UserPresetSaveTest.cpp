@@ -5,43 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace dravmok;
 using dravmok::testing::ParameterHost;
 using dravmok::testing::ScratchFolder;
+using dravmok::testing::runInChild;
 
 namespace
 {
 constexpr const char* refused = "This preset name can't be used. Please choose another name.";
-constexpr int cannotRun = 99;
-
-// Runs `body` in a child process and returns its result (or cannotRun). With `unprivileged`
-// the child first drops to the "nobody" user, so permission bits apply even when the tests
-// run as root.
-int runInChild (bool unprivileged, const std::function<int()>& body)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        if (unprivileged)
-        {
-            const gid_t nobody = 65534;
-            if (setgroups (0, nullptr) != 0 || setgid (nobody) != 0 || setuid (nobody) != 0)
-                _exit (cannotRun);
-        }
-        _exit (body());
-    }
-    int status = 0;
-    if (pid < 0 || waitpid (pid, &status, 0) != pid || ! WIFEXITED (status))
-        return -1;
-    return WEXITSTATUS (status);
-}
+constexpr int cannotRun = dravmok::testing::cannotRunInChild;
 
 class UserPresetSave : public ::testing::Test
 {
