@@ -305,7 +305,9 @@ juce::StringArray PresetManager::listPresets() const
     if (! presetRoot.isDirectory())
         return names;
 
-    for (const auto& file : presetRoot.findChildFiles (juce::File::findFiles, true, "*.qor"))
+    // A linked folder still lists, a link back up the tree must not send the search round forever.
+    for (const auto& file : presetRoot.findChildFiles (juce::File::findFiles, true, "*.qor",
+                                                       juce::File::FollowSymlinks::noCycles))
     {
         auto name = file.getRelativePathFrom (presetRoot).replaceCharacter ('\\', '/');
         const int extension = name.lastIndexOf (".qor");

@@ -134,6 +134,14 @@ TEST_F (PresetLibrary, ListingShowsPresetsInFoldersOnly)
     EXPECT_LT (names.indexOf ("Bass/Bass Micro Shift"), names.indexOf ("Bass/Old/Thing"));
 }
 
+TEST_F (PresetLibrary, ListingSurvivesALinkBackToTheRoot)
+{
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("Bass/Loop"), false));
+    const auto names = manager->listPresets();
+    EXPECT_TRUE (names.contains ("Factory/Default"));
+    EXPECT_LT (names.size(), 2 * 139);
+}
+
 TEST_F (PresetLibrary, TemporaryFilesNeverLookLikePresets)
 {
     const auto target = root.getChildFile ("User/Sound.qor");
