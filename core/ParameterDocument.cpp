@@ -189,7 +189,7 @@ void snapStateTreeValues (const juce::AudioProcessorValueTreeState& state, juce:
         if (parameter == nullptr || ! param.hasProperty (valueAttribute))
             return;
 
-        double v = param.getProperty (valueAttribute).toString().getDoubleValue();
+        double v = (double) param.getProperty (valueAttribute);
         if (! std::isfinite (v))
             v = defaultPlainValue (*parameter);
 

@@ -429,3 +429,24 @@ TEST (ShippedPresetPaths, NormaliseAndEntryTest)
     for (const auto& [path, expected] : cases)
         EXPECT_EQ (isShippedPresetPath (path), expected) << path;
 }
+
+TEST (ShippedPresetPaths, WriteViaTemporaryFile)
+{
+    ScratchFolder scratch;
+    const char bytes[] = "abc";
+    const auto target = scratch / "new/folder/file.txt";
+
+    EXPECT_FALSE (writeFileViaTemporaryFile (target, nullptr, 3));
+    EXPECT_FALSE (writeFileViaTemporaryFile (target, bytes, 0));
+    EXPECT_FALSE (target.exists());
+
+    ASSERT_TRUE (writeFileViaTemporaryFile (target, bytes, 3));
+    EXPECT_EQ (target.loadFileAsString(), "abc");
+    ASSERT_TRUE (writeFileViaTemporaryFile (target, bytes, 2));
+    EXPECT_EQ (target.loadFileAsString(), "ab");
+    EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // A file where the folder should be.
+    ASSERT_TRUE ((scratch / "blocked").replaceWithText ("x"));
+    EXPECT_FALSE (writeFileViaTemporaryFile (scratch / "blocked/file.txt", bytes, 3));
+}
