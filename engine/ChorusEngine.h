@@ -143,6 +143,23 @@ struct ChorusEngine
     bool isTempoLocked() const noexcept { return readParam (params.time, 0.0f) > 0.5f; }
 };
 
+// The Swirl macro's feedback and chorus-unit settings at swirl x; apply (smoother, value) sets or
+// aims each of the nine smoothers.
+template <typename Apply>
+void applyMacroTargets (ChorusEngine& engine, float x, Apply&& apply)
+{
+    const auto m = computeMacroStages (x);
+    apply (engine.feedback, juce::jlimit (0.0f, 0.985f, 0.68f * m.m0 + 0.18f * m.m1 + 0.06f * m.m2 + 0.025f * m.m3));
+    apply (engine.chorusRateA, (1.0f + 0.22f * m.m0 + 0.9f * m.m1 + 0.9f * m.m2 + 1.25f * m.m3) * 0.14f);
+    apply (engine.chorusRateB, (1.0f - 0.05f * m.m0 + 0.78f * m.m1 + 0.82f * m.m2 + 1.05f * m.m3) * 0.22f);
+    apply (engine.chorusDepthA, clamp01 (0.84f + 0.06f * m.m0 + 0.15f * m.m1 + 0.08f * m.m2 + 0.07f * m.m3));
+    apply (engine.chorusDepthB, clamp01 (0.94f + 0.04f * m.m0 + 0.08f * m.m1 + 0.05f * m.m2 + 0.04f * m.m3));
+    apply (engine.chorusCentreA, 14.5f + 1.4f * m.m0 + 6.5f * m.m1 + 4.2f * m.m2 + 5.2f * m.m3);
+    apply (engine.chorusCentreB, 23.0f + 2.0f * m.m0 + 8.0f * m.m1 + 5.2f * m.m2 + 6.2f * m.m3);
+    apply (engine.chorusFeedbackA, juce::jlimit (0.2f, 0.35f, 0.22f + 0.05f * m.m1 + 0.04f * m.m2 + 0.03f * m.m3));
+    apply (engine.chorusFeedbackB, juce::jlimit (0.2f, 0.35f, 0.31f + 0.03f * m.m1 + 0.02f * m.m2 + 0.01f * m.m3));
+}
+
 // Weave network helpers (Weave.cpp).
 void prepareChorusPairSection (ChorusPairSection& section, double sampleRate);
 void resetChorusPairSection (ChorusPairSection& section) noexcept;

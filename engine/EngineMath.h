@@ -48,6 +48,20 @@ inline float sin2Pi (float x) noexcept
                       + a2 * (8.3333333e-3f + a2 * (-1.9841270e-4f + a2 * (2.7557319e-6f + a2 * (-2.5052108e-8f + a2 * 1.6059044e-10f))))));
 }
 
+// tanh through one exponential; within about 1e-7 of std::tanh, for modulation shaping.
+inline float fastTanh (float x) noexcept
+{
+    const float e = std::exp (2.0f * juce::jlimit (-9.0f, 9.0f, x));
+    return (e - 1.0f) / (e + 1.0f);
+}
+
+// Advances a 0..1 phase by a small non-negative step (the same result as frac (phase + step)).
+inline float advancePhase (float phase, float step) noexcept
+{
+    const float p = phase + step;
+    return p >= 1.0f ? frac (p) : p;
+}
+
 inline float readParam (const std::atomic<float>* p, float fallback) noexcept
 {
     return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
@@ -127,7 +141,7 @@ public:
     float read (float delayInSamples, bool advance) noexcept
     {
         const float d = juce::jlimit (0.0f, (float) maxDelay, delayInSamples);
-        int di = (int) std::floor (d);
+        int di = (int) d; // d >= 0, so truncation is floor
         float f = d - (float) di;
         const float* s = buffer.data();
         float result;

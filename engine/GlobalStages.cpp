@@ -264,7 +264,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
 
             const float u = vintage.getNextValue();
             const float amt = clamp01 (0.2f * u + vz + 0.1f * clamp01 (width.getCurrentValue()));
-            wowPhase = frac (wowPhase + 0.11f / fs);
+            wowPhase = advancePhase (wowPhase, 0.11f / fs);
             const float s = sin2Pi (wowPhase);
             const float mixAmt = juce::jlimit (0.0f, 0.75f, 0.3f + 0.45f * amt);
             const float f = 1.0f - 0.25f * amt;

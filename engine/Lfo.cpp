@@ -150,7 +150,7 @@ float DravMOKSignalPath::computeLfoTap (ChorusEngine& engine, LfoTap& tap, int e
                                         float morphValue, float spread) noexcept
 {
     const float old = tap.phase;
-    tap.phase = frac (old + ((tap.rateFactor - 1.0f) * spread + 1.0f) * rateHz / sampleRate);
+    tap.phase = advancePhase (old, ((tap.rateFactor - 1.0f) * spread + 1.0f) * rateHz / sampleRate);
 
     const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave || engine.morphTo == randomWave;
     if (anyRandom && tap.phase < old)

@@ -85,16 +85,7 @@ void dravmok::applyChorusSettingsImmediately (juce::dsp::Chorus<float>& chorus, 
 
 void DravMOKSignalPath::setMacroSmoothers (ChorusEngine& engine, float swirlValue)
 {
-    const auto m = computeMacroStages (swirlValue);
-    setSmoother (engine.feedback, juce::jlimit (0.0f, 0.985f, 0.68f * m.m0 + 0.18f * m.m1 + 0.06f * m.m2 + 0.025f * m.m3));
-    setSmoother (engine.chorusRateA, (1.0f + 0.22f * m.m0 + 0.9f * m.m1 + 0.9f * m.m2 + 1.25f * m.m3) * 0.14f);
-    setSmoother (engine.chorusRateB, (1.0f - 0.05f * m.m0 + 0.78f * m.m1 + 0.82f * m.m2 + 1.05f * m.m3) * 0.22f);
-    setSmoother (engine.chorusDepthA, clamp01 (0.84f + 0.06f * m.m0 + 0.15f * m.m1 + 0.08f * m.m2 + 0.07f * m.m3));
-    setSmoother (engine.chorusDepthB, clamp01 (0.94f + 0.04f * m.m0 + 0.08f * m.m1 + 0.05f * m.m2 + 0.04f * m.m3));
-    setSmoother (engine.chorusCentreA, 14.5f + 1.4f * m.m0 + 6.5f * m.m1 + 4.2f * m.m2 + 5.2f * m.m3);
-    setSmoother (engine.chorusCentreB, 23.0f + 2.0f * m.m0 + 8.0f * m.m1 + 5.2f * m.m2 + 6.2f * m.m3);
-    setSmoother (engine.chorusFeedbackA, juce::jlimit (0.2f, 0.35f, 0.22f + 0.05f * m.m1 + 0.04f * m.m2 + 0.03f * m.m3));
-    setSmoother (engine.chorusFeedbackB, juce::jlimit (0.2f, 0.35f, 0.31f + 0.03f * m.m1 + 0.02f * m.m2 + 0.01f * m.m3));
+    applyMacroTargets (engine, swirlValue, [] (Smoother& s, float v) { setSmoother (s, v); });
 }
 
 void DravMOKSignalPath::seedTapsAndPhases (int e)
@@ -143,6 +134,49 @@ void DravMOKSignalPath::seedTapsAndPhases (int e)
     engine.weaveLfoPhaseB = frac (0.17f * (float) e + 0.61f);
 }
 
+namespace
+{
+// Clears the Weave network's control state (prepare, reset).
+void restartWeaveControls (ChorusEngine& engine)
+{
+    setSmoother (engine.weaveDiffusion, 0.0f);
+    setSmoother (engine.weaveDriveMix, 0.0f);
+    setSmoother (engine.weaveFeedback, 0.0f);
+    setSmoother (engine.weaveFade, 0.0f);
+    setSmoother (engine.weaveDrive, 1.0f);
+    setSmoother (engine.shortBankNorm, 1.0f);
+    engine.longSumL = engine.longSumR = 0.0f;
+    engine.weaveFeedbackL = engine.weaveFeedbackR = 0.0f;
+}
+
+// Puts the voice's delay, drag and Weave-activity state at rest for a Space of spaceMs (prepare, reset).
+void restartVoiceState (ChorusEngine& engine, float spaceMs, int waveform, float fs)
+{
+    setSmoother (engine.spaceMs, spaceMs);
+    engine.lastSpaceMs = spaceMs;
+    for (auto* s : { &engine.delayFromL, &engine.delayFromR, &engine.delayToL, &engine.delayToR })
+        setSmoother (*s, spaceMs * 0.001f * fs);
+    setSmoother (engine.swirlFade, 1.0f);
+    setSmoother (engine.sideMod, baseDelayForWaveform (waveform));
+    setSmoother (engine.stereoOffset, 0.0f);
+    setSmoother (engine.spaceJump, 0.0f);
+    setSmoother (engine.dragDuck, 1.0f);
+    engine.randomPushSign = 1.0f;
+    engine.dragHold = 0;
+    engine.weaveHold = 0;
+    engine.weaveReady = false;
+    engine.weaveActive = false;
+}
+
+void settleWaveform (ChorusEngine& engine, int w)
+{
+    engine.waveformRequested.store (w, std::memory_order_relaxed);
+    engine.waveform = engine.morphFrom = engine.morphTo = w;
+    setSmoother (engine.morph, 1.0f);
+    engine.morphing = false;
+}
+} // namespace
+
 void DravMOKSignalPath::prepareEngines (double newSampleRate, int maxBlockSize, int)
 {
     hostBpm = 120.0;
@@ -171,11 +205,8 @@ void DravMOKSignalPath::prepareEngines (double newSampleRate, int maxBlockSize, 
         const auto& p = engine.params;
 
         const int w = p.waveform != nullptr ? juce::jlimit (0, 4, (int) p.waveform->load()) : 0;
-        engine.waveformRequested.store (w, std::memory_order_relaxed);
-        engine.waveform = engine.morphFrom = engine.morphTo = w;
-        engine.morphing = false;
         setRamp (engine.morph, fs, 0.025);
-        setSmoother (engine.morph, 1.0f);
+        settleWaveform (engine, w);
 
         engine.mainLineL.prepare (D);
         engine.mainLineR.prepare (D);
@@ -258,35 +289,14 @@ void DravMOKSignalPath::prepareEngines (double newSampleRate, int maxBlockSize, 
         setSmoother (engine.detune, readParam (p.detune, 0.0f));
         setSmoother (engine.reactFast, readParam (p.react, 0.0f));
         setSmoother (engine.reactSlow, readParam (p.react, 0.0f));
-        const float space = readParam (p.space, 5.0f);
-        setSmoother (engine.spaceMs, space);
-        engine.lastSpaceMs = space;
+        restartVoiceState (engine, readParam (p.space, 5.0f), w, fs);
         setSmoother (engine.pan, readParam (p.pan, 0.0f));
         setSmoother (engine.levelDb, readParam (p.level, 0.0f));
         setSmoother (engine.swirl, readParam (p.swirl, 0.0f));
         setSmoother (engine.power, readParam (p.power, 1.0f) < 0.5f ? 0.0f : 1.0f);
         setSmoother (engine.polarity, readParam (p.phase, 0.0f) > 0.5f ? -1.0f : 1.0f);
         setSmoother (engine.quad, readParam (p.quad, 0.0f) > 0.5f ? 1.0f : 0.0f);
-        for (auto* s : { &engine.delayFromL, &engine.delayFromR, &engine.delayToL, &engine.delayToR })
-            setSmoother (*s, space * 0.001f * fs);
-        setSmoother (engine.swirlFade, 1.0f);
-        setSmoother (engine.sideMod, baseDelayForWaveform (w));
-        setSmoother (engine.stereoOffset, 0.0f);
-        setSmoother (engine.spaceJump, 0.0f);
-        setSmoother (engine.dragDuck, 1.0f);
-        engine.randomPushSign = 1.0f;
-        engine.dragHold = 0;
-        engine.weaveHold = 0;
-        engine.weaveReady = false;
-        engine.weaveActive = false;
-        setSmoother (engine.weaveDiffusion, 0.0f);
-        setSmoother (engine.weaveDriveMix, 0.0f);
-        setSmoother (engine.weaveFeedback, 0.0f);
-        setSmoother (engine.weaveFade, 0.0f);
-        setSmoother (engine.weaveDrive, 1.0f);
-        setSmoother (engine.shortBankNorm, 1.0f);
-        engine.longSumL = engine.longSumR = 0.0f;
-        engine.weaveFeedbackL = engine.weaveFeedbackR = 0.0f;
+        restartWeaveControls (engine);
 
         updateEngineLfoRate (e, true);
         setSmoother (engine.lfoRateHz, juce::jmax (engine.lfoRateHz.getTargetValue(), 0.01f));
@@ -339,14 +349,7 @@ void DravMOKSignalPath::resetEngines()
         for (auto& hp : engine.weaveHighPass)
             hp.s1 = hp.s2 = 0.0f;
         resetChorusPairSection (engine.pairSection);
-        setSmoother (engine.weaveDiffusion, 0.0f);
-        setSmoother (engine.weaveDriveMix, 0.0f);
-        setSmoother (engine.weaveFeedback, 0.0f);
-        setSmoother (engine.weaveFade, 0.0f);
-        setSmoother (engine.weaveDrive, 1.0f);
-        setSmoother (engine.shortBankNorm, 1.0f);
-        engine.longSumL = engine.longSumR = 0.0f;
-        engine.weaveFeedbackL = engine.weaveFeedbackR = 0.0f;
+        restartWeaveControls (engine);
         engine.chorusA.setFeedback (0.22f);
         engine.chorusA.reset();
         engine.chorusB.setFeedback (0.31f);
@@ -356,29 +359,12 @@ void DravMOKSignalPath::resetEngines()
         engine.chorusInB.clear();
 
         const int w = p.waveform != nullptr ? juce::jlimit (0, 4, (int) p.waveform->load()) : engine.waveform;
-        engine.waveformRequested.store (w, std::memory_order_relaxed);
-        engine.waveform = engine.morphFrom = engine.morphTo = w;
-        setSmoother (engine.morph, 1.0f);
-        engine.morphing = false;
+        settleWaveform (engine, w);
 
         setSmoother (engine.detune, readParam (p.detune, 0.0f));
         setSmoother (engine.reactFast, readParam (p.react, 0.0f));
         setSmoother (engine.reactSlow, readParam (p.react, 0.0f));
-        const float space = readParam (p.space, engine.lastSpaceMs);
-        setSmoother (engine.spaceMs, space);
-        engine.lastSpaceMs = space;
-        for (auto* s : { &engine.delayFromL, &engine.delayFromR, &engine.delayToL, &engine.delayToR })
-            setSmoother (*s, space * 0.001f * fs);
-        setSmoother (engine.swirlFade, 1.0f);
-        setSmoother (engine.sideMod, baseDelayForWaveform (w));
-        setSmoother (engine.stereoOffset, 0.0f);
-        setSmoother (engine.spaceJump, 0.0f);
-        setSmoother (engine.dragDuck, 1.0f);
-        engine.randomPushSign = 1.0f;
-        engine.dragHold = 0;
-        engine.weaveHold = 0;
-        engine.weaveReady = false;
-        engine.weaveActive = false;
+        restartVoiceState (engine, readParam (p.space, engine.lastSpaceMs), w, fs);
 
         const float s = clamp01 (p.swirl != nullptr ? p.swirl->load() : engine.swirl.getCurrentValue());
         setSmoother (engine.swirl, s);

@@ -111,16 +111,8 @@ void DravMOKSignalPath::engineChunkUpdate (int e, bool stereo) noexcept
         }
     }
 
-    const auto m = computeMacroStages (clamp01 (engine.swirl.getCurrentValue()));
-    aimSmoother (engine.feedback, juce::jlimit (0.0f, 0.985f, 0.68f * m.m0 + 0.18f * m.m1 + 0.06f * m.m2 + 0.025f * m.m3));
-    aimSmoother (engine.chorusRateA, (1.0f + 0.22f * m.m0 + 0.9f * m.m1 + 0.9f * m.m2 + 1.25f * m.m3) * 0.14f);
-    aimSmoother (engine.chorusRateB, (1.0f - 0.05f * m.m0 + 0.78f * m.m1 + 0.82f * m.m2 + 1.05f * m.m3) * 0.22f);
-    aimSmoother (engine.chorusDepthA, clamp01 (0.84f + 0.06f * m.m0 + 0.15f * m.m1 + 0.08f * m.m2 + 0.07f * m.m3));
-    aimSmoother (engine.chorusDepthB, clamp01 (0.94f + 0.04f * m.m0 + 0.08f * m.m1 + 0.05f * m.m2 + 0.04f * m.m3));
-    aimSmoother (engine.chorusCentreA, 14.5f + 1.4f * m.m0 + 6.5f * m.m1 + 4.2f * m.m2 + 5.2f * m.m3);
-    aimSmoother (engine.chorusCentreB, 23.0f + 2.0f * m.m0 + 8.0f * m.m1 + 5.2f * m.m2 + 6.2f * m.m3);
-    aimSmoother (engine.chorusFeedbackA, juce::jlimit (0.2f, 0.35f, 0.22f + 0.05f * m.m1 + 0.04f * m.m2 + 0.03f * m.m3));
-    aimSmoother (engine.chorusFeedbackB, juce::jlimit (0.2f, 0.35f, 0.31f + 0.03f * m.m1 + 0.02f * m.m2 + 0.01f * m.m3));
+    applyMacroTargets (engine, clamp01 (engine.swirl.getCurrentValue()),
+                       [] (Smoother& sm, float value) { aimSmoother (sm, value); });
 
     aimSmoother (engine.pan, readParam (p.pan, 0.0f));
     aimSmoother (engine.levelDb, readParam (p.level, 0.0f));

@@ -437,8 +437,8 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float invFs = 1.0f / fs;
     const float msScale = fs / 1000.0f;
 
-    engine.weaveLfoPhaseA = frac (engine.weaveLfoPhaseA + (0.019f + 0.01f * w.b) * invFs);
-    engine.weaveLfoPhaseB = frac (engine.weaveLfoPhaseB + (0.03f + 0.012f * w.b) * invFs);
+    engine.weaveLfoPhaseA = advancePhase (engine.weaveLfoPhaseA, (0.019f + 0.01f * w.b) * invFs);
+    engine.weaveLfoPhaseB = advancePhase (engine.weaveLfoPhaseB, (0.03f + 0.012f * w.b) * invFs);
     const float lfoA = sin2Pi (engine.weaveLfoPhaseA);
     const float lfoB = sin2Pi (engine.weaveLfoPhaseB);
 
@@ -468,9 +468,9 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
             case 1: addA = 0.065f * w.c; addB = 0.13f * std::abs (g); L = 0.3f + 1.35f * w.c + 0.95f * w.b; break;
             default: addA = 0.105f * w.b; L = 0.05f + 0.35f * w.c + 0.7f * w.b; break;
         }
-        st.lfoPhaseA = frac (st.lfoPhaseA + (st.rateA + addA) * invFs);
-        st.lfoPhaseB = frac (st.lfoPhaseB + (st.rateB + addB) * invFs);
-        const float o = std::tanh ((0.72f * sin2Pi (st.lfoPhaseA) + 0.28f * sin2Pi (st.lfoPhaseB))
+        st.lfoPhaseA = advancePhase (st.lfoPhaseA, (st.rateA + addA) * invFs);
+        st.lfoPhaseB = advancePhase (st.lfoPhaseB, (st.rateB + addB) * invFs);
+        const float o = fastTanh ((0.72f * sin2Pi (st.lfoPhaseA) + 0.28f * sin2Pi (st.lfoPhaseB))
                                    * (1.0f + 0.4f * w.b));
 
         const float centre = st.depthMs + (st.baseMs - st.depthMs) * shortCentreMix;
@@ -511,8 +511,8 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         const float wR = std::sqrt ((1.0f + g) * 0.5f);
 
         const float u = 0.75f * sin2Pi (st.lfoPhaseA) - 0.25f * sin2Pi (2.0f * st.lfoPhaseB);
-        st.lfoPhaseA = frac (st.lfoPhaseA + (st.rateA + 0.01f * w.b) * invFs);
-        st.lfoPhaseB = frac (st.lfoPhaseB + st.rateB * invFs);
+        st.lfoPhaseA = advancePhase (st.lfoPhaseA, (st.rateA + 0.01f * w.b) * invFs);
+        st.lfoPhaseB = advancePhase (st.lfoPhaseB, st.rateB * invFs);
 
         const float centre = st.depthMs + (st.baseMs - st.depthMs) * w.a;
         const float dA = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, 0.55f * kf * sN + centre), fs));

@@ -45,6 +45,12 @@ struct EngineRig
         param->setValueNotifyingHost (param->convertTo0to1 (plain));
     }
 
+    void set (std::initializer_list<std::pair<const char*, float>> settings)
+    {
+        for (auto [id, v] : settings)
+            set (id, v);
+    }
+
     // Both engines as plain delays: no modulation, no feedback, no Weave, neutral global stages.
     void modulationOff()
     {
@@ -205,14 +211,8 @@ TEST (EngineDeterminism, SameSeedGivesIdenticalOutputAtEveryBlockSize)
     for (int hostBlock : { 4096, 1, 17, 512 })
     {
         EngineRig rig (48000.0, 4096, 2, 1234);
-        rig.set ("reactOne", 0.6f);
-        rig.set ("swirlOne", 0.8f);
-        rig.set ("waveformTwo", 4.0f);
-        rig.set ("quadTwo", 1.0f);
-        rig.set ("vintage", 1.0f);
-        rig.set ("sat", 0.3f);
-        rig.set ("hpf", 100.0f);
-        rig.set ("lpf", 8000.0f);
+        rig.set ({ { "reactOne", 0.6f }, { "swirlOne", 0.8f }, { "waveformTwo", 4.0f }, { "quadTwo", 1.0f },
+                   { "vintage", 1.0f }, { "sat", 0.3f }, { "hpf", 100.0f }, { "lpf", 8000.0f } });
         rig.prepare();
         juce::AudioBuffer<float> out (input);
         rig.runProcessor (out, hostBlock);
@@ -224,9 +224,7 @@ TEST (EngineDeterminism, SameSeedGivesIdenticalOutputAtEveryBlockSize)
     }
 
     EngineRig other (48000.0, 4096, 2, 4321);
-    other.set ("reactOne", 0.6f);
-    other.set ("swirlOne", 0.8f);
-    other.set ("waveformTwo", 4.0f);
+    other.set ({ { "reactOne", 0.6f }, { "swirlOne", 0.8f }, { "waveformTwo", 4.0f } });
     other.prepare();
     juce::AudioBuffer<float> out (input);
     other.runProcessor (out);
@@ -271,13 +269,8 @@ TEST_P (EngineVoiceAtRate, MixZeroReturnsTheInputExactly)
     for (float hpf : { 0.0f, 20000.0f })
     {
         EngineRig rig (rate, 256);
-        rig.set ("mix", 0.0f);
-        rig.set ("hpf", hpf);
-        rig.set ("lpf", hpf > 0 ? 20000.0f : 20001.0f);
-        rig.set ("reactOne", 1.0f);
-        rig.set ("swirlTwo", 1.0f);
-        rig.set ("sat", 1.0f);
-        rig.set ("vintage", 1.0f);
+        rig.set ({ { "mix", 0.0f }, { "hpf", hpf }, { "lpf", hpf > 0 ? 20000.0f : 20001.0f }, { "reactOne", 1.0f },
+                   { "swirlTwo", 1.0f }, { "sat", 1.0f }, { "vintage", 1.0f } });
         rig.prepare();
         const auto input = noise (2, (int) rate / 2, 0.5f);
         juce::AudioBuffer<float> out (input);
@@ -301,8 +294,7 @@ TEST (EngineVoice, LevelPanPhaseAndPowerActOnTheEngineOutput)
     auto render = [&] (std::initializer_list<std::pair<const char*, float>> settings, int channels = 2) {
         EngineRig rig (48000.0, 512, channels);
         rig.set ("powerTwo", 0.0f);
-        for (auto [id, v] : settings)
-            rig.set (id, v);
+        rig.set (settings);
         rig.prepare();
         auto out = noise (channels, 48000, 0.3f);
         rig.runEngines (out);
@@ -458,8 +450,7 @@ TEST (EngineGlobalStages, ToneStagesShapeTheWetSignalAtTheirCutoffs)
     auto level = [&] (double hz, std::initializer_list<std::pair<const char*, float>> settings) {
         EngineRig rig (rate, 512, 1);
         rig.modulationOff();
-        for (auto [id, v] : settings)
-            rig.set (id, v);
+        rig.set (settings);
         rig.prepare();
         auto b = sine (1, 48000, rate, hz, 0.25f);
         rig.runEngines (b);
@@ -509,12 +500,8 @@ TEST (EngineGlobalStages, FullSaturationBoundsTheWetSignal)
 TEST (EngineRobustness, RecoversFromNonFiniteAndHugeInput)
 {
     EngineRig rig (44100.0, 256);
-    rig.set ("reactOne", 1.0f);
-    rig.set ("swirlOne", 1.0f);
-    rig.set ("sat", 0.5f);
-    rig.set ("vintage", 1.0f);
-    rig.set ("hpf", 200.0f);
-    rig.set ("lpf", 5000.0f);
+    rig.set ({ { "reactOne", 1.0f }, { "swirlOne", 1.0f }, { "sat", 0.5f }, { "vintage", 1.0f }, { "hpf", 200.0f },
+               { "lpf", 5000.0f } });
     rig.prepare();
 
     auto bad = noise (2, 4096, 0.5f);
