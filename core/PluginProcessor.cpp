@@ -40,12 +40,20 @@ DravMOKAudioProcessor::DravMOKAudioProcessor()
     hpfParam = parameterState.getRawParameterValue ("hpf");
     lpfParam = parameterState.getRawParameterValue ("lpf");
     vintageParam = parameterState.getRawParameterValue ("vintage");
+    presetManager = std::make_unique<dravmok::PresetManager> (parameterState, "dravMOK");
+    // A preset load must never mark the slot it lands in as modified.
+    presetManager->setBeforeStateReplaceHook ([this] { suppressChangeTracking(); });
+
     signalPath.bindParameters (parameterState);
 
     for (auto* id : dravmok::trackedParameterIds)
         parameterState.addParameterListener (id, this);
 
+    dirtyMasks[0].store (0);
+    dirtyMasks[1].store (0);
     activeSlot.store (0);
+
+    loadDefaultPresetIntoSlots();
 
     stateChangePoller.start();
 }
@@ -64,7 +72,14 @@ void DravMOKAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 {
     const juce::ScopedLock sl (slotLock);
 
-    slotsInitialised = true;
+    if (! slotsInitialised)
+    {
+        const int inactive = activeSlot.load() == 0 ? 1 : 0;
+        const juce::SpinLock::ScopedLockType bl (slotBlockLock);
+        if (slotBlocks[inactive].isEmpty())
+            captureSlotState (slotBlocks[inactive]);
+        slotsInitialised = true;
+    }
 
     sampleRate = (float) juce::jmax (newSampleRate, 1.0);
 
@@ -301,41 +316,6 @@ juce::AudioProcessorParameter* DravMOKAudioProcessor::getBypassParameter() const
 juce::AudioProcessorEditor* DravMOKAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
-}
-
-void DravMOKAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const juce::ScopedLock sl (slotLock);
-    if (auto xml = parameterState.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void DravMOKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const juce::ScopedLock sl (slotLock);
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameterState.state.getType()))
-            parameterState.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
-void DravMOKAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
-{
-    if (parameterID == "waveformOne")
-        signalPath.setWaveformRequested (0, (int) newValue);
-    else if (parameterID == "waveformTwo")
-        signalPath.setWaveformRequested (1, (int) newValue);
-
-    dirtyRecomputeRequested.store (true, std::memory_order_release);
-    stateChangePoller.request();
-}
-
-void DravMOKAudioProcessor::handleAsyncUpdate()
-{
-    dirtyRecomputeRequested.exchange (false, std::memory_order_acq_rel);
-    if (asyncChangeRequested.exchange (false, std::memory_order_acq_rel))
-        sendChangeMessage();
 }
 
 void DravMOKAudioProcessor::setSpaceDragging (int engineIndex, bool on) noexcept

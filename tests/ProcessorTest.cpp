@@ -32,9 +32,13 @@ void setParam (DravMOKAudioProcessor& p, const char* id, float plainValue)
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
-std::unique_ptr<DravMOKAudioProcessor> makePrepared (double rate, int block, int inputs = 2, int outputs = 2)
+// With mix at 0 the engines return their input, which isolates the block driver's own work.
+std::unique_ptr<DravMOKAudioProcessor> makePrepared (double rate, int block, int inputs = 2, int outputs = 2, bool dry = true)
 {
     auto p = std::make_unique<DravMOKAudioProcessor>();
+    p->getSignalPath().random.setSeed (1);
+    if (dry)
+        setParam (*p, "mix", 0.0f);
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
     layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
@@ -337,6 +341,8 @@ TEST (BlockDriver, TempoAndTransportFollowTheHost)
 
 TEST (RealTimeSafety, TheAllocationCounterSeesAllocations)
 {
+    if (! testsupport::allocationCountingAvailable())
+        GTEST_SKIP() << "sanitizer build";
     testsupport::ScopedAllocationCounter counter;
     auto* volatile probe = new int (3);
     delete probe;
@@ -346,6 +352,8 @@ TEST (RealTimeSafety, TheAllocationCounterSeesAllocations)
 
 TEST (RealTimeSafety, ProcessingAndParameterChangesNeverAllocate)
 {
+    if (! testsupport::allocationCountingAvailable())
+        GTEST_SKIP() << "sanitizer build";
     for (double rate : { 44100.0, 96000.0 })
     {
         auto p = makePrepared (rate, 512);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole test suite from a fresh checkout: installs what is needed, builds Release and
-# runs every test, then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs the tests there too.
+# runs every test; builds again with clang, AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs the tests and a short run of each fuzzer there; then runs the concurrency test under
+# ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/deps.sh"
@@ -9,19 +10,28 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_BASEDIR="$root"
+launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-run_suite() {
+configure_and_build() {
     local build="$1"; shift
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
-    cmake --build "$build" --parallel "$jobs"
-    (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 900)
+    local target="$1"; shift
+    cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" "$@"
+    cmake --build "$build" --parallel "$jobs" ${target:+--target "$target"}
 }
 
 echo "== Release build and tests"
-run_suite "$root/build/test-release" -DCMAKE_BUILD_TYPE=Release
+configure_and_build "$root/build/test-release" "" -DCMAKE_BUILD_TYPE=Release
+(cd "$root/build/test-release" && ctest --output-on-failure --parallel "$jobs" --timeout 900)
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+echo "== clang with AddressSanitizer, UndefinedBehaviorSanitizer and fuzzers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-run_suite "$root/build/test-asan" -DCMAKE_BUILD_TYPE=Release -DDRAVMOK_SANITIZE=address,undefined \
-    -DDRAVMOK_BUILD_BENCH=OFF -DDRAVMOK_BUILD_TOOLS=OFF
+CC=clang CXX=clang++ configure_and_build "$root/build/test-asan" "" -DCMAKE_BUILD_TYPE=Release \
+    -DDRAVMOK_SANITIZE=address,undefined -DDRAVMOK_FUZZ=ON -DDRAVMOK_BUILD_BENCH=OFF -DDRAVMOK_BUILD_TOOLS=OFF
+(cd "$root/build/test-asan" && ctest --output-on-failure --parallel "$jobs" --timeout 900)
+
+echo "== ThreadSanitizer: parameters, audio and slot work on three threads"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+CC=clang CXX=clang++ configure_and_build "$root/build/test-tsan" dravmok_tests -DCMAKE_BUILD_TYPE=Release \
+    -DDRAVMOK_SANITIZE=thread -DDRAVMOK_BUILD_BENCH=OFF -DDRAVMOK_BUILD_TOOLS=OFF
+"$root/build/test-tsan/tests/dravmok_tests" --gtest_filter='Concurrency.*'

@@ -6,6 +6,10 @@
 // the global operator new, so nothing can allocate behind the counter's back.
 namespace testsupport
 {
+// False in sanitizer builds, where the sanitizer owns operator new; allocation tests skip there
+// (they run in the plain build).
+bool allocationCountingAvailable() noexcept;
+
 std::atomic<long>& allocationCount() noexcept;
 std::atomic<bool>& allocationCountingEnabled() noexcept;
 

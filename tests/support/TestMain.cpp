@@ -8,7 +8,7 @@ namespace
 {
 // Every test process gets its own home and configuration folders, so no test can ever read or
 // write the real user folders.
-void useTemporaryHome()
+std::string useTemporaryHome()
 {
     char pattern[] = "/tmp/dravmok-test-home-XXXXXX";
     if (auto* dir = mkdtemp (pattern))
@@ -16,7 +16,9 @@ void useTemporaryHome()
         const std::string home (dir);
         setenv ("HOME", home.c_str(), 1);
         setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        return home;
     }
+    return {};
 }
 
 class JuceEnvironment : public ::testing::Environment
@@ -32,8 +34,11 @@ private:
 
 int main (int argc, char** argv)
 {
-    useTemporaryHome();
+    const auto home = useTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (! home.empty())
+        juce::File (home).deleteRecursively();
+    return result;
 }

@@ -1,0 +1,21 @@
+// Feeds arbitrary bytes to the host-state reader: it must never crash, and afterwards the
+// instance must still hold a complete, readable state.
+#include "core/PluginProcessor.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static DravMOKAudioProcessor processor;
+
+    processor.setStateInformation (data, (int) std::min (size, (size_t) 1 << 20));
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    if (xml == nullptr || xml->getChildByName ("STATE_A") == nullptr)
+        std::abort();
+    return 0;
+}
