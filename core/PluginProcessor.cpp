@@ -85,9 +85,11 @@ void DravMOKAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 
     const auto* inBus = getBus (true, 0);
     const auto* outBus = getBus (false, 0);
-    monoLayout = inBus != nullptr && outBus != nullptr
-                 && inBus->getCurrentLayout() == juce::AudioChannelSet::mono()
-                 && outBus->getCurrentLayout() == juce::AudioChannelSet::mono();
+    monoLayout.store (inBus != nullptr && outBus != nullptr
+                          && inBus->getCurrentLayout() == juce::AudioChannelSet::mono()
+                          && outBus->getCurrentLayout() == juce::AudioChannelSet::mono(),
+                      std::memory_order_relaxed);
+    signalPath.monoLayout = monoLayout.load (std::memory_order_relaxed);
 
     bypassGain.reset ((double) sampleRate, 0.02);
     bypassGain.setCurrentAndTargetValue (bypassParam->load() > 0.5f ? 0.0f : 1.0f);
@@ -165,7 +167,8 @@ void DravMOKAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const int totalIn = getTotalNumInputChannels();
     const int totalOut = getTotalNumOutputChannels();
-    monoLayout = totalIn == 1 && totalOut == 1;
+    monoLayout.store (totalIn == 1 && totalOut == 1, std::memory_order_relaxed);
+    signalPath.monoLayout = totalIn == 1 && totalOut == 1;
     const bool upmix = totalIn == 1 && totalOut >= 2 && numChannels >= 2;
     const int channelCount = juce::jmin (numChannels, 2);
 

@@ -109,7 +109,7 @@ public:
 
     int getChunkSize() const noexcept { return chunkSize; }
     float getSampleRateValue() const noexcept { return sampleRate; }
-    bool isMonoLayout() const noexcept { return monoLayout; }
+    bool isMonoLayout() const noexcept { return monoLayout.load (std::memory_order_relaxed); }
     bool isOutputLowPassEnabled() const noexcept { return lowPassEnabled; }
 
     // Meter values published by the audio thread once per block; read the count first.
@@ -158,7 +158,7 @@ private:
     juce::CriticalSection developerStateLock;
 
     bool transportWasPlaying = false;
-    bool monoLayout = false;
+    std::atomic<bool> monoLayout { false };
     float sampleRate = 44100.0f;
 
     juce::AudioBuffer<float> bypassDryBuffer;
