@@ -2,12 +2,13 @@
 // same audio in the same run, through a plain framework chorus; prints the real-time factor,
 // the worst block time as a share of the block's real-time budget (overall, within the first
 // 2 s after prepare, and for the block in which Weave wakes) and the memory of one instance.
+// Times are the processing thread's own CPU time, so other load on the machine does not count.
 #include "core/PluginProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -21,7 +22,12 @@ struct Result
     double markedBlockShare = 0.0; // the block at markBlock, when asked for
 };
 
-using Clock = std::chrono::steady_clock;
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
 
 juce::AudioBuffer<float> makeNoise (int numSamples, juce::int64 seed)
 {
@@ -52,9 +58,9 @@ Result run (const juce::AudioBuffer<float>& source, double sampleRate, int block
             beforeBlock (index);
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, source, ch, pos, blockSize);
-        const auto start = Clock::now();
+        const double start = threadSeconds();
         processBlock (block);
-        const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
+        const double seconds = threadSeconds() - start;
         elapsed += seconds;
         worst = std::max (worst, seconds);
         if (index < earlyBlocks)

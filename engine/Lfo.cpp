@@ -43,6 +43,24 @@ float quadTapPhaseOffset (int waveform, int engine, int tap) noexcept
     return frac (tapPhaseTable[clampWaveform (waveform)][juce::jlimit (0, 3, tap)] + (engine == 1 ? 0.137f : 0.0f));
 }
 
+namespace
+{
+// quadTapPhaseOffset for every waveform, engine and tap, for the per-sample tap step.
+struct TapOffsetTable
+{
+    TapOffsetTable()
+    {
+        for (int w = 0; w < 5; ++w)
+            for (int e = 0; e < 2; ++e)
+                for (int t = 0; t < 4; ++t)
+                    offsets[w][e][t] = quadTapPhaseOffset (w, e, t);
+    }
+    float offsets[5][2][4];
+};
+
+const TapOffsetTable tapOffsets;
+} // namespace
+
 float baseDelayForWaveform (int waveform) noexcept
 {
     constexpr float table[5] = { 0.03f, 0.035f, 0.045f, 0.06f, 0.055f };
@@ -159,7 +177,7 @@ float DravMOKSignalPath::computeLfoTap (ChorusEngine& engine, LfoTap& tap, int e
     auto value = [&] (int w) {
         if (w == randomWave)
             return tap.randomValue;
-        return tapPolarity (w, tapIndex) * lfoShape (w, tap.phase + quadTapPhaseOffset (w, engineIndex, tapIndex));
+        return tapPolarity (w, tapIndex) * lfoShape (w, tap.phase + tapOffsets.offsets[w][engineIndex][tapIndex]);
     };
 
     float raw;

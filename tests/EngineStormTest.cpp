@@ -20,10 +20,17 @@
 namespace
 {
 #ifdef DRAVMOK_STORM_SANITIZED
-constexpr double stormSeconds = 6.0; // the sanitiser slows everything down tenfold
+constexpr double defaultStormSeconds = 6.0; // the sanitiser slows everything down tenfold
 #else
-constexpr double stormSeconds = 60.0;
+constexpr double defaultStormSeconds = 60.0;
 #endif
+
+// DRAVMOK_STORM_SECONDS shortens (or lengthens) the storm, e.g. for a quick local run.
+double stormSeconds()
+{
+    const auto text = juce::SystemStats::getEnvironmentVariable ("DRAVMOK_STORM_SECONDS", {});
+    return text.isNotEmpty() ? juce::jmax (0.1, text.getDoubleValue()) : defaultStormSeconds;
+}
 
 class StormPlayHead : public juce::AudioPlayHead
 {
@@ -75,7 +82,7 @@ TEST_P (EngineStorm, EveryParameterMovingEveryBlockStaysFiniteAndAllocationFree)
     double phase = 0.0;
     bool finite = true;
     float peak = 0.0f;
-    const int blocks = (int) (stormSeconds * rate / block);
+    const int blocks = (int) (stormSeconds() * rate / block);
 
     testsupport::ScopedAllocationCounter allocations;
     for (int b = 0; b < blocks && finite; ++b)
