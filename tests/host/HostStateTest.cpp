@@ -130,6 +130,39 @@ TEST_F (HostedState, BypassSurvivesTheRoundTrip)
     EXPECT_EQ (restored->getBypassParameter()->getValue(), 1.0f);
 }
 
+// What the host stores for the plug-in is the plug-in's own state document, unwrapped: projects
+// and their state survive a change of host or of plug-in format.
+TEST_F (HostedState, PluginPartIsTheStateDocumentWithBothSlots)
+{
+    applyEdits (*instance);
+
+    juce::MemoryBlock chunk;
+    instance->getStateInformation (chunk);
+    const auto part = pluginPartOf (chunk);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (part.getData(), (int) part.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    EXPECT_EQ (xml->getTagName(), "DravMOKState");
+    EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), "1.5.4");
+    EXPECT_EQ (xml->getStringAttribute ("isStateA"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("globalBypassOn"), "0");
+
+    for (const auto* name : { "STATE_A", "STATE_B", "BASELINE_A", "BASELINE_B", "DEV_STATE" })
+        EXPECT_NE (xml->getChildByName (name), nullptr) << name;
+
+    // The active slot holds the live values the host set.
+    juce::MemoryBlock slotA;
+    ASSERT_NE (xml->getChildByName ("STATE_A"), nullptr);
+    ASSERT_TRUE (slotA.fromBase64Encoding (xml->getChildByName ("STATE_A")->getAllSubText()));
+    const auto slotXml = juce::AudioProcessor::getXmlFromBinary (slotA.getData(), (int) slotA.getSize());
+    ASSERT_NE (slotXml, nullptr);
+    EXPECT_EQ (slotXml->getTagName(), "DravMOKParams");
+
+    auto* mix = slotXml->getChildByAttribute ("id", "mix");
+    ASSERT_NE (mix, nullptr);
+    EXPECT_NEAR (mix->getDoubleAttribute ("value"), 0.42, 1.0e-6);
+}
+
 // A damaged project must not crash the plug-in or change it: a chunk whose plug-in part is not a
 // state the plug-in wrote is ignored.
 TEST_F (HostedState, DamagedPluginChunkChangesNothing)
