@@ -23,9 +23,16 @@ inline float smoothstep (float x) noexcept
     return (3.0f - 2.0f * t) * t * t;
 }
 
+// floor for the modest magnitudes of phases and delay positions (|x| < 2^31), without a libm call.
+inline float floorFast (float x) noexcept
+{
+    const float t = (float) (int) x;
+    return t > x ? t - 1.0f : t;
+}
+
 inline float frac (float x) noexcept
 {
-    float f = x - std::floor (x);
+    float f = x - floorFast (x);
     if (f < 0.0f)
         f += 1.0f;
     // Rounding can land exactly on 1 for tiny negative inputs; keep phases inside 0..1.
@@ -35,7 +42,7 @@ inline float frac (float x) noexcept
 // sin(2 pi x) for any x, to within a few float ulps; cheaper than std::sin for the many LFOs.
 inline float sin2Pi (float x) noexcept
 {
-    float y = x - std::floor (x + 0.5f); // -0.5..0.5 turns
+    float y = x - floorFast (x + 0.5f); // -0.5..0.5 turns
     if (y > 0.25f)
         y = 0.5f - y;
     else if (y < -0.25f)
@@ -192,8 +199,27 @@ using LinearDelay = FractionalDelay<false>;
 // LFO shapes, tap tables and tempo divisions.
 enum Waveform { sine = 0, triangle, saw, square, randomWave };
 
-float lfoShape (int waveform, float x) noexcept;
-float tapPolarity (int waveform, int tap) noexcept;
+inline float lfoShape (int waveform, float x) noexcept
+{
+    const float p = frac (x);
+    switch (waveform)
+    {
+        case triangle: return 1.0f - 4.0f * std::abs (p - 0.5f);
+        case saw: return 2.0f * p - 1.0f;
+        case square: return p < 0.5f ? 1.0f : -1.0f;
+        default: return sin2Pi (p);
+    }
+}
+
+inline float tapPolarity (int waveform, int tap) noexcept
+{
+    if (waveform == square && (tap == 1 || tap == 3))
+        return -1.0f;
+    if (waveform == saw && (tap == 1 || tap == 2))
+        return -1.0f;
+    return 1.0f;
+}
+
 float quadTapPhaseOffset (int waveform, int engine, int tap) noexcept;
 float baseDelayForWaveform (int waveform) noexcept;
 float stereoSpreadForWaveform (int waveform) noexcept;

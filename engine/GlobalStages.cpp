@@ -42,6 +42,7 @@ void DravMOKSignalPath::prepareGlobalStages (double rate)
                          &vintageHighShelf[ch], &saturationPeak[ch] })
             f->reset();
     }
+    depthShelfIdentity = tiltShelvesIdentity = true;
 
     const juce::dsp::ProcessSpec monoSpec { rate, 1, 1 };
     for (int ch = 0; ch < 2; ++ch)
@@ -113,6 +114,7 @@ void DravMOKSignalPath::resetGlobalStages()
         highPassSvf[ch].reset();
         lowPassSvf[ch].reset();
     }
+    depthShelfIdentity = tiltShelvesIdentity = true;
 }
 
 void DravMOKSignalPath::updateGlobalTargets() noexcept
@@ -151,10 +153,12 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 *depthShelf[0].coefficients = c;
                 *depthShelf[1].coefficients = c;
                 lastDepthDb = dB;
+                depthShelfIdentity = depthShelfIdentity && dB == 0.0f;
             }
         }
-        for (int c = 0; c < used; ++c)
-            ch[c][i] = depthShelf[c].processSample (ch[c][i]);
+        if (! depthShelfIdentity)
+            for (int c = 0; c < used; ++c)
+                ch[c][i] = depthShelf[c].processSample (ch[c][i]);
     }
 
     // Tilt.
@@ -175,10 +179,12 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 *tiltHighShelf[1].coefficients = hi;
                 lastTiltDb = t;
                 lastTiltSampleRate = fs;
+                tiltShelvesIdentity = tiltShelvesIdentity && t == 0.0f;
             }
         }
-        for (int c = 0; c < used; ++c)
-            ch[c][i] = tiltHighShelf[c].processSample (tiltLowShelf[c].processSample (ch[c][i]));
+        if (! tiltShelvesIdentity)
+            for (int c = 0; c < used; ++c)
+                ch[c][i] = tiltHighShelf[c].processSample (tiltLowShelf[c].processSample (ch[c][i]));
     }
 
     // Stereo enhancer and width.

@@ -17,27 +17,6 @@ constexpr float tapPhaseTable[5][4] = {
 int clampWaveform (int w) noexcept { return juce::jlimit (0, 4, w); }
 } // namespace
 
-float lfoShape (int waveform, float x) noexcept
-{
-    const float p = frac (x);
-    switch (waveform)
-    {
-        case triangle: return 1.0f - 4.0f * std::abs (p - 0.5f);
-        case saw: return 2.0f * p - 1.0f;
-        case square: return p < 0.5f ? 1.0f : -1.0f;
-        default: return sin2Pi (p);
-    }
-}
-
-float tapPolarity (int waveform, int tap) noexcept
-{
-    if (waveform == square && (tap == 1 || tap == 3))
-        return -1.0f;
-    if (waveform == saw && (tap == 1 || tap == 2))
-        return -1.0f;
-    return 1.0f;
-}
-
 float quadTapPhaseOffset (int waveform, int engine, int tap) noexcept
 {
     return frac (tapPhaseTable[clampWaveform (waveform)][juce::jlimit (0, 3, tap)] + (engine == 1 ? 0.137f : 0.0f));

@@ -121,6 +121,9 @@ private:
     float enhanceAttack = 0.0f, enhanceRelease = 0.0f;
     float chunkWidthAmount = 0.0f;
     bool vintageShelvesIdle = false;
+    // A shelf at 0 dB that has only ever seen 0 dB since its reset passes samples through
+    // bit for bit (its coefficients cancel and its state stays zero), so it is not run.
+    bool depthShelfIdentity = true, tiltShelvesIdentity = true;
 
     // Safe limiter.
     Smoother limiterEnable, limiterRelease;
