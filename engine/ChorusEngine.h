@@ -138,6 +138,9 @@ struct ChorusEngine
     float lastSpaceMs = 5.0f;
     int dragHold = 0;
 
+    // Macro stages of the smoothed swirl and of the two delay layouts (per-sample look-ups).
+    MacroStageMemo swirlStages, fromStages, toStages;
+
     // Clamp01 of "rateBpm" when tempo-locked, else of "rate"; 0.5 without a pointer.
     float getRateControl() const noexcept;
     bool isTempoLocked() const noexcept { return readParam (params.time, 0.0f) > 0.5f; }

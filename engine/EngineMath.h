@@ -116,6 +116,23 @@ inline MacroStages computeMacroStages (float x) noexcept
              smoothstep ((c - 0.86f) / 0.14f) };
 }
 
+// Remembers the macro stages of the last swirl value asked for; swirl mostly sits still.
+struct MacroStageMemo
+{
+    const MacroStages& get (float x) noexcept
+    {
+        if (x != lastX)
+        {
+            lastX = x;
+            stages = computeMacroStages (x);
+        }
+        return stages;
+    }
+
+    float lastX = -1.0f;
+    MacroStages stages = computeMacroStages (-1.0f);
+};
+
 //==============================================================================
 // A mono fractional delay line. Reads and writes follow the framework's delay line exactly
 // (same read/write pointer walk and interpolation), but the buffer is a power of two sized to

@@ -17,11 +17,12 @@ float wowDelay (float ms, float fs, int maxWow) noexcept
 }
 } // namespace
 
-float DravMOKSignalPath::getFilterCutoffLimit() const noexcept
+float DravMOKSignalPath::clampFilterCutoff (float hz) const noexcept
 {
     // The state-variable filters go unstable at and above Nyquist; below ~42 kHz the 20 kHz top of
     // the control range would be past it, so the cutoff stays under 0.48 of the rate.
-    return juce::jmax (10.0f, juce::jmin (20000.0f, 0.48f * sampleRate));
+    const float limit = juce::jmin (20000.0f, 0.48f * sampleRate);
+    return juce::jmin (juce::jmax (10.0f, hz), limit);
 }
 
 void DravMOKSignalPath::prepareGlobalStages (double rate)
@@ -94,11 +95,10 @@ void DravMOKSignalPath::prepareGlobalStages (double rate)
     setSmoother (hpfOn, h > 0.0f ? 1.0f : 0.0f);
     setSmoother (lpfOn, l < 20001.0f ? 1.0f : 0.0f);
 
-    const float limit = getFilterCutoffLimit();
     for (int ch = 0; ch < 2; ++ch)
     {
-        highPassSvf[ch].setCutoffFrequency (juce::jlimit (10.0f, limit, hpfHz.getCurrentValue()));
-        lowPassSvf[ch].setCutoffFrequency (juce::jlimit (10.0f, limit, lpfHz.getCurrentValue()));
+        highPassSvf[ch].setCutoffFrequency (clampFilterCutoff (hpfHz.getCurrentValue()));
+        lowPassSvf[ch].setCutoffFrequency (clampFilterCutoff (lpfHz.getCurrentValue()));
         highPassSvf[ch].reset();
         lowPassSvf[ch].reset();
     }
@@ -340,27 +340,26 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
 
     // High-pass and low-pass.
     {
-        const float limit = getFilterCutoffLimit();
         const bool hpRamp = hpfHz.isSmoothing();
         const bool lpRamp = lpfHz.isSmoothing();
         if (! hpRamp)
             for (auto& f : highPassSvf)
-                f.setCutoffFrequency (juce::jlimit (10.0f, limit, hpfHz.getCurrentValue()));
+                f.setCutoffFrequency (clampFilterCutoff (hpfHz.getCurrentValue()));
         if (! lpRamp)
             for (auto& f : lowPassSvf)
-                f.setCutoffFrequency (juce::jlimit (10.0f, limit, lpfHz.getCurrentValue()));
+                f.setCutoffFrequency (clampFilterCutoff (lpfHz.getCurrentValue()));
 
         for (int i = 0; i < n; ++i)
         {
             if (hpRamp)
             {
-                const float fc = juce::jlimit (10.0f, limit, hpfHz.getNextValue());
+                const float fc = clampFilterCutoff (hpfHz.getNextValue());
                 for (auto& f : highPassSvf)
                     f.setCutoffFrequency (fc);
             }
             if (lpRamp)
             {
-                const float fc = juce::jlimit (10.0f, limit, lpfHz.getNextValue());
+                const float fc = clampFilterCutoff (lpfHz.getNextValue());
                 for (auto& f : lowPassSvf)
                     f.setCutoffFrequency (fc);
             }

@@ -68,8 +68,8 @@ public:
     int maxDelaySamples = 1;
     int maxWowSamples = 1;
 
-    // Highest cutoff the state-variable filters may take at the current rate.
-    float getFilterCutoffLimit() const noexcept;
+    // A high-pass or low-pass cutoff kept inside 10 Hz..20 kHz and safely below Nyquist.
+    float clampFilterCutoff (float hz) const noexcept;
 
 private:
     using Smoother = dravmok::Smoother;

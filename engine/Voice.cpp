@@ -21,9 +21,8 @@ struct DelayInputs
     float modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offL, offR, t0, t1, t2, t3, fs, minDelay, maxDelay;
 };
 
-TapDelays computeTapDelays (const DelayInputs& in, float x) noexcept
+TapDelays computeTapDelays (const DelayInputs& in, const MacroStages& m) noexcept
 {
-    const auto m = computeMacroStages (x);
     const float msScale = in.fs / 1000.0f;
     const float A = (1.0f + 0.35f * m.m2 + 0.35f * m.m1 + 0.55f * m.m3) * in.modDepth;
     const float W = (5.0f * m.m2 + 6.0f * m.m1 + 9.0f * m.m3) * msScale;
@@ -200,7 +199,7 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         const float jumpGate = engine.spaceJump.getNextValue();
         const float density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
         const float sw = clamp01 (engine.swirl.getNextValue());
-        const auto m = computeMacroStages (sw);
+        const auto& m = engine.swirlStages.get (sw);
         const float modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
 
         float t[4];
@@ -261,13 +260,13 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         if (engine.swirlFading && ! swirlDrag)
         {
             xf = smoothstep (clamp01 (engine.swirlFade.getNextValue()));
-            from = computeTapDelays (di, engine.swirlFrom);
-            to = computeTapDelays (di, engine.swirlTo);
+            from = computeTapDelays (di, engine.fromStages.get (engine.swirlFrom));
+            to = computeTapDelays (di, engine.toStages.get (engine.swirlTo));
             crossfading = true;
         }
         else
         {
-            from = to = computeTapDelays (di, swirlDrag ? sw : engine.swirlFrom);
+            from = to = computeTapDelays (di, swirlDrag ? m : engine.fromStages.get (engine.swirlFrom));
         }
 
         if (usedChannels >= 2)

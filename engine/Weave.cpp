@@ -418,7 +418,6 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
 {
     const float rf = clamp01 (engine.reactFast.getNextValue());
     const float rs = clamp01 (engine.reactSlow.getNextValue());
-    const auto w = weaveAmounts (rs);
     const float fade = engine.weaveFade.getNextValue();
     const float norm = engine.shortBankNorm.getNextValue();
 
@@ -433,6 +432,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         return;
     }
 
+    const auto w = weaveAmounts (rs);
     const float fs = sampleRate;
     const float invFs = 1.0f / fs;
     const float msScale = fs / 1000.0f;
