@@ -94,7 +94,6 @@ TEST_F (HostedAudio, RandomAutomationKeepsTheOutputFinite)
 
     juce::Random random (20261213);
     juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
     int nonFinite = 0;
 
     for (int n = 0; n < 400; ++n)
@@ -103,15 +102,7 @@ TEST_F (HostedAudio, RandomAutomationKeepsTheOutputFinite)
             if (p != instance->getBypassParameter())
                 p->setValueNotifyingHost (random.nextFloat());
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                block.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-
-        instance->processBlock (block, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                nonFinite += std::isfinite (block.getSample (ch, i)) ? 0 : 1;
+        nonFinite += processNoiseBlock (*instance, block, random);
     }
 
     instance->releaseResources();

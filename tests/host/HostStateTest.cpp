@@ -3,6 +3,9 @@
 
 #include "HostedPluginTest.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace dravmok::hosting;
 
 namespace
@@ -128,6 +131,55 @@ TEST_F (HostedState, BypassSurvivesTheRoundTrip)
 
     ASSERT_NE (restored->getBypassParameter(), nullptr);
     EXPECT_EQ (restored->getBypassParameter()->getValue(), 1.0f);
+}
+
+// Hosts save and load projects and presets while the audio thread keeps running. Swapping states
+// back and forth during playback must neither break the audio nor leave a mixed state behind.
+TEST_F (HostedState, SaveAndRestoreWhileAudioRuns)
+{
+    juce::MemoryBlock defaults, edited;
+    instance->getStateInformation (defaults);
+    applyEdits (*instance);
+    instance->getStateInformation (edited);
+    const auto editedTexts = textsOf (*instance);
+
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, nonFinite { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::Random random (7);
+
+        while (! stop.load())
+        {
+            nonFinite.fetch_add (processNoiseBlock (*instance, block, random));
+            blocks.fetch_add (1);
+        }
+    });
+
+    for (int n = 0; n < 40; ++n)
+    {
+        const auto& chunk = (n % 2 == 0) ? defaults : edited;
+        instance->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+    }
+
+    // Let the audio thread run a few blocks past the last restore before stopping it.
+    const auto target = blocks.load() + 8;
+    while (blocks.load() < target)
+        std::this_thread::yield();
+
+    stop.store (true);
+    audio.join();
+    instance->releaseResources();
+
+    EXPECT_EQ (nonFinite.load(), 0);
+    EXPECT_GT (blocks.load(), 8);
+    EXPECT_EQ (textsOf (*instance), editedTexts) << "the last state loaded is the one in force";
 }
 
 // What the host stores for the plug-in is the plug-in's own state document, unwrapped: projects

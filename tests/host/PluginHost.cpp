@@ -119,6 +119,24 @@ RenderResult renderSine (juce::AudioPluginInstance& instance, double sampleRate,
     return result;
 }
 
+int processNoiseBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& block, juce::Random& random)
+{
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+    juce::MidiBuffer midi;
+    instance.processBlock (block, midi);
+
+    int nonFinite = 0;
+
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            nonFinite += std::isfinite (block.getSample (ch, i)) ? 0 : 1;
+
+    return nonFinite;
+}
+
 float rmsFrom (const juce::AudioBuffer<float>& buffer, int channel, int startSample)
 {
     const auto length = buffer.getNumSamples() - startSample;

@@ -60,6 +60,10 @@ struct RenderResult
     instance must be prepared with a maximum block size of at least 512. */
 RenderResult renderSine (juce::AudioPluginInstance&, double sampleRate, int numSamples, float amplitude, float frequencyHz);
 
+/** Fills the block with noise peaking at 0.5, runs it through the prepared instance and returns how
+    many output samples are not finite. */
+int processNoiseBlock (juce::AudioPluginInstance&, juce::AudioBuffer<float>& block, juce::Random&);
+
 /** Root-mean-square level of one channel from startSample to the end. */
 float rmsFrom (const juce::AudioBuffer<float>&, int channel, int startSample);
 } // namespace dravmok::hosting
