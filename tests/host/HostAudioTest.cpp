@@ -4,6 +4,7 @@
 
 #include "HostedPluginTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -107,6 +108,66 @@ TEST_F (HostedAudio, RandomAutomationKeepsTheOutputFinite)
 
     instance->releaseResources();
     EXPECT_EQ (nonFinite, 0);
+}
+
+// A play head whose tempo and transport the test sets between blocks.
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (timeInSamples);
+        info.setIsPlaying (playing);
+
+        if (bpm > 0.0)
+        {
+            info.setBpm (bpm);
+            info.setPpqPosition ((double) timeInSamples / 48000.0 * bpm / 60.0);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+        }
+
+        return info;
+    }
+
+    double bpm = 120.0;       // 0: the host gives no tempo
+    bool playing = false;
+    juce::int64 timeInSamples = 0;
+};
+
+// Tempo-locked engines follow whatever the host reports: ordinary, absurd and missing tempos,
+// and the transport starting and stopping. Nothing may turn the output into NaN or past full scale.
+TEST_F (HostedAudio, TempoAndTransportFromTheHostKeepTheOutputSound)
+{
+    setFromText (*instance, "timeOne", "BPM");
+    setFromText (*instance, "timeTwo", "BPM");
+    setFromText (*instance, "rateBpmOne", "1/64");
+    setFromText (*instance, "rateBpmTwo", "2 Bars");
+
+    TestPlayHead playHead;
+    instance->setPlayHead (&playHead);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    const double tempos[] = { 120.0, 0.0, 999.0, 20.0, 0.001, 300.0, 0.0, 61.5 };
+    juce::Random random (99);
+    juce::AudioBuffer<float> block (2, blockSize);
+    int nonFinite = 0;
+    float peak = 0.0f;
+
+    for (int n = 0; n < 320; ++n)
+    {
+        playHead.bpm = tempos[(n / 10) % (int) std::size (tempos)];
+        playHead.playing = (n / 7) % 2 == 1;
+        nonFinite += processNoiseBlock (*instance, block, random);
+        peak = std::max ({ peak, block.getMagnitude (0, 0, blockSize), block.getMagnitude (1, 0, blockSize) });
+        playHead.timeInSamples += playHead.playing ? blockSize : 0;
+    }
+
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+
+    EXPECT_EQ (nonFinite, 0);
+    EXPECT_LE (peak, 1.0f);
 }
 
 struct LayoutCase
