@@ -112,24 +112,20 @@ void DravMOKSignalPath::seedTapsAndPhases (int e)
     }
 
     const float fs = sampleRate;
-    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
-    {
-        auto& st = engine.shortStages[(size_t) k];
-        st.lfoPhaseA = frac ((float) (k + 1) * 0.173f + (float) e * 0.219f);
-        st.lfoPhaseB = frac ((float) (k + 1) * 0.311f + (float) e * 0.137f);
-        st.delayA = st.delayB = st.pendingA = st.pendingB = fs * st.depthMs * 0.001f;
-        st.fadeRemaining = 0;
-        st.fadeLength = 1;
-    }
-    for (int k = 0; k < ChorusEngine::numLongStages; ++k)
-    {
-        auto& st = engine.longStages[(size_t) k];
-        st.lfoPhaseA = frac ((float) (k + 1) * 0.097f + (float) e * 0.263f);
-        st.lfoPhaseB = frac ((float) (k + 1) * 0.421f + (float) e * 0.071f);
-        st.delayA = st.delayB = st.pendingA = st.pendingB = fs * st.depthMs * 0.001f;
-        st.fadeRemaining = 0;
-        st.fadeLength = 1;
-    }
+    auto seedBank = [&] (auto& stages, float stepA, float engineA, float stepB, float engineB) {
+        int k = 0;
+        for (auto& st : stages)
+        {
+            ++k;
+            st.lfoPhaseA = frac ((float) k * stepA + (float) e * engineA);
+            st.lfoPhaseB = frac ((float) k * stepB + (float) e * engineB);
+            st.delayA = st.delayB = st.pendingA = st.pendingB = fs * st.depthMs * 0.001f;
+            st.fadeRemaining = 0;
+            st.fadeLength = 1;
+        }
+    };
+    seedBank (engine.shortStages, 0.173f, 0.219f, 0.311f, 0.137f);
+    seedBank (engine.longStages, 0.097f, 0.263f, 0.421f, 0.071f);
     engine.weaveLfoPhaseA = frac (0.31f * (float) e + 0.19f);
     engine.weaveLfoPhaseB = frac (0.17f * (float) e + 0.61f);
 }
