@@ -269,3 +269,54 @@ TEST_F (HostedState, OlderBareParameterDocumentStillLoads)
     EXPECT_EQ (currentText (parameterOf (*restored, "waveformTwo")), "Triangle");
 }
 } // namespace
+
+// Both compare slots travel with the project: their parameter documents, preset paths and
+// "modified" marks come back from the host's chunk exactly as they were saved.
+TEST_F (HostedState, BothSlotsPathsAndDirtyMarksSurviveTheHostRoundTrip)
+{
+    juce::Thread::sleep (300); // past the instance's start-up window, so edits mark the slot at once
+    applyEdits (*instance);
+
+    juce::MemoryBlock chunk;
+    instance->getStateInformation (chunk);
+    auto xml = [] (const juce::MemoryBlock& part) { return juce::AudioProcessor::getXmlFromBinary (part.getData(), (int) part.getSize()); };
+    auto saved = xml (pluginPartOf (chunk));
+    ASSERT_NE (saved, nullptr);
+    const auto maskA = saved->getStringAttribute ("dirtyMaskA64");
+    EXPECT_NE (maskA, "0"); // the edits made slot A modified
+
+    // Give slot B a sound, a path and a mark of its own, and make it the active slot.
+    juce::XmlElement slotB ("DravMOKParams");
+    auto* mix = slotB.createNewChildElement ("PARAM");
+    mix->setAttribute ("id", "mix");
+    mix->setAttribute ("value", 0.1);
+    juce::MemoryBlock slotBBlock;
+    juce::AudioProcessor::copyXmlToBinary (slotB, slotBBlock);
+    saved->getChildByName ("STATE_B")->deleteAllTextElements();
+    saved->getChildByName ("STATE_B")->addTextElement (slotBBlock.toBase64Encoding());
+    saved->setAttribute ("presetAPath", "Bass/Deep One");
+    saved->setAttribute ("presetBPath", "User/My Sound");
+    saved->setAttribute ("dirtyMaskB64", "5");
+    saved->setAttribute ("isStateA", "0");
+
+    juce::MemoryBlock part;
+    juce::AudioProcessor::copyXmlToBinary (*saved, part);
+    const auto edited = withPluginPart (part);
+
+    auto restored = createInstance();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (edited.getData(), (int) edited.getSize());
+    EXPECT_EQ (currentText (parameterOf (*restored, "mix")), "10.0%"); // slot B is live
+
+    juce::MemoryBlock again;
+    restored->getStateInformation (again);
+    const auto reloaded = xml (pluginPartOf (again));
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_EQ (reloaded->getStringAttribute ("isStateA"), "0");
+    EXPECT_EQ (reloaded->getStringAttribute ("presetAPath"), "Bass/Deep One");
+    EXPECT_EQ (reloaded->getStringAttribute ("presetBPath"), "User/My Sound");
+    EXPECT_EQ (reloaded->getStringAttribute ("dirtyMaskA64"), maskA);
+    EXPECT_EQ (reloaded->getStringAttribute ("dirtyMaskB64"), "5");
+    EXPECT_EQ (reloaded->getChildByName ("STATE_A")->getAllSubText(), saved->getChildByName ("STATE_A")->getAllSubText());
+    EXPECT_EQ (reloaded->getChildByName ("BASELINE_A")->getAllSubText(), saved->getChildByName ("BASELINE_A")->getAllSubText());
+}
