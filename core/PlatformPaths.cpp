@@ -1,4 +1,7 @@
 #include "core/PlatformPaths.h"
+#include "core/SafeText.h"
+
+#include <cstring>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -25,7 +28,9 @@ juce::File getApplicationDataFolder()
     {
         if (const char* value = std::getenv (name))
         {
-            const juce::String text = juce::String::fromUTF8 (value);
+            juce::String text;
+            if (! stringFromUtf8 (value, std::strlen (value), text))
+                return {};
             // Only a real absolute path counts; "~" or a relative value would land elsewhere.
             if (text.startsWithChar ('/') && text.length() > 1)
                 return text;

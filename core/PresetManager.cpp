@@ -1,4 +1,5 @@
 #include "core/PresetManager.h"
+#include "core/SafeText.h"
 
 #include "core/ParameterDocument.h"
 #include "core/Parameters.h"
@@ -160,8 +161,9 @@ ShippedPresetSyncResult syncShippedPresets (const juce::File& presetRoot, const 
 
         const auto manifest = presetRoot.getChildFile (shippedPresetManifestName);
         juce::StringArray previous;
+        // A manifest that cannot be read as text names nothing to retire.
         if (manifest.existsAsFile())
-            manifest.readLines (previous);
+            readTextFileLines (manifest, previous);
 
         juce::StringArray shipped;
         for (int i = 0; i < numEntries; ++i)
@@ -351,7 +353,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     if (file.getFullPathName().isEmpty() || file.isDirectory())
         return false;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = parseXmlFile (file);
     if (xml == nullptr || ! isValidParameterXml (*xml, *parameterState))
         return false;
 

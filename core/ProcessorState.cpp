@@ -2,6 +2,7 @@
 #include "core/BaselineRecord.h"
 #include "core/ParameterDocument.h"
 #include "core/PluginProcessor.h"
+#include "core/SafeText.h"
 #include "core/SuppressionWindow.h"
 
 #include <cmath>
@@ -239,7 +240,7 @@ bool DravMOKAudioProcessor::decodeParameterBlock (const juce::MemoryBlock& block
 {
     if (block.isEmpty())
         return false;
-    const auto xml = getXmlFromBinary (block.getData(), (int) juce::jmin (block.getSize(), (size_t) std::numeric_limits<int>::max()));
+    const auto xml = parseXmlFromBinary (block.getData(), block.getSize());
     if (xml == nullptr)
         return false;
     tree = juce::ValueTree::fromXml (*xml);
@@ -576,7 +577,7 @@ void DravMOKAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto root = getXmlFromBinary (data, sizeInBytes);
+    const auto root = parseXmlFromBinary (data, (size_t) sizeInBytes);
     if (root == nullptr)
         return;
 
@@ -607,7 +608,7 @@ void DravMOKAudioProcessor::setStateInformation (const void* data, int sizeInByt
             juce::MemoryBlock decoded;
             if (decoded.fromBase64Encoding (child->getAllSubText()) && ! decoded.isEmpty())
             {
-                source = getXmlFromBinary (decoded.getData(), (int) juce::jmin (decoded.getSize(), (size_t) std::numeric_limits<int>::max()));
+                source = parseXmlFromBinary (decoded.getData(), decoded.getSize());
                 record.block = decoded;
             }
         }

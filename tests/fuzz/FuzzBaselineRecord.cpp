@@ -9,8 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static DravMOKAudioProcessor processor;
+    // Made once and never destroyed: the fuzzer exits without unwinding the framework.
+    static auto* juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = new DravMOKAudioProcessor();
+    auto& processor = *instance;
+    juce::ignoreUnused (juceRuntime);
 
     float baselines[dravmok::numTrackedParameters] = {};
     if (dravmok::readBaselineRecord (data, size, processor.getParameterComparison(), baselines))

@@ -7,8 +7,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static DravMOKAudioProcessor processor;
+    // Made once and never destroyed: the fuzzer exits without unwinding the framework.
+    static auto* juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = new DravMOKAudioProcessor();
+    auto& processor = *instance;
+    juce::ignoreUnused (juceRuntime);
 
     processor.setStateInformation (data, (int) std::min (size, (size_t) 1 << 20));
 

@@ -2,17 +2,23 @@
 // and a document that passes the check completes to exactly one PARAM per parameter.
 #include "core/ParameterDocument.h"
 #include "core/PluginProcessor.h"
+#include "core/SafeText.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static DravMOKAudioProcessor processor;
+    // Made once and never destroyed: the fuzzer exits without unwinding the framework.
+    static auto* juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = new DravMOKAudioProcessor();
+    auto& processor = *instance;
+    juce::ignoreUnused (juceRuntime);
     auto& state = processor.getParameterState();
 
-    const juce::String text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    juce::String text;
+    if (! dravmok::stringFromUtf8 (data, size, text))
+        return 0; // the product refuses ill-formed text before parsing
     const auto xml = juce::XmlDocument::parse (text);
     if (xml == nullptr)
         return 0;

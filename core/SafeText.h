@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Outside text (host chunks, preset files, the manifest, the environment) must be well-formed
+// UTF-8 before it becomes a juce::String: the framework walks UTF-8 by its lead bytes, and a
+// truncated sequence at the end of a buffer would make it read past the end.
+namespace dravmok
+{
+// True when the bytes are well-formed UTF-8 (no stray continuation bytes, no truncated or
+// overlong sequences, nothing above U+10FFFF, no surrogates).
+bool isWellFormedUtf8 (const void* data, size_t numBytes) noexcept;
+
+// The text as a String, or false when it is not well-formed UTF-8 (a UTF-8 byte-order mark is
+// skipped).
+bool stringFromUtf8 (const void* data, size_t numBytes, juce::String& result);
+
+// The framework's binary XML form (as hosts store plug-in state), refusing ill-formed text.
+std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t numBytes);
+
+// An XML file, refusing ill-formed text; nullptr when it cannot be read or parsed.
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
+
+// The lines of a text file; false (and no lines) when it cannot be read or is ill-formed.
+bool readTextFileLines (const juce::File& file, juce::StringArray& lines);
+} // namespace dravmok

@@ -1,0 +1,64 @@
+#include "core/PluginProcessor.h"
+#include "core/SafeText.h"
+
+#include <gtest/gtest.h>
+
+TEST (SafeText, Utf8Table)
+{
+    struct Case { std::vector<unsigned char> bytes; bool wellFormed; };
+    const Case cases[] = {
+        { {}, true },
+        { { 'a', 'b', 'c' }, true },
+        { { 0xc3, 0xa9 }, true },                   // é
+        { { 0xe2, 0x82, 0xac }, true },             // €
+        { { 0xf0, 0x9f, 0x8e, 0xb5 }, true },       // a four-byte character
+        { { 'a', 0xe9 }, false },                   // truncated at the end
+        { { 0xe2, 0x82 }, false },
+        { { 0xf0, 0x9f, 0x8e }, false },
+        { { 0xff, 'a' }, false },                   // never a lead byte
+        { { 0x80 }, false },                        // stray continuation
+        { { 0xc0, 0xaf }, false },                  // overlong
+        { { 0xe0, 0x80, 0xaf }, false },            // overlong
+        { { 0xed, 0xa0, 0x80 }, false },            // surrogate
+        { { 0xf4, 0x90, 0x80, 0x80 }, false },      // above U+10FFFF
+        { { 0xc3, 'a' }, false },                   // continuation missing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (dravmok::isWellFormedUtf8 (c.bytes.data(), c.bytes.size()), c.wellFormed)
+            << juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
+}
+
+TEST (SafeText, IllFormedTextInAHostChunkIsRefusedUntouched)
+{
+    DravMOKAudioProcessor p;
+    juce::MemoryBlock before;
+    p.getStateInformation (before);
+
+    // A parameter document whose text ends inside a multi-byte sequence, then 0xff filler.
+    const char text[] = "<DravMOKParams><PARAM id=\"mix\" value=\"0.5\"/></DravMOKParams>\xe9\xff\xff";
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) sizeof (text) - 1);
+    out.write (text, sizeof (text) - 1);
+    p.setStateInformation (out.getData(), (int) out.getDataSize());
+
+    juce::MemoryBlock after;
+    p.getStateInformation (after);
+    EXPECT_EQ (before, after);
+    EXPECT_EQ (dravmok::parseXmlFromBinary (out.getData(), out.getDataSize()), nullptr);
+}
+
+TEST (SafeText, IllFormedPresetFileIsNotLoaded)
+{
+    DravMOKAudioProcessor p;
+    auto* presets = p.getPresetManager();
+    const auto file = presets->getUserFolder().getChildFile ("Broken.qor");
+    const char text[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DravMOKParams><PARAM id=\"mix\" value=\"0.25\"/>\xf0\x9f</DravMOKParams>";
+    ASSERT_TRUE (file.replaceWithData (text, sizeof (text) - 1));
+    EXPECT_FALSE (presets->loadPresetFile (file));
+
+    // The same document, well formed and with a byte-order mark, loads.
+    const char good[] = "\xef\xbb\xbf<DravMOKParams><PARAM id=\"mix\" value=\"0.25\"/></DravMOKParams>";
+    ASSERT_TRUE (file.replaceWithData (good, sizeof (good) - 1));
+    EXPECT_TRUE (presets->loadPresetFile (file));
+}
