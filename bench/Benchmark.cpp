@@ -8,6 +8,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -163,9 +164,96 @@ Result runScenario (const juce::AudioBuffer<float>& noise, double rate, int bloc
 }
 } // namespace
 
+// Renders the benchmark scenarios (5 s each at 48 kHz / 512) and, with a reference file, prints
+// how far the output moved from it: the largest sample difference and the difference's RMS, both
+// relative to the reference's RMS. Without a reference file the render is written to path.
+int renderAndCompare (const char* path, bool writeReference)
+{
+    const double rate = 48000.0;
+    const int block = 512;
+    const auto noise = makeNoise ((int) (rate * 5.0), 1234);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (DravMOKAudioProcessor&)> setup;
+        std::function<void (DravMOKAudioProcessor&, int)> perBlock;
+    };
+    auto stormRandom = std::make_shared<juce::Random> (5);
+    const int wakeBlock = (int) (1.0 * rate / block);
+    const Case cases[] = {
+        { "defaults", {}, {} },
+        { "Weave max", applyWeaveMax, {} },
+        { "Weave wakes at 1 s", {}, [wakeBlock] (DravMOKAudioProcessor& p, int i) { if (i == wakeBlock) applyWeaveMax (p); } },
+        { "Weave 0.5", [] (DravMOKAudioProcessor& p) { setParam (p, "reactOne", 0.5f); setParam (p, "reactTwo", 0.3f); setParam (p, "detuneOne", 0.4f); }, {} },
+        { "automation storm", {}, [stormRandom] (DravMOKAudioProcessor& p, int i) { stormStep (p, *stormRandom, i); } },
+    };
+
+    std::vector<float> all;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (const auto& c : cases)
+    {
+        DravMOKAudioProcessor processor;
+        processor.getSignalPath().random.setSeed (42);
+        if (c.setup)
+            c.setup (processor);
+        processor.setPlayConfigDetails (2, 2, rate, block);
+        processor.prepareToPlay (rate, block);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> b (2, block);
+        const size_t start = all.size();
+        int index = 0;
+        for (int pos = 0; pos + block <= noise.getNumSamples(); pos += block, ++index)
+        {
+            if (c.perBlock)
+                c.perBlock (processor, index);
+            for (int ch = 0; ch < 2; ++ch)
+                b.copyFrom (ch, 0, noise, ch, pos, block);
+            processor.processBlock (b, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                all.insert (all.end(), b.getReadPointer (ch), b.getReadPointer (ch) + block);
+        }
+        ranges.push_back ({ start, all.size() });
+    }
+
+    if (writeReference)
+    {
+        juce::File (path).replaceWithData (all.data(), all.size() * sizeof (float));
+        std::printf ("wrote %zu samples to %s\n", all.size(), path);
+        return 0;
+    }
+
+    juce::MemoryBlock ref;
+    if (! juce::File (path).loadFileAsData (ref) || ref.getSize() != all.size() * sizeof (float))
+    {
+        std::printf ("reference %s missing or of another length\n", path);
+        return 1;
+    }
+    const auto* r = static_cast<const float*> (ref.getData());
+    for (size_t c = 0; c < ranges.size(); ++c)
+    {
+        double sumRef = 0.0, sumDiff = 0.0, maxDiff = 0.0;
+        for (size_t i = ranges[c].first; i < ranges[c].second; ++i)
+        {
+            const double d = (double) all[i] - (double) r[i];
+            sumRef += (double) r[i] * r[i];
+            sumDiff += d * d;
+            maxDiff = std::max (maxDiff, std::abs (d));
+        }
+        const double n = (double) (ranges[c].second - ranges[c].first);
+        const double refRms = std::sqrt (sumRef / n);
+        auto db = [] (double x) { return x > 0.0 ? 20.0 * std::log10 (x) : -999.0; };
+        std::printf ("%-20s  peak difference %8.1f dB  rms difference %8.1f dB  (relative to the reference rms)\n",
+                     cases[c].name, db (maxDiff / refRms), db (std::sqrt (sumDiff / n) / refRms));
+    }
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    if (argc > 2 && (juce::String (argv[1]) == "render" || juce::String (argv[1]) == "compare"))
+        return renderAndCompare (argv[2], juce::String (argv[1]) == "render");
     const double seconds = argc > 1 ? juce::jmax (3.0, std::atof (argv[1])) : 10.0;
     const bool allRates = argc > 2 && juce::String (argv[2]) == "all";
 
@@ -194,6 +282,14 @@ int main (int argc, char** argv)
             if (block == 32 && ! allRates)
                 continue;
 
+            // DRAVMOK_BENCH_ONLY=defaults (or weave) runs that one case, for profiling.
+            const juce::String only (std::getenv ("DRAVMOK_BENCH_ONLY") != nullptr ? std::getenv ("DRAVMOK_BENCH_ONLY") : "");
+            if (only == "defaults" || only == "weave")
+            {
+                const auto r = only == "weave" ? runScenario (noise, rate, block, applyWeaveMax) : runScenario (noise, rate, block, {});
+                printRow (only == "weave" ? "dravMOK Weave max" : "dravMOK defaults", rate, block, r);
+                continue;
+            }
             const auto defaults = runScenario (noise, rate, block, {});
             const int wakeBlock = (int) (1.0 * rate / block);
             const auto wake = runScenario (noise, rate, block, {}, [wakeBlock] (DravMOKAudioProcessor& p, int index) {

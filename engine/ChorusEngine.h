@@ -37,6 +37,21 @@ struct ModulatedDelayStage
     float depthMs = 0.0f, baseMs = 0.0f;
     float rateA = 0.0f, rateB = 0.0f;
     int rateGroup = 0;
+
+    // Slow per-stage values, computed exactly every few samples and interpolated in between:
+    // modulation offsets (samples), the input cross-mix, the A/B blend and the
+    // left/right output weights (placement, blend normalisation and fixed scale folded in).
+    struct Ramp
+    {
+        float value = 0.0f, step = 0.0f;
+        float next() noexcept
+        {
+            const float v = value;
+            value += step;
+            return v;
+        }
+    };
+    Ramp modA, modB, crossMix, blend, weightL, weightR;
 };
 
 // A small single-sample chorus pair that thickens the Weave cloud.
@@ -118,6 +133,10 @@ struct ChorusEngine
     bool weaveReady = false;
     bool weaveActive = false;    // the network runs in the current chunk
     bool weaveIdleChunk = false; // the current chunk's Weave amount is at rest at zero
+    int weaveControlCountdown = 0; // samples until the stage values are computed again
+    float lastWeaveR = -1.0f;      // the Weave amount whose derived amounts are remembered
+    float weaveA = 0, weaveB = 0, weaveC = 0, weaveP = 0;
+    ModulatedDelayStage::Ramp weaveLfoA, weaveLfoB; // the network LFOs between control points
 
     std::array<LfoTap, numTaps> taps;
 

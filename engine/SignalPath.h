@@ -92,6 +92,8 @@ private:
 
     void weaveChunkUpdate (ChorusEngine& engine) noexcept;
     void weaveActivate (int e) noexcept;
+    // Computes the Weave stages' slow values for this sample and the next control point.
+    void weaveControlPoint (ChorusEngine& engine, float rsNow) noexcept;
     void weaveSample (ChorusEngine& engine, float xL, float xR, float rfBlockGain, bool rfRamping, float& oL,
                       float& oR) noexcept;
 

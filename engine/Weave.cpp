@@ -383,6 +383,7 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
         updateChorusPairSection (engine.pairSection, r, computeBaseLfoRate (e), engine.pairSection.stereo);
         engine.longSumL = engine.longSumR = 0.0f;
         engine.weaveFeedbackL = engine.weaveFeedbackR = 0.0f;
+        engine.weaveControlCountdown = 0;
         setSmoother (engine.weaveFade, 0.0f);
         aimSmoother (engine.weaveFade, 1.0f);
         engine.weaveReady = true;
@@ -413,6 +414,188 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
                      r > 0.0005f ? smoothstep ((r - (0.26f + 0.095f * (float) k)) / 0.16f) : 0.0f);
 }
 
+namespace
+{
+// The stage modulators run at a few Hz at most; their values are computed exactly every
+// weaveControlInterval samples and interpolated linearly in between (the delay-time error this
+// leaves is far below a hundredth of a sample). The interval counts the network's own samples
+// since it woke, so where the host's blocks fall does not matter.
+constexpr int weaveControlInterval = 16;
+
+// The slow values of one stage at one instant.
+struct StageValues
+{
+    float modA, modB, crossMix, blend, weightL, weightR;
+};
+
+void aimRamp (ModulatedDelayStage::Ramp& r, float now, float ahead) noexcept
+{
+    r.value = now;
+    r.step = (ahead - now) * (1.0f / (float) weaveControlInterval);
+}
+
+void setRamps (ModulatedDelayStage& st, const StageValues& now, const StageValues& ahead) noexcept
+{
+    aimRamp (st.modA, now.modA, ahead.modA);
+    aimRamp (st.modB, now.modB, ahead.modB);
+    aimRamp (st.crossMix, now.crossMix, ahead.crossMix);
+    aimRamp (st.blend, now.blend, ahead.blend);
+    aimRamp (st.weightL, now.weightL, ahead.weightL);
+    aimRamp (st.weightR, now.weightR, ahead.weightR);
+}
+
+// Inputs of the stage values that belong to the whole network at one instant.
+struct NetworkState
+{
+    WeaveAmounts w;
+    float lfoA, lfoB, sN, sx, fs, N;
+};
+
+NetworkState networkState (float r, float phaseA, float phaseB, float sN, float detune, float fs, float N) noexcept
+{
+    const auto w = weaveAmounts (r);
+    const float x = clamp01 ((1.0f + 0.25f * w.c + 0.65f * w.b) * detune);
+    return { w, sin2Pi (phaseA), sin2Pi (phaseB), sN, smoothstep (x), fs, N };
+}
+
+// The delay times (samples) a stage is faded to when they move; computed every sample, since
+// the moment they cross the retarget threshold decides when a crossfade starts.
+inline void shortStageTargets (const ModulatedDelayStage& st, float kf, float g, float centreMix, float sN, float fs,
+                               float N, float& dA, float& dB) noexcept
+{
+    const float centre = st.depthMs + (st.baseMs - st.depthMs) * centreMix;
+    dA = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, 0.08f * kf * sN + 0.12f * g + centre), fs));
+    dB = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, centre - 0.1f * g + 0.07f * (10.0f - kf) * sN), fs));
+}
+
+inline void longStageTargets (const ModulatedDelayStage& st, float kf, float a, float sN, float fs, float N, float& dA,
+                              float& dB) noexcept
+{
+    const float centre = st.depthMs + (st.baseMs - st.depthMs) * a;
+    dA = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, 0.55f * kf * sN + centre), fs));
+    dB = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, 0.48f * (6.0f - kf) * sN + centre), fs));
+}
+
+float shortStageG (const ModulatedDelayStage& st, int k, const NetworkState& n) noexcept
+{
+    return juce::jlimit (-0.94f, 0.94f, ((k & 1) ? -n.lfoB : n.lfoA) * (0.045f + 0.105f * n.w.b) + st.gain);
+}
+
+// Phase increments (per sample) of a short stage's two modulators.
+void shortStageIncrements (const ModulatedDelayStage& st, float g, const WeaveAmounts& w, float invFs, float& incA,
+                           float& incB) noexcept
+{
+    float addA = 0.0f, addB = 0.0f;
+    switch (st.rateGroup)
+    {
+        case 0: addA = 0.012f * w.b; break;
+        case 1: addA = 0.065f * w.c; addB = 0.13f * std::abs (g); break;
+        default: addA = 0.105f * w.b; break;
+    }
+    incA = (st.rateA + addA) * invFs;
+    incB = (st.rateB + addB) * invFs;
+}
+
+// The slow values of short stage k with its modulator phases (already stepped) phaseA, phaseB.
+StageValues shortStageValues (const ModulatedDelayStage& st, int k, float g, float phaseA, float phaseB,
+                              const NetworkState& n) noexcept
+{
+    const auto& w = n.w;
+    const float kf = (float) k;
+    const float dpos = 2.0f * kf / 9.0f - 1.0f;
+    const float spreadAmt = clamp01 (n.sx * std::abs (dpos));
+    float L;
+    switch (st.rateGroup)
+    {
+        case 0: L = 0.1f + 0.7f * w.a; break;
+        case 1: L = 0.3f + 1.35f * w.c + 0.95f * w.b; break;
+        default: L = 0.05f + 0.35f * w.c + 0.7f * w.b; break;
+    }
+    const float o = fastTanh ((0.72f * sin2Pi (phaseA) + 0.28f * sin2Pi (phaseB)) * (1.0f + 0.4f * w.b));
+
+
+    const float depthMsNow = (0.95f * spreadAmt + 0.45f) * L;
+    const float msScale = n.fs / 1000.0f;
+    const float gp = (0.58f + 0.28f * w.p) * g;
+    const float e = 0.035f + 0.025f * (1.0f - std::abs (g)) + 0.03f * w.a;
+    const float scale = shortScale[k] * (1.0f + 0.2f * w.b) / (1.0f + e);
+    return { o * depthMsNow * msScale,
+             -o * depthMsNow * 0.82f * msScale,
+             0.08f + 0.08f * std::abs (g) + 0.07f * w.a,
+             e,
+             std::sqrt ((1.0f - gp) * 0.5f) * scale,
+             std::sqrt ((1.0f + gp) * 0.5f) * scale };
+}
+
+// The slow values of long stage k with its modulator phases (before their step) phaseA, phaseB.
+StageValues longStageValues (const ModulatedDelayStage& st, int k, float phaseA, float phaseB,
+                             const NetworkState& n) noexcept
+{
+    const auto& w = n.w;
+    const float kf = (float) k;
+    const float g = juce::jlimit (-0.94f, 0.94f, ((k & 1) ? n.lfoA : -n.lfoB) * (0.035f + 0.095f * w.b) + st.gain);
+    const float u = 0.75f * sin2Pi (phaseA) - 0.25f * sin2Pi (2.0f * phaseB);
+    const float msScale = n.fs / 1000.0f;
+    const float e = 0.1f + 0.02f * kf + 0.08f * w.a;
+    const float scale = longWeight[k] / (1.0f + e);
+    return { u * (0.4f + 2.2f * w.a + 1.4f * w.b) * msScale,
+             -u * (0.35f + 2.0f * w.a + 1.25f * w.b) * msScale,
+             0.1f + 0.02f * kf + 0.045f * w.a,
+             e,
+             std::sqrt ((1.0f - g) * 0.5f) * scale,
+             std::sqrt ((1.0f + g) * 0.5f) * scale };
+}
+} // namespace
+
+void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) noexcept
+{
+    constexpr float K = (float) weaveControlInterval;
+    const float fs = sampleRate;
+    const float invFs = 1.0f / fs;
+    const float N = (float) (maxDelaySamples - 1);
+    const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
+    const float detune = engine.detune.getCurrentValue();
+
+    // The Weave amount one interval ahead, where its smoother will be.
+    auto ahead = engine.reactSlow;
+    ahead.skip (weaveControlInterval);
+    const float rsAhead = clamp01 (ahead.getCurrentValue());
+
+    // Network LFOs: this sample's phases (already stepped) and those one interval on.
+    const auto wNow = weaveAmounts (rsNow);
+    const float netIncA = (0.019f + 0.01f * wNow.b) * invFs;
+    const float netIncB = (0.03f + 0.012f * wNow.b) * invFs;
+    const auto now = networkState (rsNow, engine.weaveLfoPhaseA, engine.weaveLfoPhaseB, sN, detune, fs, N);
+    const auto next = networkState (rsAhead, advancePhase (engine.weaveLfoPhaseA, netIncA * K),
+                                    advancePhase (engine.weaveLfoPhaseB, netIncB * K), sN, detune, fs, N);
+    aimRamp (engine.weaveLfoA, now.lfoA, next.lfoA);
+    aimRamp (engine.weaveLfoB, now.lfoB, next.lfoB);
+
+    // Short stages: their phases are already stepped for this sample.
+    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+    {
+        auto& st = engine.shortStages[(size_t) k];
+        const float g = shortStageG (st, k, now);
+        float incA, incB;
+        shortStageIncrements (st, g, now.w, invFs, incA, incB);
+        const auto a = shortStageValues (st, k, g, st.lfoPhaseA, st.lfoPhaseB, now);
+        const auto b = shortStageValues (st, k, shortStageG (st, k, next), advancePhase (st.lfoPhaseA, incA * K),
+                                         advancePhase (st.lfoPhaseB, incB * K), next);
+        setRamps (st, a, b);
+    }
+
+    // Long stages: their phases are stepped after use.
+    for (int k = 0; k < ChorusEngine::numLongStages; ++k)
+    {
+        auto& st = engine.longStages[(size_t) k];
+        const float incA = (st.rateA + 0.01f * wNow.b) * invFs;
+        const float incB = st.rateB * invFs;
+        const auto a = longStageValues (st, k, st.lfoPhaseA, st.lfoPhaseB, now);
+        const auto b = longStageValues (st, k, advancePhase (st.lfoPhaseA, incA * K), advancePhase (st.lfoPhaseB, incB * K), next);
+        setRamps (st, a, b);
+    }
+}
+
 void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, float rfBlockGain, bool rfRamping,
                                      float& oL, float& oR) noexcept
 {
@@ -432,107 +615,112 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         return;
     }
 
-    const auto w = weaveAmounts (rs);
-    const float fs = sampleRate;
-    const float invFs = 1.0f / fs;
-    const float msScale = fs / 1000.0f;
+    if (rs != engine.lastWeaveR)
+    {
+        const auto amounts = weaveAmounts (rs);
+        engine.lastWeaveR = rs;
+        engine.weaveA = amounts.a;
+        engine.weaveB = amounts.b;
+        engine.weaveC = amounts.c;
+        engine.weaveP = amounts.p;
+    }
+    const WeaveAmounts w { engine.weaveA, engine.weaveB, engine.weaveC, engine.weaveP };
+    const float invFs = 1.0f / sampleRate;
 
+    // The modulator phases step every sample exactly as they always have (their rounding decides
+    // where a slow LFO is after minutes); only the shapes drawn from them are interpolated.
     engine.weaveLfoPhaseA = advancePhase (engine.weaveLfoPhaseA, (0.019f + 0.01f * w.b) * invFs);
     engine.weaveLfoPhaseB = advancePhase (engine.weaveLfoPhaseB, (0.03f + 0.012f * w.b) * invFs);
-    const float lfoA = sin2Pi (engine.weaveLfoPhaseA);
-    const float lfoB = sin2Pi (engine.weaveLfoPhaseB);
+    const bool controlPoint = --engine.weaveControlCountdown < 0;
+    if (controlPoint)
+    {
+        const float netA = sin2Pi (engine.weaveLfoPhaseA), netB = sin2Pi (engine.weaveLfoPhaseB);
+        engine.weaveLfoA.value = netA;
+        engine.weaveLfoB.value = netB;
+    }
+    const float lfoA = engine.weaveLfoA.value, lfoB = engine.weaveLfoB.value;
+    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+    {
+        auto& st = engine.shortStages[(size_t) k];
+        float addA = 0.0f, addB = 0.0f;
+        switch (st.rateGroup)
+        {
+            case 0: addA = 0.012f * w.b; break;
+            case 1:
+                addA = 0.065f * w.c;
+                addB = 0.13f * std::abs (juce::jlimit (-0.94f, 0.94f, ((k & 1) ? -lfoB : lfoA) * (0.045f + 0.105f * w.b) + st.gain));
+                break;
+            default: addA = 0.105f * w.b; break;
+        }
+        st.lfoPhaseA = advancePhase (st.lfoPhaseA, (st.rateA + addA) * invFs);
+        st.lfoPhaseB = advancePhase (st.lfoPhaseB, (st.rateB + addB) * invFs);
+    }
+    if (controlPoint)
+    {
+        engine.weaveControlCountdown = weaveControlInterval - 1;
+        weaveControlPoint (engine, rs);
+    }
+    engine.weaveLfoA.next();
+    engine.weaveLfoB.next();
+    for (auto& st : engine.longStages)
+    {
+        st.lfoPhaseA = advancePhase (st.lfoPhaseA, (st.rateA + 0.01f * w.b) * invFs);
+        st.lfoPhaseB = advancePhase (st.lfoPhaseB, st.rateB * invFs);
+    }
 
-    const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
-    const float x = clamp01 ((1.0f + 0.25f * w.c + 0.65f * w.b) * engine.detune.getCurrentValue());
+    const float fs = sampleRate;
     const float thr = juce::jmax (fs * 0.00025f, 1.0f);
     const float N = (float) (maxDelaySamples - 1);
-    const float sx = smoothstep (x);
     const int shortFade = juce::jmax (1, (int) std::lround (fs * 0.045f));
     const int longFade = juce::jmax (1, (int) std::lround (fs * 0.06f));
 
     // Short bank.
     float accL = 0.0f, accR = 0.0f;
+    const float shortGainNow = norm * rf;
+    const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
     const float shortCentreMix = 0.65f * w.a + 0.35f * w.c;
+    const float gDepth = 0.045f + 0.105f * w.b;
     for (int k = 0; k < ChorusEngine::numShortStages; ++k)
     {
         auto& st = engine.shortStages[(size_t) k];
-        const float kf = (float) k;
-        const float dpos = 2.0f * kf / 9.0f - 1.0f;
-        const float spreadAmt = clamp01 (sx * std::abs (dpos));
-        const float g = juce::jlimit (-0.94f, 0.94f, ((k & 1) ? -lfoB : lfoA) * (0.045f + 0.105f * w.b) + st.gain);
-
-        float addA = 0.0f, addB = 0.0f, L;
-        switch (st.rateGroup)
-        {
-            case 0: addA = 0.012f * w.b; L = 0.1f + 0.7f * w.a; break;
-            case 1: addA = 0.065f * w.c; addB = 0.13f * std::abs (g); L = 0.3f + 1.35f * w.c + 0.95f * w.b; break;
-            default: addA = 0.105f * w.b; L = 0.05f + 0.35f * w.c + 0.7f * w.b; break;
-        }
-        st.lfoPhaseA = advancePhase (st.lfoPhaseA, (st.rateA + addA) * invFs);
-        st.lfoPhaseB = advancePhase (st.lfoPhaseB, (st.rateB + addB) * invFs);
-        const float o = fastTanh ((0.72f * sin2Pi (st.lfoPhaseA) + 0.28f * sin2Pi (st.lfoPhaseB))
-                                   * (1.0f + 0.4f * w.b));
-
-        const float centre = st.depthMs + (st.baseMs - st.depthMs) * shortCentreMix;
-        const float dA = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, 0.08f * kf * sN + 0.12f * g + centre), fs));
-        const float dB = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, centre - 0.1f * g + 0.07f * (10.0f - kf) * sN), fs));
-
-        const float depthMsNow = (0.95f * spreadAmt + 0.45f) * L;
-        const float modA = o * depthMsNow * msScale;
-        const float modB = -o * depthMsNow * 0.82f * msScale;
-
+        const float g = juce::jlimit (-0.94f, 0.94f, ((k & 1) ? -lfoB : lfoA) * gDepth + st.gain);
+        float dA, dB;
+        shortStageTargets (st, (float) k, g, shortCentreMix, sN, fs, N, dA, dB);
         retargetStage (st, dA, dB, thr, shortFade);
         float A, B;
-        readStage (st, modA, modB, N, A, B);
+        readStage (st, st.modA.next(), st.modB.next(), N, A, B);
 
-        const float kw = 0.08f + 0.08f * std::abs (g) + 0.07f * w.a;
+        const float kw = st.crossMix.next();
         st.lineA.write ((1.0f - kw) * xL + kw * xR);
         st.lineB.write ((1.0f - kw) * xR + kw * xL);
 
-        const float gp = (0.58f + 0.28f * w.p) * g;
-        const float wLk = std::sqrt ((1.0f - gp) * 0.5f);
-        const float wRk = std::sqrt ((1.0f + gp) * 0.5f);
-        const float lv = st.level.getNextValue();
-        const float sg = shortScale[k] * (1.0f + 0.2f * w.b) * norm * rf * lv;
-        const float e = 0.035f + 0.025f * (1.0f - std::abs (g)) + 0.03f * w.a;
-        accL += wLk * (A + e * B) / (1.0f + e) * sg;
-        accR += wRk * (B + e * A) / (1.0f + e) * sg;
+        const float sg = shortGainNow * st.level.getNextValue();
+        const float e = st.blend.next();
+        accL += st.weightL.next() * (A + e * B) * sg;
+        accR += st.weightR.next() * (B + e * A) * sg;
     }
 
     // Long bank.
     float lgL = 0.0f, lgR = 0.0f;
     const float fbNow = engine.weaveFeedback.getCurrentValue();
+    const float fbL = fbNow * engine.weaveFeedbackL, fbR = fbNow * engine.weaveFeedbackR;
     for (int k = 0; k < ChorusEngine::numLongStages; ++k)
     {
         auto& st = engine.longStages[(size_t) k];
-        const float kf = (float) k;
-        const float g = juce::jlimit (-0.94f, 0.94f, ((k & 1) ? lfoA : -lfoB) * (0.035f + 0.095f * w.b) + st.gain);
-        const float wL = std::sqrt ((1.0f - g) * 0.5f);
-        const float wR = std::sqrt ((1.0f + g) * 0.5f);
-
-        const float u = 0.75f * sin2Pi (st.lfoPhaseA) - 0.25f * sin2Pi (2.0f * st.lfoPhaseB);
-        st.lfoPhaseA = advancePhase (st.lfoPhaseA, (st.rateA + 0.01f * w.b) * invFs);
-        st.lfoPhaseB = advancePhase (st.lfoPhaseB, st.rateB * invFs);
-
-        const float centre = st.depthMs + (st.baseMs - st.depthMs) * w.a;
-        const float dA = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, 0.55f * kf * sN + centre), fs));
-        const float dB = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, 0.48f * (6.0f - kf) * sN + centre), fs));
+        float dA, dB;
+        longStageTargets (st, (float) k, w.a, sN, fs, N, dA, dB);
         retargetStage (st, dA, dB, thr, longFade);
-
-        const float modA = u * (0.4f + 2.2f * w.a + 1.4f * w.b) * msScale;
-        const float modB = -u * (0.35f + 2.0f * w.a + 1.25f * w.b) * msScale;
         float A, B;
-        readStage (st, modA, modB, N, A, B);
+        readStage (st, st.modA.next(), st.modB.next(), N, A, B);
 
-        const float kw = 0.1f + 0.02f * kf + 0.045f * w.a;
-        st.lineA.write ((1.0f - kw) * xL + kw * xR + fbNow * engine.weaveFeedbackL);
-        st.lineB.write ((1.0f - kw) * xR + kw * xL + fbNow * engine.weaveFeedbackR);
+        const float kw = st.crossMix.next();
+        st.lineA.write ((1.0f - kw) * xL + kw * xR + fbL);
+        st.lineB.write ((1.0f - kw) * xR + kw * xL + fbR);
 
-        const float lv = st.level.getNextValue();
-        const float wt = rf * longWeight[k] * lv;
-        const float e = 0.1f + 0.02f * kf + 0.08f * w.a;
-        lgL += wL * (A + e * B) / (1.0f + e) * wt;
-        lgR += wR * (B + e * A) / (1.0f + e) * wt;
+        const float wt = rf * st.level.getNextValue();
+        const float e = st.blend.next();
+        lgL += st.weightL.next() * (A + e * B) * wt;
+        lgR += st.weightR.next() * (B + e * A) * wt;
     }
 
     if (engine.weaveIdleChunk && engine.weaveHold > 0)
