@@ -54,14 +54,58 @@ struct ModulatedDelayStage
     Ramp modA, modB, crossMix, blend, weightL, weightR;
 };
 
+// One mono voice of the framework's chorus unit at a fully wet mix, sample for sample the same
+// (sine LFO with its 50 ms frequency glide, 50 ms depth and feedback glides, linear-interpolated
+// delay written before it is read), without the per-call block and mixer overhead that the
+// framework unit costs when it runs one sample at a time.
+class MonoChorusUnit
+{
+public:
+    // Allocates. Message thread.
+    void prepare (double sampleRate);
+    void reset() noexcept;
+    void setRate (float hz) noexcept { frequency.setTargetValue (hz); }
+    void setDepth (float depth) noexcept { oscVolume.setTargetValue (depth * 0.5f); }
+    void setCentreDelay (float ms) noexcept { centreDelay = juce::jlimit (1.0f, 100.0f, ms); }
+    void setFeedback (float amount) noexcept { feedbackVolume.setTargetValue (amount); }
+
+    float processSample (float x) noexcept
+    {
+        constexpr float pi = juce::MathConstants<float>::pi, twoPi = juce::MathConstants<float>::twoPi;
+        const float last = phase;
+        float next = last + (twoPi / oscSampleRate) * frequency.getNextValue();
+        while (next >= twoPi)
+            next -= twoPi;
+        phase = next;
+
+        float mod = std::sin (last - pi);
+        mod *= oscVolume.isSmoothing() ? oscVolume.getNextValue() : oscVolume.getTargetValue();
+        const float delayMs = juce::jmax (1.0f, 20.0f * mod + centreDelay);
+        const auto delaySamples = (float) (delayMs * sampleRate / 1000.0);
+
+        delay.write (x - lastOutput);
+        const float y = delay.read (delaySamples, true);
+        lastOutput = y * feedbackVolume.getNextValue();
+        return y;
+    }
+
+    size_t getMemoryBytes() const noexcept { return delay.getMemoryBytes(); }
+
+private:
+    double sampleRate = 44100.0;
+    float oscSampleRate = 44100.0f;
+    LinearDelay delay;
+    Smoother frequency { 1.0f }, oscVolume { 0.125f }, feedbackVolume { 0.0f };
+    float phase = 0.0f, centreDelay = 7.0f, lastOutput = 0.0f;
+};
+
 // A small single-sample chorus pair that thickens the Weave cloud.
 struct ChorusPairSection
 {
     double sampleRate = 44100.0;
     bool prepared = false;
     bool stereo = true;
-    juce::AudioBuffer<float> monoInA, monoInB;
-    juce::dsp::Chorus<float> chorusA, chorusB;
+    MonoChorusUnit chorusA, chorusB;
     juce::dsp::IIR::Filter<float> toneShelf[2];
     LinearDelay blendLine;
     float blendDelaySamples = 1.0f;

@@ -387,7 +387,8 @@ size_t DravMOKSignalPath::getMemoryBytes() const noexcept
             bytes += st.lineA.getMemoryBytes() + st.lineB.getMemoryBytes();
         for (const auto& d : engine.diffusers)
             bytes += d.getMemoryBytes();
-        bytes += engine.pairSection.blendLine.getMemoryBytes();
+        bytes += engine.pairSection.blendLine.getMemoryBytes() + engine.pairSection.chorusA.getMemoryBytes()
+                 + engine.pairSection.chorusB.getMemoryBytes();
         bytes += 3 * (size_t) engine.mainOut.getNumChannels() * (size_t) engine.mainOut.getNumSamples() * sizeof (float);
     }
     return bytes;

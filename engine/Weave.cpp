@@ -123,12 +123,30 @@ float dravmok::processBiquad (ChorusEngine::Biquad& r, float x) noexcept
 }
 
 //==============================================================================
+void MonoChorusUnit::prepare (double rate)
+{
+    sampleRate = rate;
+    oscSampleRate = (float) rate;
+    // Room for the deepest sweep around the longest centre delay (110 ms).
+    delay.prepare ((int) std::ceil ((20.0 * 1.0 * 0.5 + 100.0) * rate / 1000.0));
+    reset();
+}
+
+void MonoChorusUnit::reset() noexcept
+{
+    lastOutput = 0.0f;
+    phase = 0.0f;
+    delay.reset();
+    frequency.reset ((double) oscSampleRate, 0.05);
+    oscVolume.reset (sampleRate, 0.05);
+    feedbackVolume.reset (sampleRate, 0.05);
+}
+
 void dravmok::prepareChorusPairSection (ChorusPairSection& s, double sampleRate)
 {
     s.sampleRate = juce::jmax (sampleRate, 1000.0);
-    const juce::dsp::ProcessSpec spec { s.sampleRate, 1, 1 };
-    s.chorusA.prepare (spec);
-    s.chorusB.prepare (spec);
+    s.chorusA.prepare (s.sampleRate);
+    s.chorusB.prepare (s.sampleRate);
     for (auto& shelf : s.toneShelf)
     {
         shelf.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighShelf (s.sampleRate, 14000.0, 0.707, 1.0f);
@@ -136,8 +154,6 @@ void dravmok::prepareChorusPairSection (ChorusPairSection& s, double sampleRate)
     }
     s.blendLine.prepare ((int) std::ceil (s.sampleRate * 0.006) + 8);
     s.blendDelaySamples = (float) juce::jmax (1, (int) std::lround (s.sampleRate * 0.00045));
-    s.monoInA.setSize (1, 1);
-    s.monoInB.setSize (1, 1);
 
     const float fs = (float) s.sampleRate;
     for (auto* sm : { &s.rate, &s.depth, &s.stereoAmount, &s.blend })
@@ -157,8 +173,6 @@ void dravmok::resetChorusPairSection (ChorusPairSection& s) noexcept
     s.chorusA.reset();
     s.chorusB.reset();
     s.blendLine.reset();
-    s.monoInA.clear();
-    s.monoInB.clear();
     for (auto& shelf : s.toneShelf)
         shelf.reset();
     setSmoother (s.rate, 0.25f);
@@ -209,12 +223,8 @@ void dravmok::applyPairChorusSettings (ChorusPairSection& s, float rate, float d
     if (changed (s.lastCentreB, cB, 0.001f)) s.chorusB.setCentreDelay (juce::jlimit (1.0f, 100.0f, cB));
     if (changed (s.lastFeedbackA, fA, 0.0005f)) s.chorusA.setFeedback (fA);
     if (changed (s.lastFeedbackB, fB, 0.0005f)) s.chorusB.setFeedback (fB);
-    if (! s.mixSet)
-    {
-        s.chorusA.setMix (1.0f);
-        s.chorusB.setMix (1.0f);
-        s.mixSet = true;
-    }
+    // The units are always fully wet.
+    s.mixSet = true;
 }
 
 void dravmok::updatePairToneShelf (ChorusPairSection& s) noexcept
@@ -278,17 +288,11 @@ void dravmok::processChorusPairSection (ChorusPairSection& s, float xL, float xR
     float inA = xL, inB = xR;
     if (t <= 0.001f || ! s.stereo)
         inA = inB = (xL + xR) * 0.5f;
-    s.monoInA.setSample (0, 0, sanitise (inA));
-    s.monoInB.setSample (0, 0, sanitise (inB));
+    const float chA = s.chorusA.processSample (sanitise (inA));
+    const float chB = s.chorusB.processSample (sanitise (inB));
 
-    {
-        juce::dsp::AudioBlock<float> a (s.monoInA), b (s.monoInB);
-        s.chorusA.process (juce::dsp::ProcessContextReplacing<float> (a));
-        s.chorusB.process (juce::dsp::ProcessContextReplacing<float> (b));
-    }
-
-    float left = s.toneShelf[0].processSample (sanitise (s.monoInA.getSample (0, 0)));
-    float o = s.toneShelf[1].processSample (sanitise (s.monoInB.getSample (0, 0)));
+    float left = s.toneShelf[0].processSample (sanitise (chA));
+    float o = s.toneShelf[1].processSample (sanitise (chB));
     o = juce::jlimit (-8.0f, 8.0f, finiteOr (o, left));
 
     s.blendLine.write (o);
