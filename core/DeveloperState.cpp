@@ -1,4 +1,5 @@
 #include "core/DeveloperState.h"
+#include "core/SafeText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -64,7 +65,7 @@ void applyDeveloperState (DeveloperState& state, const juce::XmlElement& root)
     for (const auto& f : floatFields)
     {
         auto& member = state.*(f.member);
-        const float v = dev->hasAttribute (f.name) ? (float) dev->getStringAttribute (f.name).getDoubleValue() : member;
+        const float v = dev->hasAttribute (f.name) ? (float) readDoubleValue (dev->getStringAttribute (f.name)) : member;
         if (std::isfinite (v))
             member = juce::jlimit (f.low, f.high, v);
     }

@@ -1,4 +1,5 @@
 #include "core/ParameterDocument.h"
+#include "core/SafeText.h"
 
 #include "core/Parameters.h"
 
@@ -81,7 +82,7 @@ bool parseStrictNumber (const juce::String& text, double& result)
     if (! p.isEmpty())
         return false;
 
-    const double v = t.getDoubleValue();
+    const double v = readDoubleValue (t);
     if (! std::isfinite (v))
         return false;
 
@@ -189,7 +190,8 @@ void snapStateTreeValues (const juce::AudioProcessorValueTreeState& state, juce:
         if (parameter == nullptr || ! param.hasProperty (valueAttribute))
             return;
 
-        double v = (double) param.getProperty (valueAttribute);
+        const auto& stored = param.getProperty (valueAttribute);
+        double v = stored.isString() ? readDoubleValue (stored.toString()) : (double) stored;
         if (! std::isfinite (v))
             v = defaultPlainValue (*parameter);
 

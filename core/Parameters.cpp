@@ -1,4 +1,5 @@
 #include "core/Parameters.h"
+#include "core/SafeText.h"
 
 #include <cmath>
 
@@ -64,7 +65,7 @@ float parseParameterText (const juce::String& text)
     auto t = text.trim();
     if (t.isNotEmpty() && t.getLastCharacter() == '%')
         t = t.dropLastCharacters (1).trim();
-    return (float) t.getDoubleValue();
+    return (float) dravmok::readDoubleValue (t);
 }
 
 float rateHzToNorm (float hz) noexcept

@@ -115,10 +115,12 @@ void DravMOKAudioProcessor::parameterChanged (const juce::String& parameterID, f
 
 void DravMOKAudioProcessor::handleAsyncUpdate()
 {
-    if (dirtyRecomputeRequested.exchange (false, std::memory_order_acq_rel))
+    if (dirtyRecomputeRequested.load (std::memory_order_acquire))
     {
+        // Taken under the slot lock, so a host-state restore in progress can withdraw the request.
         const juce::ScopedLock sl (slotLock);
-        updateDirtyMask (activeSlot.load() != 0 ? 1 : 0);
+        if (dirtyRecomputeRequested.exchange (false, std::memory_order_acq_rel))
+            updateDirtyMask (activeSlot.load() != 0 ? 1 : 0);
     }
 
     if (getLatencySamples() != 0)
@@ -545,6 +547,11 @@ void DravMOKAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         captureSlotState (slotBlocks[active]);
     }
 
+    // The saved mask describes the saved values: a recompute still owed is done now, so two saves
+    // in a row give the same chunk whenever the message thread happens to poll.
+    if (dirtyRecomputeRequested.exchange (false, std::memory_order_acq_rel))
+        updateDirtyMask (active);
+
     for (int s = 0; s < 2; ++s)
     {
         auto* child = root.createNewChildElement (s == 0 ? "STATE_A" : "STATE_B");
@@ -724,7 +731,11 @@ void DravMOKAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
     slotsInitialised = true;
 
-    if (! records[active].maskLoaded)
+    // The restore's own parameter changes asked for a recompute; a mask that came with the
+    // state is kept as it was saved.
+    if (records[active].maskLoaded)
+        dirtyRecomputeRequested.store (false, std::memory_order_release);
+    else
         updateDirtyMask (active);
     announceStateChange();
 }

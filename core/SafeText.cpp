@@ -41,6 +41,42 @@ bool isWellFormedUtf8 (const void* data, size_t numBytes) noexcept
     return true;
 }
 
+double readDoubleValue (const juce::String& text)
+{
+    // Find the exponent's digits the way the framework's reader walks the text.
+    auto p = text.getCharPointer();
+    int index = 0;
+    auto advance = [&p, &index] { ++p; ++index; };
+
+    while (p.isWhitespace())
+        advance();
+    if (*p == '-' || *p == '+')
+        advance();
+    bool anyDigit = false;
+    while (p.isDigit()) { advance(); anyDigit = true; }
+    if (*p == '.')
+    {
+        advance();
+        while (p.isDigit()) { advance(); anyDigit = true; }
+    }
+    if (! anyDigit || (*p != 'e' && *p != 'E'))
+        return text.getDoubleValue();
+
+    advance();
+    if (*p == '-' || *p == '+')
+        advance();
+    const int digitsStart = index;
+    while (*p == '0')
+        advance();
+    int significant = 0;
+    while (p.isDigit()) { advance(); ++significant; }
+
+    // Any exponent beyond five digits is already far outside the range of a double.
+    if (significant <= 5)
+        return text.getDoubleValue();
+    return (text.substring (0, digitsStart) + "99999").getDoubleValue();
+}
+
 bool stringFromUtf8 (const void* data, size_t numBytes, juce::String& result)
 {
     const auto* p = static_cast<const char*> (data);

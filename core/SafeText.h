@@ -11,6 +11,11 @@ namespace dravmok
 // overlong sequences, nothing above U+10FFFF, no surrogates).
 bool isWellFormedUtf8 (const void* data, size_t numBytes) noexcept;
 
+// What juce::String::getDoubleValue gives (the leading decimal number, 0 when there is none),
+// without the framework's integer overflow on absurdly long exponents: "1e99999999999" reads as
+// infinity and "1e-99999999999" as 0, as their values are.
+double readDoubleValue (const juce::String& text);
+
 // The text as a String, or false when it is not well-formed UTF-8 (a UTF-8 byte-order mark is
 // skipped).
 bool stringFromUtf8 (const void* data, size_t numBytes, juce::String& result);

@@ -62,3 +62,14 @@ TEST (SafeText, IllFormedPresetFileIsNotLoaded)
     ASSERT_TRUE (file.replaceWithData (good, sizeof (good) - 1));
     EXPECT_TRUE (presets->loadPresetFile (file));
 }
+
+TEST (SafeText, DecimalReaderSurvivesAbsurdExponents)
+{
+    EXPECT_DOUBLE_EQ (dravmok::readDoubleValue (" 42.5 dB"), 42.5);
+    EXPECT_DOUBLE_EQ (dravmok::readDoubleValue ("-1.5e3x"), -1500.0);
+    EXPECT_DOUBLE_EQ (dravmok::readDoubleValue ("abc"), 0.0);
+    EXPECT_TRUE (std::isinf (dravmok::readDoubleValue ("1e99999999999999")));
+    EXPECT_TRUE (std::isinf (dravmok::readDoubleValue ("-2e000000099999999999")));
+    EXPECT_DOUBLE_EQ (dravmok::readDoubleValue ("1e-99999999999999"), 0.0);
+    EXPECT_DOUBLE_EQ (dravmok::readDoubleValue ("3e0000000000002"), 300.0);
+}
