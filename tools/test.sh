@@ -26,12 +26,14 @@ configure_and_build "$root/build/test-release" "" -DCMAKE_BUILD_TYPE=Release
 echo "== clang with AddressSanitizer, UndefinedBehaviorSanitizer and fuzzers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-CC=clang CXX=clang++ configure_and_build "$root/build/test-asan" "" -DCMAKE_BUILD_TYPE=Release \
+# Sanitizer builds are optimised lightly (-O1): quicker to build, still quick enough to test.
+sanitize_type=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_SANITIZE=-O1 -DNDEBUG")
+CC=clang CXX=clang++ configure_and_build "$root/build/test-asan" "" "${sanitize_type[@]}" \
     -DDRAVMOK_SANITIZE=address,undefined -DDRAVMOK_FUZZ=ON -DDRAVMOK_BUILD_BENCH=OFF -DDRAVMOK_BUILD_TOOLS=OFF
 (cd "$root/build/test-asan" && ctest --output-on-failure --parallel "$jobs" --timeout 900)
 
 echo "== ThreadSanitizer: parameters, audio and slot work on three threads"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-CC=clang CXX=clang++ configure_and_build "$root/build/test-tsan" dravmok_tests -DCMAKE_BUILD_TYPE=Release \
+CC=clang CXX=clang++ configure_and_build "$root/build/test-tsan" dravmok_tests "${sanitize_type[@]}" \
     -DDRAVMOK_SANITIZE=thread -DDRAVMOK_BUILD_BENCH=OFF -DDRAVMOK_BUILD_TOOLS=OFF
-"$root/build/test-tsan/tests/dravmok_tests" --gtest_filter='Concurrency.*'
+(cd "$root/build/test-tsan" && ctest --output-on-failure --timeout 900 -R '^Concurrency\.')
