@@ -54,22 +54,50 @@ struct ModulatedDelayStage
     Ramp modA, modB, crossMix, blend, weightL, weightR;
 };
 
-// One mono voice of the framework's chorus unit at a fully wet mix, sample for sample the same
-// (sine LFO with its 50 ms frequency glide, 50 ms depth and feedback glides, linear-interpolated
-// delay written before it is read), without the per-call block and mixer overhead that the
-// framework unit costs when it runs one sample at a time.
-class MonoChorusUnit
+// The framework's chorus unit at a fully wet mix, sample for sample the same (one sine LFO with
+// its 50 ms frequency glide and 50 ms depth glide shared by the channels, per-channel feedback
+// glides and linear-interpolated delays written before they are read), without the block and
+// mixer overhead the framework unit costs, which dominates when it runs a few samples at a time.
+template <int numChannels>
+class ChorusUnit
 {
 public:
     // Allocates. Message thread.
-    void prepare (double sampleRate);
-    void reset() noexcept;
+    void prepare (double rate)
+    {
+        sampleRate = rate;
+        oscSampleRate = (float) rate;
+        // Room for the deepest sweep around the longest centre delay (110 ms).
+        for (auto& d : delay)
+            d.prepare ((int) std::ceil ((20.0 * 1.0 * 0.5 + 100.0) * rate / 1000.0));
+        reset();
+    }
+
+    // Clears the signal memory and lands every glide on its target.
+    void reset() noexcept
+    {
+        phase = 0.0f;
+        frequency.reset ((double) oscSampleRate, 0.05);
+        oscVolume.reset (sampleRate, 0.05);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            lastOutput[ch] = 0.0f;
+            delay[ch].reset();
+            feedbackVolume[ch].reset (sampleRate, 0.05);
+        }
+    }
+
     void setRate (float hz) noexcept { frequency.setTargetValue (hz); }
     void setDepth (float depth) noexcept { oscVolume.setTargetValue (depth * 0.5f); }
     void setCentreDelay (float ms) noexcept { centreDelay = juce::jlimit (1.0f, 100.0f, ms); }
-    void setFeedback (float amount) noexcept { feedbackVolume.setTargetValue (amount); }
+    void setFeedback (float amount) noexcept
+    {
+        for (auto& f : feedbackVolume)
+            f.setTargetValue (amount);
+    }
 
-    float processSample (float x) noexcept
+    // One sample of every channel, in place.
+    void processFrame (float* frame) noexcept
     {
         constexpr float pi = juce::MathConstants<float>::pi, twoPi = juce::MathConstants<float>::twoPi;
         const float last = phase;
@@ -83,21 +111,42 @@ public:
         const float delayMs = juce::jmax (1.0f, 20.0f * mod + centreDelay);
         const auto delaySamples = (float) (delayMs * sampleRate / 1000.0);
 
-        delay.write (x - lastOutput);
-        const float y = delay.read (delaySamples, true);
-        lastOutput = y * feedbackVolume.getNextValue();
-        return y;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            delay[ch].write (frame[ch] - lastOutput[ch]);
+            const float y = delay[ch].read (delaySamples, true);
+            lastOutput[ch] = y * feedbackVolume[ch].getNextValue();
+            frame[ch] = y;
+        }
     }
 
-    size_t getMemoryBytes() const noexcept { return delay.getMemoryBytes(); }
+    float processSample (float x) noexcept
+    {
+        static_assert (numChannels == 1, "one channel only");
+        processFrame (&x);
+        return x;
+    }
+
+    size_t getMemoryBytes() const noexcept
+    {
+        size_t bytes = 0;
+        for (auto& d : delay)
+            bytes += d.getMemoryBytes();
+        return bytes;
+    }
 
 private:
     double sampleRate = 44100.0;
     float oscSampleRate = 44100.0f;
-    LinearDelay delay;
-    Smoother frequency { 1.0f }, oscVolume { 0.125f }, feedbackVolume { 0.0f };
-    float phase = 0.0f, centreDelay = 7.0f, lastOutput = 0.0f;
+    LinearDelay delay[numChannels];
+    Smoother frequency { 1.0f }, oscVolume { 0.125f };
+    Smoother feedbackVolume[numChannels];
+    float phase = 0.0f, centreDelay = 7.0f;
+    float lastOutput[numChannels] {};
 };
+
+using MonoChorusUnit = ChorusUnit<1>;
+using StereoChorusUnit = ChorusUnit<2>;
 
 // A small single-sample chorus pair that thickens the Weave cloud.
 struct ChorusPairSection
@@ -154,7 +203,7 @@ struct ChorusEngine
     bool morphing = false;
 
     LagrangeDelay mainLineL, mainLineR;
-    juce::dsp::Chorus<float> chorusA, chorusB;
+    StereoChorusUnit chorusA, chorusB;
     juce::AudioBuffer<float> mainOut, chorusInA, chorusInB;
 
     std::array<ModulatedDelayStage, numShortStages> shortStages;
@@ -240,6 +289,6 @@ void initialiseStageTables (ChorusEngine& engine, int engineIndex) noexcept;
 
 // Applies chorus settings so a unit outputs only its wet signal from the next sample on, with
 // no ramp from earlier settings.
-void applyChorusSettingsImmediately (juce::dsp::Chorus<float>& chorus, float rate, float depth, float centreMs,
+void applyChorusSettingsImmediately (StereoChorusUnit& chorus, float rate, float depth, float centreMs,
                                      float feedback);
 } // namespace dravmok

@@ -70,16 +70,14 @@ void DravMOKSignalPath::setWaveformRequested (int engineIndex, int waveformIndex
                                                                std::memory_order_relaxed);
 }
 
-void dravmok::applyChorusSettingsImmediately (juce::dsp::Chorus<float>& chorus, float rate, float depth,
-                                              float centreMs, float feedback)
+void dravmok::applyChorusSettingsImmediately (StereoChorusUnit& chorus, float rate, float depth, float centreMs,
+                                              float feedback)
 {
     chorus.setRate (rate);
     chorus.setDepth (depth);
     chorus.setCentreDelay (juce::jlimit (1.0f, 100.0f, centreMs));
     chorus.setFeedback (feedback);
-    chorus.setMix (1.0f);
-    // The unit's smoothers ramp from whatever they held; a reset lands them on the new settings,
-    // so no dry signal leaks through a mix ramp.
+    // The unit's glides would start from whatever they held; a reset lands them on the new settings.
     chorus.reset();
 }
 
@@ -238,8 +236,8 @@ void DravMOKSignalPath::prepareEngines (double newSampleRate, int maxBlockSize, 
 
         prepareChorusPairSection (engine.pairSection, (double) fs);
 
-        engine.chorusA.prepare (stereoSpec);
-        engine.chorusB.prepare (stereoSpec);
+        engine.chorusA.prepare (stereoSpec.sampleRate);
+        engine.chorusB.prepare (stereoSpec.sampleRate);
         applyChorusSettingsImmediately (engine.chorusA, 0.14f, 0.84f, 14.5f, 0.22f);
         applyChorusSettingsImmediately (engine.chorusB, 0.22f, 0.94f, 23.0f, 0.31f);
 
@@ -387,6 +385,7 @@ size_t DravMOKSignalPath::getMemoryBytes() const noexcept
             bytes += st.lineA.getMemoryBytes() + st.lineB.getMemoryBytes();
         for (const auto& d : engine.diffusers)
             bytes += d.getMemoryBytes();
+        bytes += engine.chorusA.getMemoryBytes() + engine.chorusB.getMemoryBytes();
         bytes += engine.pairSection.blendLine.getMemoryBytes() + engine.pairSection.chorusA.getMemoryBytes()
                  + engine.pairSection.chorusB.getMemoryBytes();
         bytes += 3 * (size_t) engine.mainOut.getNumChannels() * (size_t) engine.mainOut.getNumSamples() * sizeof (float);

@@ -364,13 +364,13 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
 
 void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) noexcept
 {
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        engine.chorusInA.copyFrom (ch, 0, engine.mainOut, ch, 0, numSamples);
-        engine.chorusInB.copyFrom (ch, 0, engine.mainOut, ch, 0, numSamples);
-    }
+    const float* mainL = engine.mainOut.getReadPointer (0);
+    const float* mainR = engine.mainOut.getReadPointer (1);
+    float* aL = engine.chorusInA.getWritePointer (0);
+    float* aR = engine.chorusInA.getWritePointer (1);
+    float* bL = engine.chorusInB.getWritePointer (0);
+    float* bR = engine.chorusInB.getWritePointer (1);
 
-    juce::dsp::AudioBlock<float> blockA (engine.chorusInA), blockB (engine.chorusInB);
     for (int start = 0; start < numSamples; start += 32)
     {
         const int m = juce::jmin (32, numSamples - start);
@@ -391,10 +391,17 @@ void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) no
         engine.chorusA.setFeedback (feedbackA);
         engine.chorusB.setFeedback (feedbackB);
 
-        auto subA = blockA.getSubBlock ((size_t) start, (size_t) m);
-        auto subB = blockB.getSubBlock ((size_t) start, (size_t) m);
-        engine.chorusA.process (juce::dsp::ProcessContextReplacing<float> (subA));
-        engine.chorusB.process (juce::dsp::ProcessContextReplacing<float> (subB));
+        for (int i = start; i < start + m; ++i)
+        {
+            float a[2] = { mainL[i], mainR[i] };
+            float b[2] = { mainL[i], mainR[i] };
+            engine.chorusA.processFrame (a);
+            engine.chorusB.processFrame (b);
+            aL[i] = a[0];
+            aR[i] = a[1];
+            bL[i] = b[0];
+            bR[i] = b[1];
+        }
     }
 }
 

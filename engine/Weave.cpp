@@ -123,25 +123,6 @@ float dravmok::processBiquad (ChorusEngine::Biquad& r, float x) noexcept
 }
 
 //==============================================================================
-void MonoChorusUnit::prepare (double rate)
-{
-    sampleRate = rate;
-    oscSampleRate = (float) rate;
-    // Room for the deepest sweep around the longest centre delay (110 ms).
-    delay.prepare ((int) std::ceil ((20.0 * 1.0 * 0.5 + 100.0) * rate / 1000.0));
-    reset();
-}
-
-void MonoChorusUnit::reset() noexcept
-{
-    lastOutput = 0.0f;
-    phase = 0.0f;
-    delay.reset();
-    frequency.reset ((double) oscSampleRate, 0.05);
-    oscVolume.reset (sampleRate, 0.05);
-    feedbackVolume.reset (sampleRate, 0.05);
-}
-
 void dravmok::prepareChorusPairSection (ChorusPairSection& s, double sampleRate)
 {
     s.sampleRate = juce::jmax (sampleRate, 1000.0);

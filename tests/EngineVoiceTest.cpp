@@ -180,16 +180,17 @@ TEST (EngineDelayLine, ReadsLikeTheFrameworkDelayLine)
 TEST (EngineChorusUnits, OutputOnlyTheWetSignalFromTheFirstSample)
 {
     // An impulse at sample 0 must not appear at once: a leaking dry path would pass it through.
-    juce::dsp::Chorus<float> chorus;
-    chorus.prepare ({ 48000.0, 64, 2 });
+    dravmok::StereoChorusUnit chorus;
+    chorus.prepare (48000.0);
     dravmok::applyChorusSettingsImmediately (chorus, 0.14f, 0.84f, 14.5f, 0.22f);
-    juce::AudioBuffer<float> b (2, 64);
-    b.clear();
-    b.setSample (0, 0, 1.0f);
-    b.setSample (1, 0, 1.0f);
-    juce::dsp::AudioBlock<float> block (b);
-    chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
-    EXPECT_EQ (b.getMagnitude (0, 64), 0.0f);
+    float peakUnit = 0.0f;
+    for (int i = 0; i < 64; ++i)
+    {
+        float frame[2] = { i == 0 ? 1.0f : 0.0f, i == 0 ? 1.0f : 0.0f };
+        chorus.processFrame (frame);
+        peakUnit = juce::jmax (peakUnit, std::abs (frame[0]), std::abs (frame[1]));
+    }
+    EXPECT_EQ (peakUnit, 0.0f);
 
     dravmok::ChorusPairSection pair;
     dravmok::prepareChorusPairSection (pair, 48000.0);
@@ -203,6 +204,58 @@ TEST (EngineChorusUnits, OutputOnlyTheWetSignalFromTheFirstSample)
 }
 
 //==============================================================================
+// The engine's own chorus unit stands in for the framework's (fully wet): same output, sample
+// for sample, through setting glides, at the sub-block sizes the engine uses and at one sample.
+TEST (EngineChorusUnits, MatchTheFrameworkUnitSampleForSample)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int subBlock : { 1, 32 })
+        {
+            juce::dsp::Chorus<float> reference;
+            reference.prepare ({ rate, 32, 2 });
+            reference.setMix (1.0f);
+            reference.setRate (0.14f);
+            reference.setDepth (0.84f);
+            reference.setCentreDelay (14.5f);
+            reference.setFeedback (0.22f);
+            reference.reset();
+            dravmok::StereoChorusUnit unit;
+            unit.prepare (rate);
+            dravmok::applyChorusSettingsImmediately (unit, 0.14f, 0.84f, 14.5f, 0.22f);
+
+            const auto input = noise (2, 48000, 0.5f);
+            juce::AudioBuffer<float> expected (input);
+            juce::dsp::AudioBlock<float> block (expected);
+            for (int start = 0, n = 0; start < input.getNumSamples(); start += subBlock, ++n)
+            {
+                // Settings move every few blocks, so the rate, depth and feedback glides run.
+                const float rateHz = 0.1f + 0.05f * (float) ((n / 300) % 5);
+                const float depth = 0.5f + 0.1f * (float) ((n / 500) % 4);
+                const float centre = 5.0f + 3.0f * (float) ((n / 700) % 6);
+                const float fb = -0.3f + 0.2f * (float) ((n / 400) % 4);
+                reference.setRate (rateHz);
+                reference.setDepth (depth);
+                reference.setCentreDelay (centre);
+                reference.setFeedback (fb);
+                unit.setRate (rateHz);
+                unit.setDepth (depth);
+                unit.setCentreDelay (centre);
+                unit.setFeedback (fb);
+
+                const int m = juce::jmin (subBlock, input.getNumSamples() - start);
+                auto sub = block.getSubBlock ((size_t) start, (size_t) m);
+                reference.process (juce::dsp::ProcessContextReplacing<float> (sub));
+                for (int i = start; i < start + m; ++i)
+                {
+                    float frame[2] = { input.getSample (0, i), input.getSample (1, i) };
+                    unit.processFrame (frame);
+                    ASSERT_EQ (frame[0], expected.getSample (0, i)) << rate << " " << subBlock << " " << i;
+                    ASSERT_EQ (frame[1], expected.getSample (1, i)) << rate << " " << subBlock << " " << i;
+                }
+            }
+        }
+}
+
 TEST (EngineDeterminism, SameSeedGivesIdenticalOutputAtEveryBlockSize)
 {
     const auto input = noise (2, 48000, 0.3f);
