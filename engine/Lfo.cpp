@@ -22,23 +22,6 @@ float quadTapPhaseOffset (int waveform, int engine, int tap) noexcept
     return frac (tapPhaseTable[clampWaveform (waveform)][juce::jlimit (0, 3, tap)] + (engine == 1 ? 0.137f : 0.0f));
 }
 
-namespace
-{
-// quadTapPhaseOffset for every waveform, engine and tap, for the per-sample tap step.
-struct TapOffsetTable
-{
-    TapOffsetTable()
-    {
-        for (int w = 0; w < 5; ++w)
-            for (int e = 0; e < 2; ++e)
-                for (int t = 0; t < 4; ++t)
-                    offsets[w][e][t] = quadTapPhaseOffset (w, e, t);
-    }
-    float offsets[5][2][4];
-};
-
-const TapOffsetTable tapOffsets;
-} // namespace
 
 float baseDelayForWaveform (int waveform) noexcept
 {
@@ -143,36 +126,3 @@ float DravMOKSignalPath::nextRandom() noexcept
     return juce::jmin (random.nextFloat(), 0.9999999f);
 }
 
-float DravMOKSignalPath::computeLfoTap (ChorusEngine& engine, LfoTap& tap, int engineIndex, int tapIndex, float rateHz,
-                                        float morphValue, float spread) noexcept
-{
-    const float old = tap.phase;
-    tap.phase = advancePhase (old, ((tap.rateFactor - 1.0f) * spread + 1.0f) * rateHz / sampleRate);
-
-    const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave || engine.morphTo == randomWave;
-    if (anyRandom && tap.phase < old)
-        tap.randomValue = 2.0f * nextRandom() - 1.0f;
-
-    auto value = [&] (int w) {
-        if (w == randomWave)
-            return tap.randomValue;
-        return tapPolarity (w, tapIndex) * lfoShape (w, tap.phase + tapOffsets.offsets[w][engineIndex][tapIndex]);
-    };
-
-    float raw;
-    if (engine.morphing)
-    {
-        const float from = value (engine.morphFrom);
-        raw = from + (value (engine.morphTo) - from) * morphValue;
-    }
-    else
-    {
-        raw = value (engine.waveform);
-    }
-
-    aimSmoother (tap.target, raw);
-    const float v = tap.target.getNextValue();
-    const float k = waveformSmoothing[juce::jlimit (0, 4, engine.morphing ? engine.morphTo : engine.waveform)];
-    tap.output = (tap.output - v) * k + v;
-    return tap.output;
-}

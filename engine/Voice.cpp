@@ -50,6 +50,20 @@ void separatePair (float& x, float& y, float minimum, float fallbackSign) noexce
 }
 
 float dbToGain (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
+// quadTapPhaseOffset for every waveform, engine and tap, for the per-sample tap step.
+struct TapOffsetTable
+{
+    TapOffsetTable()
+    {
+        for (int w = 0; w < 5; ++w)
+            for (int e = 0; e < 2; ++e)
+                for (int t = 0; t < 4; ++t)
+                    offsets[w][e][t] = quadTapPhaseOffset (w, e, t);
+    }
+    float offsets[5][2][4];
+};
+
+const TapOffsetTable tapOffsets;
 } // namespace
 
 void DravMOKSignalPath::engineChunkUpdate (int e, bool stereo) noexcept
@@ -153,6 +167,40 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
 
     processGlobalStages (usedChannels, numSamples);
     mixDryWet (channels, numChannels, usedChannels, numSamples);
+}
+
+inline float DravMOKSignalPath::computeLfoTap (ChorusEngine& engine, LfoTap& tap, int engineIndex, int tapIndex, float rateHz,
+                                        float morphValue, float spread) noexcept
+{
+    const float old = tap.phase;
+    tap.phase = advancePhase (old, ((tap.rateFactor - 1.0f) * spread + 1.0f) * rateHz / sampleRate);
+
+    const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave || engine.morphTo == randomWave;
+    if (anyRandom && tap.phase < old)
+        tap.randomValue = 2.0f * nextRandom() - 1.0f;
+
+    auto value = [&] (int w) {
+        if (w == randomWave)
+            return tap.randomValue;
+        return tapPolarity (w, tapIndex) * lfoShape (w, tap.phase + tapOffsets.offsets[w][engineIndex][tapIndex]);
+    };
+
+    float raw;
+    if (engine.morphing)
+    {
+        const float from = value (engine.morphFrom);
+        raw = from + (value (engine.morphTo) - from) * morphValue;
+    }
+    else
+    {
+        raw = value (engine.waveform);
+    }
+
+    aimSmoother (tap.target, raw);
+    const float v = tap.target.getNextValue();
+    const float k = waveformSmoothing[juce::jlimit (0, 4, engine.morphing ? engine.morphTo : engine.waveform)];
+    tap.output = (tap.output - v) * k + v;
+    return tap.output;
 }
 
 void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int numChannels, int numSamples,
