@@ -52,6 +52,9 @@ struct ModulatedDelayStage
         }
     };
     Ramp modA, modB, crossMix, blend, weightL, weightR;
+    // Until the next control point the target delays stay well inside the retarget threshold,
+    // so they need not be computed every sample (valid only while weaveTargetsSettled).
+    bool targetsQuiet = false;
 };
 
 // The framework's chorus unit at a fully wet mix, sample for sample the same (one sine LFO with
@@ -230,6 +233,8 @@ struct ChorusEngine
     float lastWeaveR = -1.0f;      // the Weave amount whose derived amounts are remembered
     float weaveA = 0, weaveB = 0, weaveC = 0, weaveP = 0;
     ModulatedDelayStage::Ramp weaveLfoA, weaveLfoB; // the network LFOs between control points
+    // The Weave amount and Space stood still at the last control point and no chunk has begun since.
+    bool weaveTargetsSettled = false;
 
     std::array<LfoTap, numTaps> taps;
 

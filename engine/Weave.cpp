@@ -382,6 +382,8 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
 
     engine.weaveActive = active;
     engine.weaveIdleChunk = idle;
+    // A new chunk may have moved the Weave amount or Space: targets are checked every sample again.
+    engine.weaveTargetsSettled = false;
     aimSmoother (engine.weaveFade, r > 0.0005f ? 1.0f : 0.0f);
 
     float sumSquares = 0.0f;
@@ -556,11 +558,30 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
     aimRamp (engine.weaveLfoA, now.lfoA, next.lfoA);
     aimRamp (engine.weaveLfoB, now.lfoB, next.lfoB);
 
+    // With the Weave amount at rest, a stage whose target delays stay at least a hundredth of a
+    // sample inside the retarget threshold at both ends of the interval cannot start a crossfade
+    // within it (the targets move monotonically with the interpolated LFO).
+    const bool settled = ! engine.reactSlow.isSmoothing();
+    engine.weaveTargetsSettled = settled;
+    const float quietLimit = juce::jmax (fs * 0.00025f, 1.0f) - 0.01f;
+    auto quiet = [quietLimit] (const ModulatedDelayStage& st, float dA, float dB) {
+        return st.fadeRemaining < 1 && std::abs (dA - st.delayA) < quietLimit && std::abs (dB - st.delayB) < quietLimit;
+    };
+
     // Short stages: their phases are already stepped for this sample.
     for (int k = 0; k < ChorusEngine::numShortStages; ++k)
     {
         auto& st = engine.shortStages[(size_t) k];
         const float g = shortStageG (st, k, now);
+        st.targetsQuiet = false;
+        if (settled)
+        {
+            const float centreMix = 0.65f * now.w.a + 0.35f * now.w.c;
+            float a0, b0, a1, b1;
+            shortStageTargets (st, (float) k, g, centreMix, sN, fs, N, a0, b0);
+            shortStageTargets (st, (float) k, shortStageG (st, k, next), centreMix, sN, fs, N, a1, b1);
+            st.targetsQuiet = quiet (st, a0, b0) && quiet (st, a1, b1);
+        }
         float incA, incB;
         shortStageIncrements (st, g, now.w, invFs, incA, incB);
         const auto a = shortStageValues (st, k, g, st.lfoPhaseA, st.lfoPhaseB, now);
@@ -575,6 +596,13 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
         auto& st = engine.longStages[(size_t) k];
         const float incA = (st.rateA + 0.01f * wNow.b) * invFs;
         const float incB = st.rateB * invFs;
+        st.targetsQuiet = false;
+        if (settled)
+        {
+            float a0, b0;
+            longStageTargets (st, (float) k, now.w.a, sN, fs, N, a0, b0);
+            st.targetsQuiet = quiet (st, a0, b0);
+        }
         const auto a = longStageValues (st, k, st.lfoPhaseA, st.lfoPhaseB, now);
         const auto b = longStageValues (st, k, advancePhase (st.lfoPhaseA, incA * K), advancePhase (st.lfoPhaseB, incB * K), next);
         setRamps (st, a, b);
@@ -665,13 +693,18 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
     const float shortCentreMix = 0.65f * w.a + 0.35f * w.c;
     const float gDepth = 0.045f + 0.105f * w.b;
+    const bool targetsSettled = engine.weaveTargetsSettled;
     for (int k = 0; k < ChorusEngine::numShortStages; ++k)
     {
         auto& st = engine.shortStages[(size_t) k];
-        const float g = juce::jlimit (-0.94f, 0.94f, ((k & 1) ? -lfoB : lfoA) * gDepth + st.gain);
-        float dA, dB;
-        shortStageTargets (st, (float) k, g, shortCentreMix, sN, fs, N, dA, dB);
-        retargetStage (st, dA, dB, thr, shortFade);
+        // Targets only matter when no crossfade runs and they may cross the threshold.
+        if (st.fadeRemaining < 1 && ! (targetsSettled && st.targetsQuiet))
+        {
+            const float g = juce::jlimit (-0.94f, 0.94f, ((k & 1) ? -lfoB : lfoA) * gDepth + st.gain);
+            float dA, dB;
+            shortStageTargets (st, (float) k, g, shortCentreMix, sN, fs, N, dA, dB);
+            retargetStage (st, dA, dB, thr, shortFade);
+        }
         float A, B;
         readStage (st, st.modA.next(), st.modB.next(), N, A, B);
 
@@ -692,9 +725,12 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     for (int k = 0; k < ChorusEngine::numLongStages; ++k)
     {
         auto& st = engine.longStages[(size_t) k];
-        float dA, dB;
-        longStageTargets (st, (float) k, w.a, sN, fs, N, dA, dB);
-        retargetStage (st, dA, dB, thr, longFade);
+        if (st.fadeRemaining < 1 && ! (targetsSettled && st.targetsQuiet))
+        {
+            float dA, dB;
+            longStageTargets (st, (float) k, w.a, sN, fs, N, dA, dB);
+            retargetStage (st, dA, dB, thr, longFade);
+        }
         float A, B;
         readStage (st, st.modA.next(), st.modB.next(), N, A, B);
 
