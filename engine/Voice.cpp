@@ -21,7 +21,7 @@ struct DelayInputs
     float modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offL, offR, t0, t1, t2, t3, fs, minDelay, maxDelay;
 };
 
-TapDelays computeTapDelays (const DelayInputs& in, const MacroStages& m) noexcept
+inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayInputs& in, const MacroStages& m) noexcept
 {
     const float msScale = in.fs / 1000.0f;
     const float A = (1.0f + 0.35f * m.m2 + 0.35f * m.m1 + 0.55f * m.m3) * in.modDepth;
@@ -228,6 +228,33 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
     float* outL = engine.mainOut.getWritePointer (0);
     float* outR = engine.mainOut.getWritePointer (1);
 
+    // The tap pans, gains and offsets are fixed per block: their pair weights (normalised per
+    // tap pair) and the weighted offsets are worked out once here instead of every sample.
+    struct
+    {
+        float gain[4];
+        float weight[2][4];
+        float offset01[2], offset23[2];
+    } tapMix;
+    for (int k = 0; k < 4; ++k)
+        tapMix.gain[k] = engine.taps[(size_t) k].gain;
+    for (int side = 0; side < 2; ++side)
+    {
+        float wt[4];
+        for (int k = 0; k < 4; ++k)
+            wt[k] = side == 0 ? (1.0f - engine.taps[(size_t) k].pan) * 0.5f : (1.0f + engine.taps[(size_t) k].pan) * 0.5f;
+        const float den01 = wt[0] + wt[1] <= 0.001f ? 0.001f : wt[0] + wt[1];
+        const float den23 = wt[2] + wt[3] <= 0.001f ? 0.001f : wt[2] + wt[3];
+        for (int k = 0; k < 4; ++k)
+            tapMix.weight[side][k] = wt[k] / (k < 2 ? den01 : den23);
+        auto off = [&] (int k) { return engine.taps[(size_t) k].offsetMs; };
+        tapMix.offset01[side] = (wt[0] * off (0) + wt[1] * off (1)) / den01;
+        tapMix.offset23[side] = (wt[2] * off (2) + wt[3] * off (3)) / den23;
+    }
+
+    // Feedback rotation and drive follow the swirl stages; recomputed only when swirl moves.
+    float lastSwirl = -1.0f, rs = 0.0f, rc = 1.0f, drive = 1.0f;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float inL = sanitise (inLp[i], wetInputLimit);
@@ -272,18 +299,16 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         // Tap mix.
         const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
         float modSide[2], offSide[2];
-        for (int side = 0; side < 2; ++side)
         {
-            float wt[4];
+            float g[4];
             for (int k = 0; k < 4; ++k)
-                wt[k] = side == 0 ? (1.0f - engine.taps[(size_t) k].pan) * 0.5f : (1.0f + engine.taps[(size_t) k].pan) * 0.5f;
-            const float den01 = wt[0] + wt[1] <= 0.001f ? 0.001f : wt[0] + wt[1];
-            const float den23 = wt[2] + wt[3] <= 0.001f ? 0.001f : wt[2] + wt[3];
-            auto g = [&] (int k) { return t[k] * engine.taps[(size_t) k].gain; };
-            auto off = [&] (int k) { return engine.taps[(size_t) k].offsetMs; };
-            modSide[side] = (1.0f - q) * (g (0) * wt[0] + g (1) * wt[1]) / den01 + q * (g (2) * wt[2] + g (3) * wt[3]) / den23;
-            offSide[side] = (1.0f - q) * (wt[0] * off (0) + wt[1] * off (1)) / den01
-                            + q * (wt[2] * off (2) + wt[3] * off (3)) / den23;
+                g[k] = t[k] * tapMix.gain[k];
+            for (int side = 0; side < 2; ++side)
+            {
+                const auto& wn = tapMix.weight[side];
+                modSide[side] = (1.0f - q) * (g[0] * wn[0] + g[1] * wn[1]) + q * (g[2] * wn[2] + g[3] * wn[3]);
+                offSide[side] = (1.0f - q) * tapMix.offset01[side] + q * tapMix.offset23[side];
+            }
         }
         const float modL = modSide[0], modR = modSide[1];
         const float mid = (modL + modR) * 0.5f;
@@ -392,9 +417,13 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
         const float fb = juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * engine.feedback.getNextValue()
                                                          * (1.0f - 0.65f * jumpGate) * fbScale);
-        const float rs = juce::jlimit (0.1f, 0.22f, 0.12f + 0.04f * m.m2 + 0.06f * m.m3);
-        const float rc = std::sqrt (juce::jmax (1.0f - rs * rs, 0.0f));
-        const float drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
+        if (sw != lastSwirl)
+        {
+            lastSwirl = sw;
+            rs = juce::jlimit (0.1f, 0.22f, 0.12f + 0.04f * m.m2 + 0.06f * m.m3);
+            rc = std::sqrt (juce::jmax (1.0f - rs * rs, 0.0f));
+            drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
+        }
         float xL = softClipCubic ((yR * rs + yL * rc) * drive);
         float xR = softClipCubic ((yR * rc - yL * rs) * drive);
         const float pk = juce::jmax (std::abs (xL), std::abs (xR)) * fb;
