@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole test suite from a fresh checkout: installs what is needed, builds Release and
-# runs every test; builds again with clang, AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs the tests and a short run of each fuzzer there; then runs the concurrency test under
-# ThreadSanitizer.
+# runs every test (the host tests load the built VST3 bundle); builds again with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the product tests and a short run of
+# each fuzzer there; then runs the concurrency test under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/deps.sh"
@@ -29,7 +29,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Sanitizer builds are optimised lightly (-O1): quicker to build, still quick enough to test.
 sanitize_type=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_SANITIZE=-O1 -DNDEBUG")
 CC=clang CXX=clang++ configure_and_build "$root/build/test-asan" "" "${sanitize_type[@]}" \
-    -DDRAVMOK_SANITIZE=address,undefined -DDRAVMOK_FUZZ=ON -DDRAVMOK_BUILD_BENCH=OFF -DDRAVMOK_BUILD_TOOLS=OFF
+    -DDRAVMOK_SANITIZE=address,undefined -DDRAVMOK_FUZZ=ON -DDRAVMOK_BUILD_BENCH=OFF -DDRAVMOK_BUILD_TOOLS=OFF \
+    -DDRAVMOK_BUILD_HOST_TESTS=OFF
 (cd "$root/build/test-asan" && ctest --output-on-failure --parallel "$jobs" --timeout 900)
 
 echo "== ThreadSanitizer: parameters, audio and slot work on three threads"
