@@ -83,8 +83,10 @@ private:
     void processEngineVoice (int e, const float* const* input, int numChannels, int numSamples, int usedChannels) noexcept;
     void runChorusUnits (ChorusEngine& engine, int numSamples) noexcept;
     void processEngineOutput (int e, int numSamples, int usedChannels) noexcept;
+    // anyRandom: a Random shape takes part (current or either side of a morph); k: the shape's
+    // output smoothing coefficient. Both are fixed across the four taps of one sample.
     float computeLfoTap (ChorusEngine& engine, dravmok::LfoTap& tap, int engineIndex, int tapIndex, float rateHz,
-                         float morphValue, float spread) noexcept;
+                         float morphValue, float spread, bool anyRandom, float k) noexcept;
     float computeEngineLfoRate (int e) const noexcept;
     float computeBaseLfoRate (int e) const noexcept;
     void seedTapsAndPhases (int e);

@@ -170,12 +170,11 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
 }
 
 inline float DravMOKSignalPath::computeLfoTap (ChorusEngine& engine, LfoTap& tap, int engineIndex, int tapIndex, float rateHz,
-                                        float morphValue, float spread) noexcept
+                                        float morphValue, float spread, bool anyRandom, float k) noexcept
 {
     const float old = tap.phase;
     tap.phase = advancePhase (old, ((tap.rateFactor - 1.0f) * spread + 1.0f) * rateHz / sampleRate);
 
-    const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave || engine.morphTo == randomWave;
     if (anyRandom && tap.phase < old)
         tap.randomValue = 2.0f * nextRandom() - 1.0f;
 
@@ -198,7 +197,6 @@ inline float DravMOKSignalPath::computeLfoTap (ChorusEngine& engine, LfoTap& tap
 
     aimSmoother (tap.target, raw);
     const float v = tap.target.getNextValue();
-    const float k = waveformSmoothing[juce::jlimit (0, 4, engine.morphing ? engine.morphTo : engine.waveform)];
     tap.output = (tap.output - v) * k + v;
     return tap.output;
 }
@@ -277,9 +275,12 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         const auto& m = engine.swirlStages.get (sw);
         const float modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
 
+        const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave
+                               || engine.morphTo == randomWave;
+        const float smoothing = waveformSmoothing[juce::jlimit (0, 4, engine.morphing ? engine.morphTo : engine.waveform)];
         float t[4];
         for (int k = 0; k < 4; ++k)
-            t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread);
+            t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread, anyRandom, smoothing);
 
         const float a = sin2Pi (engine.taps[0].phase + (e == 0 ? 0.25f : 0.75f));
         const float aux = a * det7;
