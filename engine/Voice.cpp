@@ -1,6 +1,7 @@
 #include "engine/SignalPath.h"
 
 #include "core/Parameters.h"
+#include <limits>
 
 using namespace dravmok;
 
@@ -250,6 +251,12 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         tapMix.offset23[side] = (wt[2] * off (2) + wt[3] * off (3)) / den23;
     }
 
+    // Quantities derived from the detune and depth glides, recomputed only when those move
+    // (they mostly sit still). NaN keys force the first computation.
+    float detuneKey = std::numeric_limits<float>::quiet_NaN(), det = 0.0f, spread = 0.0f, det26 = 0.0f, det16 = 0.0f,
+          det7 = 0.0f, quadBias = 0.0f;
+    float depthKey = std::numeric_limits<float>::quiet_NaN(), depthDetKey = 0.0f, density = 0.0f, modDepth = 0.0f;
+
     // Feedback rotation and drive follow the swirl stages; recomputed only when swirl moves.
     float lastSwirl = -1.0f, rs = 0.0f, rc = 1.0f, drive = 1.0f;
 
@@ -260,20 +267,31 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
 
         // LFO rate, detune and morph for this sample.
         const float dPrime = clamp01 (engine.detune.getNextValue());
-        const float det = clamp01 (smoothstep (dPrime) * (22.0f * dPrime + 2.0f) / 24.0f);
-        const float spread = 0.15f + 0.85f * det;
+        if (dPrime != detuneKey)
+        {
+            detuneKey = dPrime;
+            det = clamp01 (smoothstep (dPrime) * (22.0f * dPrime + 2.0f) / 24.0f);
+            spread = 0.15f + 0.85f * det;
+            det26 = det * 2.6f * msScale;
+            det16 = det * 1.6f * msScale;
+            det7 = det * 7.0f * msScale;
+            quadBias = juce::jlimit (0.0f, 0.35f, det * 0.28f);
+        }
         const float rateHz = juce::jlimit (0.01f, 50.0f, engine.lfoRateHz.getNextValue());
         const float morphValue = engine.morphing ? engine.morph.getNextValue() : 1.0f;
-        const float det26 = det * 2.6f * msScale, det16 = det * 1.6f * msScale, det7 = det * 7.0f * msScale;
-        const float quadBias = juce::jlimit (0.0f, 0.35f, det * 0.28f);
 
         const float dep = engine.depth.getNextValue();
         const float spaceS = engine.spaceMs.getNextValue() * 0.001f * fs;
         const float jumpGate = engine.spaceJump.getNextValue();
-        const float density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
+        if (dep != depthKey || det != depthDetKey)
+        {
+            depthKey = dep;
+            depthDetKey = det;
+            density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
+            modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
+        }
         const float sw = clamp01 (engine.swirl.getNextValue());
         const auto& m = engine.swirlStages.get (sw);
-        const float modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
 
         const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave
                                || engine.morphTo == randomWave;
