@@ -257,6 +257,10 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
           det7 = 0.0f, quadBias = 0.0f;
     float depthKey = std::numeric_limits<float>::quiet_NaN(), depthDetKey = 0.0f, density = 0.0f, modDepth = 0.0f;
 
+    // Side and stereo-offset scales follow the shape, swirl and detune; recomputed when one moves.
+    int shapeKey = -1;
+    float shapeSwirlKey = 0.0f, shapeDetKey = 0.0f, sideScale = 0.0f, stereoScale = 0.0f;
+
     // Feedback rotation and drive follow the swirl stages; recomputed only when swirl moves.
     float lastSwirl = -1.0f, rs = 0.0f, rc = 1.0f, drive = 1.0f;
 
@@ -332,8 +336,16 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         const float modL = modSide[0], modR = modSide[1];
         const float mid = (modL + modR) * 0.5f;
         const float sideLfo = (t[2] - t[3]) * 0.5f;
-        const float S = (baseDelayForWaveform (w) + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det) * sideLfo
-                        + (modL - modR) * 0.5f;
+        if (w != shapeKey || sw != shapeSwirlKey || det != shapeDetKey)
+        {
+            shapeKey = w;
+            shapeSwirlKey = sw;
+            shapeDetKey = det;
+            sideScale = baseDelayForWaveform (w) + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det;
+            stereoScale = (0.1f * m.m0 + stereoSpreadForWaveform (w) + 0.22f * m.m1 + 0.22f * det + 0.12f * quadAtStart)
+                          * msScale;
+        }
+        const float S = sideScale * sideLfo + (modL - modR) * 0.5f;
         if (std::abs (S) > 0.00001f)
             engine.randomPushSign = S >= 0.0f ? 1.0f : -1.0f;
         aimSmoother (engine.sideMod, S);
@@ -363,8 +375,7 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
 
         if (usedChannels >= 2)
         {
-            const float target = (0.1f * m.m0 + stereoSpreadForWaveform (w) + 0.22f * m.m1 + 0.22f * det
-                                  + 0.12f * quadAtStart) * msScale * sideLfo * 0.5f;
+            const float target = stereoScale * sideLfo * 0.5f;
             aimSmoother (engine.stereoOffset, target);
             const float o = engine.stereoOffset.getNextValue();
             from.left = juce::jlimit (minDelay, maxDelay, from.left + o);
