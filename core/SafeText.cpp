@@ -93,6 +93,31 @@ bool stringFromUtf8 (const void* data, size_t numBytes, juce::String& result)
     return true;
 }
 
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
+{
+    // Processing instructions and comments may lead the document; after the root element starts,
+    // none is allowed. One linear walk over the text.
+    auto p = text.getCharPointer();
+    for (;;)
+    {
+        p.incrementToEndOfWhitespace();
+        const bool instruction = juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<?"), 2) == 0;
+        const bool comment = juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<!--"), 4) == 0;
+        if (! instruction && ! comment)
+            break;
+
+        p += instruction ? 2 : 4;
+        const int end = p.indexOf (juce::CharPointer_ASCII (instruction ? "?>" : "-->"));
+        if (end < 0)
+            return {};
+        p += end + (instruction ? 2 : 3);
+    }
+
+    if (p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0)
+        return {};
+    return juce::parseXML (text);
+}
+
 std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t numBytes)
 {
     // Same layout the framework writes: magic, text length, UTF-8 text.
@@ -106,10 +131,11 @@ std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t n
         return {};
 
     const auto length = (size_t) juce::jmin ((juce::int64) numBytes - 8, declared);
-    if (! isWellFormedUtf8 (static_cast<const char*> (data) + 8, length))
+    const auto* text = static_cast<const char*> (data) + 8;
+    if (! isWellFormedUtf8 (text, length))
         return {};
 
-    return juce::AudioProcessor::getXmlFromBinary (data, (int) numBytes);
+    return parseXmlText (juce::String::fromUTF8 (text, (int) length));
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
@@ -127,7 +153,7 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
         text = juce::String::createStringFromData (bytes.getData(), (int) juce::jmin (bytes.getSize(), (size_t) std::numeric_limits<int>::max()));
     else if (! stringFromUtf8 (bytes.getData(), bytes.getSize(), text))
         return {};
-    return juce::XmlDocument::parse (text);
+    return parseXmlText (text);
 }
 
 bool readTextFileLines (const juce::File& file, juce::StringArray& lines)

@@ -20,6 +20,10 @@ double readDoubleValue (const juce::String& text);
 // skipped).
 bool stringFromUtf8 (const void* data, size_t numBytes, juce::String& result);
 
+// Parses XML text. Refuses a processing instruction ("<?...?>") anywhere but before the root
+// element: the framework's parser never returns from one followed by text inside an element.
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
+
 // The framework's binary XML form (as hosts store plug-in state), refusing ill-formed text.
 std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t numBytes);
 

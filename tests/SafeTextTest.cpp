@@ -73,3 +73,27 @@ TEST (SafeText, DecimalReaderSurvivesAbsurdExponents)
     EXPECT_DOUBLE_EQ (dravmok::readDoubleValue ("1e-99999999999999"), 0.0);
     EXPECT_DOUBLE_EQ (dravmok::readDoubleValue ("3e0000000000002"), 300.0);
 }
+
+TEST (SafeText, ProcessingInstructionsOnlyBeforeTheRoot)
+{
+    // The framework's parser never returns from the first of these; the others are fine.
+    EXPECT_EQ (dravmok::parseXmlText ("<DravMOKParams><?x?>a</DravMOKParams>"), nullptr);
+    EXPECT_EQ (dravmok::parseXmlText ("<DravMOKParams><PARAM id=\"mix\" value=\"1\"/><?x?></DravMOKParams>"), nullptr);
+    EXPECT_EQ (dravmok::parseXmlText ("<?xml version=\"1.0\""), nullptr);
+    EXPECT_NE (dravmok::parseXmlText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a -->\n<a><!--x-->b</a>"), nullptr);
+    EXPECT_NE (dravmok::parseXmlText ("  <a x=\"?\"/>"), nullptr);
+
+    // Through the host-state reader: refused, instance untouched, and it returns.
+    DravMOKAudioProcessor p;
+    juce::MemoryBlock before;
+    p.getStateInformation (before);
+    const char text[] = "<DravMOKState><?x?>a</DravMOKState>";
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) sizeof (text) - 1);
+    out.write (text, sizeof (text) - 1);
+    p.setStateInformation (out.getData(), (int) out.getDataSize());
+    juce::MemoryBlock after;
+    p.getStateInformation (after);
+    EXPECT_EQ (before, after);
+}

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::String text;
     if (! dravmok::stringFromUtf8 (data, size, text))
         return 0; // the product refuses ill-formed text before parsing
-    const auto xml = juce::XmlDocument::parse (text);
+    const auto xml = dravmok::parseXmlText (text);
     if (xml == nullptr)
         return 0;
 
