@@ -3,6 +3,29 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+// Text in the framework's binary XML layout, as a host hands a saved chunk back.
+juce::MemoryBlock binaryXml (const char* text, size_t length)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) length);
+    out.write (text, length);
+    return out.getMemoryBlock();
+}
+
+// Loads the chunk and returns whether the instance's saved state stayed exactly as it was.
+bool chunkLeavesStateUntouched (DravMOKAudioProcessor& p, const juce::MemoryBlock& chunk)
+{
+    juce::MemoryBlock before, after;
+    p.getStateInformation (before);
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    p.getStateInformation (after);
+    return before == after;
+}
+} // namespace
+
 TEST (SafeText, Utf8Table)
 {
     struct Case { std::vector<unsigned char> bytes; bool wellFormed; };
@@ -31,21 +54,11 @@ TEST (SafeText, Utf8Table)
 TEST (SafeText, IllFormedTextInAHostChunkIsRefusedUntouched)
 {
     DravMOKAudioProcessor p;
-    juce::MemoryBlock before;
-    p.getStateInformation (before);
-
     // A parameter document whose text ends inside a multi-byte sequence, then 0xff filler.
     const char text[] = "<DravMOKParams><PARAM id=\"mix\" value=\"0.5\"/></DravMOKParams>\xe9\xff\xff";
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) sizeof (text) - 1);
-    out.write (text, sizeof (text) - 1);
-    p.setStateInformation (out.getData(), (int) out.getDataSize());
-
-    juce::MemoryBlock after;
-    p.getStateInformation (after);
-    EXPECT_EQ (before, after);
-    EXPECT_EQ (dravmok::parseXmlFromBinary (out.getData(), out.getDataSize()), nullptr);
+    const auto chunk = binaryXml (text, sizeof (text) - 1);
+    EXPECT_TRUE (chunkLeavesStateUntouched (p, chunk));
+    EXPECT_EQ (dravmok::parseXmlFromBinary (chunk.getData(), chunk.getSize()), nullptr);
 }
 
 TEST (SafeText, IllFormedPresetFileIsNotLoaded)
@@ -85,15 +98,6 @@ TEST (SafeText, ProcessingInstructionsOnlyBeforeTheRoot)
 
     // Through the host-state reader: refused, instance untouched, and it returns.
     DravMOKAudioProcessor p;
-    juce::MemoryBlock before;
-    p.getStateInformation (before);
     const char text[] = "<DravMOKState><?x?>a</DravMOKState>";
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) sizeof (text) - 1);
-    out.write (text, sizeof (text) - 1);
-    p.setStateInformation (out.getData(), (int) out.getDataSize());
-    juce::MemoryBlock after;
-    p.getStateInformation (after);
-    EXPECT_EQ (before, after);
+    EXPECT_TRUE (chunkLeavesStateUntouched (p, binaryXml (text, sizeof (text) - 1)));
 }
