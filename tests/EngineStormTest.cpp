@@ -3,6 +3,7 @@
 // The output must stay finite and the audio thread must not allocate.
 #include "core/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/TestAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -32,20 +33,6 @@ double stormSeconds()
     return text.isNotEmpty() ? juce::jmax (0.1, text.getDoubleValue()) : defaultStormSeconds;
 }
 
-class StormPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (bpm);
-        return info;
-    }
-    bool playing = false;
-    double bpm = 120.0;
-};
-
 struct StormParameter
 {
     juce::RangedAudioParameter* parameter;
@@ -64,7 +51,8 @@ TEST_P (EngineStorm, EveryParameterMovingEveryBlockStaysFiniteAndAllocationFree)
 
     DravMOKAudioProcessor processor;
     processor.getSignalPath().random.setSeed (17);
-    StormPlayHead head;
+    testsupport::FakePlayHead head;
+    head.bpm = 120.0;
     processor.setPlayHead (&head);
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);

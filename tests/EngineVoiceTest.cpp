@@ -2,6 +2,7 @@
 // signal path it owns.
 #include "core/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/TestAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,9 @@
 namespace
 {
 using dravmok::LagrangeDelay;
+using testsupport::allFinite;
+using testsupport::FakePlayHead;
 using dravmok::LinearDelay;
-
-class FakePlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (bpm);
-        return info;
-    }
-    double bpm = 120.0;
-};
 
 // A prepared processor with a fixed random seed and helpers to set parameters and run audio.
 struct EngineRig
@@ -126,14 +116,6 @@ juce::AudioBuffer<float> sine (int channels, int samples, double rate, double hz
     return b;
 }
 
-bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)))
-                return false;
-    return true;
-}
 
 float rms (const juce::AudioBuffer<float>& b, int ch, int start, int n) { return b.getRMSLevel (ch, start, n); }
 
@@ -402,6 +384,8 @@ TEST (EngineLfo, TempoLockedRateFollowsTheHostTempo)
     rig.set ("rateBpmOne", 12.0f / 18.0f); // "1/4"
     rig.set ("detuneOne", 0.0f);
     FakePlayHead head;
+    head.playing = true;
+    head.bpm = 120.0;
     rig.processor.setPlayHead (&head);
     rig.prepare();
 

@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/TestAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -7,24 +8,8 @@
 
 namespace
 {
-class FakePlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! hasPosition)
-            return {};
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        if (bpm.hasValue())
-            info.setBpm (*bpm);
-        return info;
-    }
-
-    bool hasPosition = true;
-    bool playing = false;
-    juce::Optional<double> bpm;
-};
+using testsupport::allFinite;
+using testsupport::FakePlayHead;
 
 void setParam (DravMOKAudioProcessor& p, const char* id, float plainValue)
 {
@@ -55,14 +40,6 @@ void fillSine (juce::AudioBuffer<float>& b, double rate, double hz, float amplit
             b.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (i + offset) / rate));
 }
 
-bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (ProcessorLifeCycle, IdentityAndHostFacingAnswers)
