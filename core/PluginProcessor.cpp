@@ -1,5 +1,9 @@
 #include "core/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/Rescale.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -318,7 +322,9 @@ juce::AudioProcessorParameter* DravMOKAudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* DravMOKAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    // The host sees the rescaling editor; it owns and scales the plug-in window.
+    const auto rowFont = makeMontserratMediumFontNoFallback (18.0f);
+    return new qorRescale::Editor (*this, std::make_unique<DravMOKAudioProcessorEditor> (*this), "dravMOK", rowFont);
 }
 
 void DravMOKAudioProcessor::setSpaceDragging (int engineIndex, bool on) noexcept
