@@ -117,6 +117,10 @@ public:
     void loadPreset (const juce::String& path);
     void playSlotFlash (int slot);
 
+    // The dialog hosts shown over the window, oldest first; the window owns them while shown.
+    juce::Component* pushOverlay (std::unique_ptr<juce::Component> host);
+    void removeOverlay (juce::Component* host);
+
     // Where the MANUAL and WEBSITE buttons lead (set from the build).
     static juce::String getManualAddress();
     static juce::String getWebsiteAddress();
