@@ -42,4 +42,13 @@ void DravMOKAudioProcessorEditor::removeOverlay (juce::Component* host)
     openOverlayCount = before <= 1 ? 0 : before - 1;
     topOverlay = overlayStack.empty() ? nullptr : overlayStack.back().get();
     refreshLayerOrder();
+
+    // A dialog hides the bypass dim while it is shown; the last one to go brings it back.
+    if (openOverlayCount.load() == 0 && shownBypassState && ! isClosing)
+    {
+        auto& dim = controls->bypassDimOverlay;
+        dim.toFront (false);
+        dim.fadeIn (0.8f);
+        refreshLayerOrder();
+    }
 }
