@@ -1,17 +1,13 @@
 #include "support/RealWindow.h"
 
+#include "support/GuiTestKit.h"
+
 // X11 last: its headers define macros (KeyPress, None, Bool) that clash with framework names.
 #include <X11/Xlib.h>
 
 #include <tuple>
 
-namespace juce
-{
-// The framework's own step of its message loop (declared in its message manager).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-namespace testsupport
+namespace testkit
 {
 namespace
 {
@@ -28,19 +24,6 @@ bool realDisplayAvailable()
     return available;
 }
 
-void pumpMessages (int milliseconds)
-{
-    // The product library is built without modal loops, so the loop is driven here directly.
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-            if (juce::Time::getMillisecondCounter() >= end)
-                return;
-        juce::Thread::yield();
-    } while (juce::Time::getMillisecondCounter() < end);
-}
-
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
@@ -50,7 +33,7 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
         if (juce::Time::getMillisecondCounter() >= end)
             return condition();
 
-        pumpMessages (10);
+        testkit::pumpMessages (10);
     }
 
     return true;
@@ -68,7 +51,7 @@ RealWindow::RealWindow (juce::Component& c, juce::Rectangle<int> bounds) : conte
 RealWindow::~RealWindow()
 {
     content.removeFromDesktop();
-    pumpMessages (10);
+    testkit::pumpMessages (10);
 }
 
 bool RealWindow::bringToFrontWithFocus (int timeoutMilliseconds)
@@ -118,4 +101,17 @@ bool RealWindow::sendKey (unsigned long keySym, bool press, bool release)
     XCloseDisplay (display);
     return keyCode != 0;
 }
-} // namespace testsupport
+
+bool RealWindow::movePointerTo (juce::Point<int> positionInContent)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    const auto target = content.localPointToGlobal (positionInContent);
+    XWarpPointer (display, 0, DefaultRootWindow (display), 0, 0, 0, 0, target.x, target.y);
+    XFlush (display);
+    XCloseDisplay (display);
+    return true;
+}
+} // namespace testkit

@@ -7,17 +7,14 @@
 
 #include <functional>
 
-namespace testsupport
+namespace testkit
 {
 // True when a display answers. Also installs an X error handler that ignores errors: without a
 // window manager, X refuses some of the framework's window-manager requests, and the default
 // handler would end the test program.
 bool realDisplayAvailable();
 
-// Runs the message loop for the given time.
-void pumpMessages (int milliseconds);
-
-// Runs the message loop until the condition holds or the time is up; returns the condition.
+// Runs the message loop (testkit::pumpMessages) until the condition holds or the time is up; returns the condition.
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 3000);
 
 // Puts a component on the desktop as a window of its own for the life of the object.
@@ -40,15 +37,18 @@ public:
     // (for example 0x61 for "a"). Returns false when the key has no key code on this server.
     bool sendKey (unsigned long keySym, bool press = true, bool release = true);
 
+    // Moves the system pointer over a point of the content, as the user's mouse would.
+    bool movePointerTo (juce::Point<int> positionInContent);
+
 private:
     juce::Component& content;
 };
-} // namespace testsupport
+} // namespace testkit
 
 // First line of every real-window test.
 #define SKIP_WITHOUT_REAL_DISPLAY()                                                  \
     do                                                                               \
     {                                                                                \
-        if (! testsupport::realDisplayAvailable())                                   \
+        if (! testkit::realDisplayAvailable())                                   \
             GTEST_SKIP() << "needs a display (the build runs these under Xvfb)";      \
     } while (false)

@@ -1,3 +1,4 @@
+#include "support/GuiTestKit.h"
 #include "toolkit/AaxAutomation.h"
 #include "toolkit/Platform.h"
 
@@ -108,13 +109,6 @@ KeyState automationKeys()
     return k;
 }
 
-juce::MouseEvent leftClickAt (Shield& shield, juce::Point<int> p, juce::ModifierKeys mods)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &shield, &shield, now, p.toFloat(), now, 1, false };
-}
-
 class AaxAutomation : public ::testing::Test
 {
 protected:
@@ -196,12 +190,14 @@ protected:
     qorAaxAutomation::ScopedWrapperTypeOverride aax { juce::AudioProcessor::wrapperType_AAX };
     TestEditor editor { processor };
     Shield& shield = *editor.getGestureShield();
+    testkit::DesktopWindow window { editor };
+    testkit::Mouse mouse { window };
 
     // What a host sees after a click at p: whether the shield took it, and the index it reports.
     std::pair<bool, int> click (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
         const bool claimed = editor.getComponentAt (p) == &shield;
-        shield.mouseDown (leftClickAt (shield, p, mods));
+        mouse.click (p.toFloat(), mods);
         return { claimed, editor.getControlParameterIndex (shield) };
     }
 };
@@ -223,23 +219,26 @@ TEST_F (AaxEditor, ShieldCoversTheEditorAndStaysOnTop)
 
 TEST_F (AaxEditor, AutomationClickFindsTheControlsParameter)
 {
+    // index is what the host reads after the click. Every case follows a claimed click on the
+    // range control's left half (index 2), which an unclaimed click never reaches the shield to
+    // replace.
     struct Case { const char* name; juce::Point<int> at; bool claimed; int index; };
     const Case cases[] = {
         { "tagged knob", { 25, 25 }, true, 0 },
-        { "text field", { 75, 25 }, false, -1 },
+        { "text field", { 75, 25 }, false, 2 },
         { "parameter that cannot be automated", { 125, 25 }, true, -1 },
         { "index beyond the list", { 175, 25 }, true, -1 },
         { "left half of the range control", { 210, 25 }, true, 2 },
         { "right half of the range control", { 240, 25 }, true, 3 },
-        { "disabled knob", { 275, 25 }, false, -1 },
+        { "disabled knob", { 275, 25 }, false, 2 },
         { "bare child of a tagged panel", { 325, 25 }, true, 0 },
-        { "untagged control", { 375, 25 }, false, -1 },
-        { "empty editor area", { 25, 75 }, false, -1 },
+        { "untagged control", { 375, 25 }, false, 2 },
+        { "empty editor area", { 25, 75 }, false, 2 },
     };
 
     for (const auto& c : cases)
     {
-        click ({ 25, 25 }); // leaves an index behind that every click must reset
+        click ({ 210, 25 }); // leaves an index behind that every claimed click must replace
         const auto [claimed, index] = click (c.at);
         EXPECT_EQ (claimed, c.claimed) << c.name;
         EXPECT_EQ (index, c.index) << c.name;

@@ -1,3 +1,4 @@
+#include "support/GuiTestKit.h"
 #include "support/RealWindow.h"
 #include "toolkit/Platform.h"
 
@@ -5,9 +6,9 @@
 
 namespace
 {
-using testsupport::pumpMessages;
-using testsupport::pumpUntil;
-using testsupport::RealWindow;
+using testkit::pumpMessages;
+using testkit::pumpUntil;
+using testkit::RealWindow;
 
 constexpr unsigned long keySymA = 0x61, keySymSuperLeft = 0xffeb;
 
@@ -45,6 +46,18 @@ TEST (RealWindow, WindowGetsAPeerFocusAndKeys)
     ASSERT_TRUE (window.sendKey (keySymA));
     ASSERT_TRUE (pumpUntil ([&] { return ! target.received.isEmpty(); }));
     EXPECT_EQ (target.received.getFirst().getTextCharacter(), 'a');
+}
+
+TEST (RealWindow, PointerMovesOverTheWindow)
+{
+    SKIP_WITHOUT_REAL_DISPLAY();
+
+    KeyTarget target;
+    RealWindow window (target);
+    ASSERT_TRUE (window.movePointerTo ({ 300, 200 }));
+    ASSERT_TRUE (pumpUntil ([&] { return target.isMouseOver(); }));
+    ASSERT_TRUE (window.movePointerTo ({ 400, 300 }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! target.isMouseOver(); }));
 }
 
 TEST (RealWindow, SystemKeyIsReadFromTheKeysTheWindowReceived)
