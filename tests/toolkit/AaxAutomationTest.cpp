@@ -1,3 +1,4 @@
+#include "support/BareProcessor.h"
 #include "support/GuiTestKit.h"
 #include "toolkit/AaxAutomation.h"
 #include "toolkit/Platform.h"
@@ -11,7 +12,7 @@ using Shield = qorAaxAutomation::Editor::GestureShield;
 
 // A processor with a small parameter list: "mix" (0), "hidden" (1, not automatable), "low" (2),
 // "high" (3).
-class SmallProcessor : public juce::AudioProcessor
+class SmallProcessor : public testkit::BareProcessor
 {
 public:
     SmallProcessor() : state (*this, nullptr, "P", layout()) {}
@@ -29,24 +30,6 @@ public:
     }
 
     juce::AudioProcessorValueTreeState state;
-
-    const juce::String getName() const override { return "small"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // A range control: its left half stands for "low", its right half for "high".
