@@ -20,7 +20,9 @@ struct KeyState
 };
 
 // Reads the live key state: the asynchronous key state on Windows, the framework's real-time
-// modifiers elsewhere. Message thread only.
+// modifiers elsewhere. On Linux the framework knows no Super key, so systemKey comes from the
+// keys the framework saw reach our own windows (never down while no window of ours exists).
+// Message thread only.
 KeyState readKeyState();
 
 using KeyStateReader = std::function<KeyState()>;
