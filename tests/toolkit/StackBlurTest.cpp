@@ -95,6 +95,23 @@ struct BlurCase
     juce::Image::PixelFormat format;
     int width, height, radius;
 };
+
+// Blurs a random image per case and checks it lies 0 to `maxAbove` units above the reference.
+template <size_t N>
+void expectAboveReferenceBy (const BlurCase (&cases)[N], int maxAbove, juce::int64 seed)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + " r" + juce::String (c.radius));
+        auto image = randomImage (c.format, c.width, c.height, seed++);
+        const auto expected = referenceBlur (readPlanes (image), c.width, c.height, c.radius);
+
+        blur (image, c.radius);
+        const auto [low, high] = differenceRange (readPlanes (image), expected);
+        EXPECT_EQ (low, 0);
+        EXPECT_LE (high, maxAbove);
+    }
+}
 } // namespace
 
 // The tables divide a window sum by its weight total rounding at most one unit up, so one pass
@@ -112,18 +129,7 @@ TEST (StackBlur, EachPassIsThePlainWeightedAverageWithinOneUnit)
         { juce::Image::ARGB, 300, 1, 254 },
     };
 
-    juce::int64 seed = 1;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + " r" + juce::String (c.radius));
-        auto image = randomImage (c.format, c.width, c.height, seed++);
-        const auto expected = referenceBlur (readPlanes (image), c.width, c.height, c.radius);
-
-        blur (image, c.radius);
-        const auto [low, high] = differenceRange (readPlanes (image), expected);
-        EXPECT_EQ (low, 0);
-        EXPECT_LE (high, 1);
-    }
+    expectAboveReferenceBy (cases, 1, 1);
 }
 
 // Both passes together: the first pass's extra unit can carry into the second, so the result
@@ -139,18 +145,7 @@ TEST (StackBlur, BothPassesStayWithinTheRoundingOfEachPass)
         { juce::Image::ARGB, 70, 6, 254 },
     };
 
-    juce::int64 seed = 50;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + " r" + juce::String (c.radius));
-        auto image = randomImage (c.format, c.width, c.height, seed++);
-        const auto expected = referenceBlur (readPlanes (image), c.width, c.height, c.radius);
-
-        blur (image, c.radius);
-        const auto [low, high] = differenceRange (readPlanes (image), expected);
-        EXPECT_EQ (low, 0);
-        EXPECT_LE (high, 2);
-    }
+    expectAboveReferenceBy (cases, 2, 50);
 }
 
 // Where the weight total is a power of two the tables divide exactly, so the window and edge
