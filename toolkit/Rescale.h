@@ -72,6 +72,8 @@ public:
 
     class MenuBox;
     MenuBox* getMenuBox() const;
+    class Menu;
+    Menu* getMenu() const noexcept { return menu.get(); }
 
     void resized() override;
 
@@ -82,9 +84,11 @@ public:
 
     int getSavedPercent() const noexcept { return savedPercent; }
     int getPendingPercent() const noexcept { return pendingPercent; }
+    int getKnownPercent() const noexcept { return currentPercent; } // last confirmed size, or 0
     int getMenuState() const noexcept { return menuState; }
     juce::Component* getContent() const noexcept { return content.get(); }
-    juce::Button& getResizeButton() noexcept { return resizeButton; }
+    class ResizeButton;
+    ResizeButton& getResizeButton() noexcept { return resizeButton; }
 
     //==========================================================================
     class MenuLook : public juce::LookAndFeel_V4
@@ -94,7 +98,7 @@ public:
         int getCallOutBoxBorderSize (const juce::CallOutBox&) override { return 0; }
     };
 
-    class Row : public juce::Button, private juce::Timer
+    class Row : public juce::Button, public juce::Timer
     {
     public:
         Row (int percent, const juce::Font& font);
