@@ -395,6 +395,39 @@ TEST_F (Rescale, ASizeThatStopsFittingShrinksOnceWithoutSaving)
     EXPECT_EQ (qorRescale::readSavedPercent (settingsFile()), 200);
 }
 
+TEST_F (Rescale, AWrapperScaleOnTheOuterEditorIsSeenThrough)
+{
+    open();
+    tick();
+    tick();
+    host.accepts = false;
+
+    // The wrapper scales the outer editor by 2: the host window is twice as large.
+    editor->setScaleFactor (2.0f);
+    host.setSize (1696, 1280);
+    EXPECT_EQ (surface().getCurrentPercent(), 100);
+    host.setSize (848, 640);
+    EXPECT_EQ (surface().getCurrentPercent(), 0);
+
+    qorRescale::ScopedUserAreaOverride screen ({ 0, 0, 1920, 1100 }); // 1028 x 100 < 100 x 640 x 2
+    EXPECT_FALSE (surface().percentFitsScreen (100));
+    EXPECT_TRUE (surface().percentFitsScreen (75));
+}
+
+TEST_F (Rescale, AFailedSaveStillKeepsTheNewSize)
+{
+    settingsFile().getParentDirectory().getParentDirectory().createDirectory();
+    ASSERT_TRUE (settingsFile().getParentDirectory().replaceWithText ("in the way"));
+    open();
+    surface().applyPercent (150, true);
+    tick();
+    tick();
+    EXPECT_EQ (surface().getKnownPercent(), 150);
+    EXPECT_EQ (surface().getSavedPercent(), 150);
+    EXPECT_EQ (settingsFile().getParentDirectory().loadFileAsString(), "in the way");
+    settingsFile().getParentDirectory().deleteFile();
+}
+
 TEST_F (Rescale, ContentThatResizesItselfKeepsItsSizeChoice)
 {
     writeSettings (percentDocument ("150"));
