@@ -2,7 +2,6 @@
 
 #include "support/GuiTestKit.h"
 #include "support/RealWindow.h"
-#include "toolkit/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +24,9 @@ juce::String percentDocument (const juce::String& value)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"percent\" val=\"" + value
            + "\"/>\n</PROPERTIES>\n";
 }
+
+// Any font will do: the creator of the surface chooses it.
+juce::Font rowFont() { return juce::Font (14.0f); }
 
 juce::PropertiesFile::Options xmlOptions()
 {
@@ -86,16 +88,23 @@ protected:
     void SetUp() override { settingsFile().getParentDirectory().deleteRecursively(); }
     void TearDown() override
     {
-        window.reset();
-        editor.reset();
+        close();
         settingsFile().getParentDirectory().deleteRecursively();
+    }
+
+    void close()
+    {
+        window.reset();
+        if (editor != nullptr)
+            clock.removeTimer (surface());
+        editor.reset();
     }
 
     // Opens the outer editor inside the stand-in host window.
     void open()
     {
         editor = std::make_unique<qorRescale::Editor> (processor, std::make_unique<StandInContent> (processor),
-                                                       "dravMOK", makeMontserratMediumFont (14.0f));
+                                                       "dravMOK", rowFont());
         host.setSize (editor->getWidth(), editor->getHeight());
         host.addAndMakeVisible (*editor);
         window = std::make_unique<testkit::DesktopWindow> (host);
@@ -188,7 +197,7 @@ TEST_F (Rescale, OpensAtTheSavedSizeWithoutWritingIt)
     writeSettings (percentDocument ("120"));
     open();
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 848, 640));
-    editor.reset();
+    close();
 
     writeSettings (percentDocument ("150"));
     const auto before = settingsFile().getLastModificationTime();
@@ -475,7 +484,7 @@ TEST_F (Rescale, ClosingWithTheMenuFadingIsSafe)
     surface().showMenu();
     clock.advance (100);
     surface().hideMenu(); // posts the modal exit
-    editor.reset();
+    close();
     testkit::pumpMessages();
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
@@ -484,7 +493,7 @@ TEST_F (Rescale, ClosingWithTheMenuFadingIsSafe)
 TEST (RescalePainting, MenuRowsShowSelectionHoverAndText)
 {
     testkit::TestClock clock;
-    Surface::Row row (150, makeMontserratMediumFont (14.0f));
+    Surface::Row row (150, rowFont());
     row.setBounds (0, 0, 80, 32);
     row.isFirst = true;
     row.selected = true;
@@ -571,7 +580,7 @@ TEST (RealWindowRescale, FitsTheRealDisplay)
     BareProcessor processor;
     StandInHost host;
     qorRescale::Editor editor (processor, std::make_unique<StandInContent> (processor), "dravMOK",
-                               makeMontserratMediumFont (14.0f));
+                               rowFont());
     host.setSize (editor.getWidth(), editor.getHeight());
     host.addAndMakeVisible (editor);
     testsupport::RealWindow window (host, { 0, 0, host.getWidth(), host.getHeight() });

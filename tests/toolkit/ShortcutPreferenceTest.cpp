@@ -105,6 +105,7 @@ TEST_F (ShortcutPreferenceFile, FailedWriteStillSetsTheFlagAndKeepsTheOldFile)
 {
     // A file where the maker's folder should be: the folder cannot be created.
     const auto folder = preferenceFile().getParentDirectory();
+    folder.getParentDirectory().createDirectory();
     ASSERT_TRUE (folder.replaceWithText ("not a folder"));
     std::atomic<int> flag { 2 };
     EXPECT_FALSE (qorUiShortcuts::writePreference (flag, preferenceFile(), true));
