@@ -367,6 +367,42 @@ TEST_F (Rescale, MenuListsOnlyFittingSizesAndKeepsItsRows)
     }
 }
 
+TEST_F (Rescale, CornerButtonOpensTheMenuAndAClickOutsideClosesIt)
+{
+    open();
+    tick();
+    tick();
+    testkit::Mouse mouse (*window);
+    const auto corner = testkit::centreIn (surface().getResizeButton(), host);
+
+    // Another modal component (a dialog) keeps the menu shut.
+    {
+        juce::Component dialog;
+        host.addAndMakeVisible (dialog);
+        dialog.enterModalState (false);
+        surface().showMenu();
+        EXPECT_EQ (surface().getMenuBox(), nullptr);
+        dialog.exitModalState (0);
+    }
+
+    mouse.click (corner);
+    EXPECT_EQ (surface().getMenuState(), 1);
+    EXPECT_TRUE (surface().getResizeButton().isHeld());
+    clock.advance (250);
+    EXPECT_EQ (surface().getMenuState(), 2);
+
+    // The menu is modal: the click on the corner button reaches the menu as a click outside it.
+    mouse.click (corner);
+    EXPECT_EQ (surface().getMenuState(), 3);
+    EXPECT_FALSE (surface().getResizeButton().isHeld());
+    testkit::pumpMessages();
+    clock.advance (250);
+    EXPECT_EQ (surface().getMenuBox(), nullptr);
+
+    mouse.click (corner);
+    EXPECT_EQ (surface().getMenuState(), 1);
+}
+
 TEST_F (Rescale, ASizeThatStopsFittingShrinksOnceWithoutSaving)
 {
     writeSettings (percentDocument ("200"));
