@@ -1,5 +1,6 @@
 #include "toolkit/Rescale.h"
 
+#include "PresetTestSupport.h"
 #include "support/GuiTestKit.h"
 #include "support/RealWindow.h"
 
@@ -34,28 +35,6 @@ juce::PropertiesFile::Options xmlOptions()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
 }
-
-class BareProcessor : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
 
 // Stands in for the product editor: 848 x 640, light grey with a dark top-left cell.
 class StandInContent : public juce::AudioProcessorEditor
@@ -127,7 +106,7 @@ protected:
     }
 
     testkit::TestClock clock;
-    BareProcessor processor;
+    dravmok::testing::ParameterHost processor;
     StandInHost host;
     std::unique_ptr<qorRescale::Editor> editor;
     std::unique_ptr<testkit::DesktopWindow> window;
@@ -613,7 +592,7 @@ TEST (RealWindowRescale, FitsTheRealDisplay)
     settingsFile().getParentDirectory().deleteRecursively();
     writeSettings (percentDocument ("200"));
 
-    BareProcessor processor;
+    dravmok::testing::ParameterHost processor;
     StandInHost host;
     qorRescale::Editor editor (processor, std::make_unique<StandInContent> (processor), "dravMOK",
                                rowFont());
