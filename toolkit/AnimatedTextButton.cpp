@@ -121,7 +121,11 @@ void AnimatedDravMOKTextButton::mouseUp (const juce::MouseEvent& e)
 {
     if (rightPressed)
     {
+        // No click; only undo the pressed look that taking keyboard focus during the press
+        // may have left behind.
         rightPressed = false;
+        if (getState() == juce::Button::buttonDown)
+            setState (isMouseOver (true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
         return;
     }
 

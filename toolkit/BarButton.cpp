@@ -178,7 +178,11 @@ void BarButton::mouseUp (const juce::MouseEvent& e)
 {
     if (rightPressed)
     {
+        // No click; only undo the pressed look that taking keyboard focus during the press
+        // may have left behind.
         rightPressed = false;
+        if (getState() == juce::Button::buttonDown)
+            setState (isMouseOver (true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
         return;
     }
 
