@@ -56,18 +56,32 @@ float measure (const juce::Font& font, const juce::String& text)
     glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, 1.0e10f, false);
     return glyphs.getBoundingBox (0, -1, false).getWidth();
 }
+// A button in a window that the test's mouse can reach.
+struct OnWindow
+{
+    testkit::TestClock clock;
+    juce::Component root;
+    BarButton button { "bar", makeMontserratMediumFontNoFallback (15.0f) };
+    std::unique_ptr<testkit::DesktopWindow> window;
+    std::unique_ptr<testkit::Mouse> mouse;
+
+    OnWindow()
+    {
+        root.setSize (300, 100);
+        button.setBounds (10, 10, 100, 40);
+        root.addAndMakeVisible (button);
+        window = std::make_unique<testkit::DesktopWindow> (root);
+        mouse = std::make_unique<testkit::Mouse> (*window);
+    }
+};
 } // namespace
 
 TEST (BarButton, HoverFollowsTheMouseOnASmoothstepOver250Ms)
 {
-    testkit::TestClock clock;
-    juce::Component root;
-    root.setSize (300, 100);
-    BarButton button ("bar", makeMontserratMediumFontNoFallback (15.0f));
-    button.setBounds (10, 10, 100, 40);
-    root.addAndMakeVisible (button);
-    testkit::DesktopWindow window (root);
-    testkit::Mouse mouse (window);
+    OnWindow w;
+    auto& clock = w.clock;
+    auto& button = w.button;
+    auto& mouse = *w.mouse;
     auto& ticker = QorUiTicker::getInstance();
 
     mouse.moveTo ({ 50, 30 });
@@ -100,15 +114,11 @@ TEST (BarButton, HoverFollowsTheMouseOnASmoothstepOver250Ms)
 
 TEST (BarButton, RightPressRunsItsCallbackAndNeverClicks)
 {
-    testkit::TestClock clock;
-    juce::Component root;
-    root.setSize (300, 100);
-    BarButton button ("bar", makeMontserratMediumFontNoFallback (15.0f));
-    button.setBounds (10, 10, 100, 40);
+    OnWindow w;
+    auto& clock = w.clock;
+    auto& button = w.button;
+    auto& mouse = *w.mouse;
     button.setClickingTogglesState (true);
-    root.addAndMakeVisible (button);
-    testkit::DesktopWindow window (root);
-    testkit::Mouse mouse (window);
 
     int clicks = 0, rightClicks = 0;
     button.onClick = [&] { ++clicks; };
