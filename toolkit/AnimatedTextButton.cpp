@@ -101,12 +101,6 @@ void AnimatedDravMOKTextButton::mouseDown (const juce::MouseEvent& e)
     juce::Button::mouseDown (e);
 }
 
-void AnimatedDravMOKTextButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightPress.swallowsDrag())
-        juce::Button::mouseDrag (e);
-}
-
 void AnimatedDravMOKTextButton::mouseUp (const juce::MouseEvent& e)
 {
     if (! rightPress.releaseEnds (*this))

@@ -38,7 +38,6 @@ public:
     void updateColourTarget();
 
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void onTick() override;
 

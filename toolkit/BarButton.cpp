@@ -158,12 +158,6 @@ void BarButton::mouseDown (const juce::MouseEvent& e)
     animateHoverTo (1.0f);
 }
 
-void BarButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightPress.swallowsDrag())
-        juce::Button::mouseDrag (e);
-}
-
 void BarButton::mouseUp (const juce::MouseEvent& e)
 {
     if (! rightPress.releaseEnds (*this))

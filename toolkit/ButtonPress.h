@@ -12,8 +12,8 @@ inline float smoothstep (float t) noexcept
 }
 
 // Keeps a right-button press on a button from acting as a left click. The framework's own
-// drag handling marks the button down when the pointer moves while pressed, and its release
-// would then click; taking keyboard focus during the press can leave it looking pressed.
+// drag handling marks the button down when the pointer moves while pressed (and taking keyboard
+// focus during the press can do the same), so its release handling would click the button.
 class RightPressFilter
 {
 public:
@@ -24,9 +24,6 @@ public:
         rightPressed = e.mods.isRightButtonDown();
         return rightPressed;
     }
-
-    // True while the framework must not see the drags of a right press.
-    bool swallowsDrag() const noexcept { return rightPressed; }
 
     // True when this release ends a right press (no click); the button's pressed look is undone.
     bool releaseEnds (juce::Button& button)

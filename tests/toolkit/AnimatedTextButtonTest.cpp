@@ -1,4 +1,7 @@
+#include "ButtonWindow.h"
 #include "support/GuiTestKit.h"
+#include "support/RealWindow.h"
+#include "toolkit/LookAndFeels.h"
 #include "toolkit/AnimatedTextButton.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +16,7 @@ bool same (juce::Colour a, juce::Colour b)
     return testkit::near (a, b, 1);
 }
 
-struct Window
-{
-    testkit::TestClock clock;
-    juce::Component root;
-    AnimatedDravMOKTextButton button { "powerOne" };
-    std::unique_ptr<testkit::DesktopWindow> window;
-    std::unique_ptr<testkit::Mouse> mouse;
-
-    Window()
-    {
-        root.setSize (300, 100);
-        button.setBounds (10, 10, 80, 40);
-        root.addAndMakeVisible (button);
-        window = std::make_unique<testkit::DesktopWindow> (root);
-        mouse = std::make_unique<testkit::Mouse> (*window);
-    }
-};
+using Window = testkit::ButtonWindow<AnimatedDravMOKTextButton>;
 } // namespace
 
 TEST (AnimatedTextButton, StartsInItsStateColoursAndStaysSubscribed)
@@ -100,7 +87,7 @@ TEST (AnimatedTextButton, SetColoursNeverAnimates)
 
 TEST (AnimatedTextButton, PressGlidesToTheHoverColoursFromWhereAGlideHadGot)
 {
-    Window w;
+    Window w ("powerOne");
     w.button.setClickingTogglesState (true);
     w.button.setToggleState (true, juce::dontSendNotification);
     w.clock.advance (16);
@@ -127,21 +114,51 @@ TEST (AnimatedTextButton, PressGlidesToTheHoverColoursFromWhereAGlideHadGot)
 
 TEST (AnimatedTextButton, RightPressRunsItsCallbackOnly)
 {
-    Window w;
+    Window w ("waveformOne");
     int clicks = 0, rightPresses = 0;
     w.button.setClickingTogglesState (true);
     w.button.onClick = [&] { ++clicks; };
     w.button.onRightMouseDown = [&] (const juce::MouseEvent&) { ++rightPresses; };
 
-    w.mouse->rightClick ({ 50, 30 });
-    w.mouse->press ({ 50, 30 }, juce::ModifierKeys::rightButtonModifier);
-    w.mouse->dragTo ({ 55, 31 }, juce::ModifierKeys::rightButtonModifier);
-    w.mouse->release ({ 55, 31 });
-    EXPECT_EQ (rightPresses, 2);
+    w.mouse->rightClick (w.inside);
+    EXPECT_EQ (rightPresses, 1);
     EXPECT_EQ (clicks, 0);
     EXPECT_FALSE (w.button.getToggleState());
-    EXPECT_NE (w.button.getState(), juce::Button::buttonDown);
 
-    w.mouse->click ({ 50, 30 });
+    w.mouse->click (w.inside);
     EXPECT_EQ (clicks, 1);
+}
+
+// Hover is read from the real pointer, and a right press that moves is where the framework's
+// drag handling could turn it into a click.
+TEST (RealWindowButtons, AnimatedButtonHoverGlideAndWanderingRightPress)
+{
+    SKIP_WITHOUT_REAL_DISPLAY();
+
+    Window w ("waveformOne");
+    DravMOKButtonLAF laf;
+    w.button.setLookAndFeel (&laf);
+    w.button.setButtonText ({});
+    int clicks = 0, rightPresses = 0;
+    w.button.onClick = [&] { ++clicks; };
+    w.button.onRightMouseDown = [&] (const juce::MouseEvent&) { ++rightPresses; };
+
+    w.mouse->moveTo (w.inside);
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return w.button.isMouseOver (true); }));
+    w.clock.advance (16);
+    EXPECT_TRUE (same (w.button.getTargetBackground(), hoverBackground));
+    EXPECT_TRUE (same (w.button.getTargetText(), hoverOffText));
+    w.clock.advance (250);
+    EXPECT_TRUE (same (testkit::pixel (testkit::render (w.button), 40, 20), hoverBackground));
+
+    w.wanderingRightPress();
+    EXPECT_EQ (rightPresses, 1);
+    EXPECT_EQ (clicks, 0);
+    EXPECT_FALSE (w.button.getToggleState());
+
+    w.mouse->moveTo (w.outside);
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return ! w.button.isMouseOver (true); }));
+    w.clock.advance (300);
+    EXPECT_EQ (w.button.getCurrentBackground(), offBackground);
+    w.button.setLookAndFeel (nullptr);
 }

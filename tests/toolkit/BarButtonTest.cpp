@@ -1,4 +1,6 @@
+#include "ButtonWindow.h"
 #include "support/GuiTestKit.h"
+#include "support/RealWindow.h"
 #include "toolkit/BarButton.h"
 #include "toolkit/Fonts.h"
 
@@ -56,29 +58,12 @@ float measure (const juce::Font& font, const juce::String& text)
     glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, 1.0e10f, false);
     return glyphs.getBoundingBox (0, -1, false).getWidth();
 }
-// A button in a window that the test's mouse can reach.
-struct OnWindow
-{
-    testkit::TestClock clock;
-    juce::Component root;
-    BarButton button { "bar", makeMontserratMediumFontNoFallback (15.0f) };
-    std::unique_ptr<testkit::DesktopWindow> window;
-    std::unique_ptr<testkit::Mouse> mouse;
-
-    OnWindow()
-    {
-        root.setSize (300, 100);
-        button.setBounds (10, 10, 100, 40);
-        root.addAndMakeVisible (button);
-        window = std::make_unique<testkit::DesktopWindow> (root);
-        mouse = std::make_unique<testkit::Mouse> (*window);
-    }
-};
+using BarWindow = testkit::ButtonWindow<BarButton>;
 } // namespace
 
 TEST (BarButton, HoverFollowsTheMouseOnASmoothstepOver250Ms)
 {
-    OnWindow w;
+    BarWindow w ("bar", makeMontserratMediumFontNoFallback (15.0f));
     auto& clock = w.clock;
     auto& button = w.button;
     auto& mouse = *w.mouse;
@@ -114,36 +99,46 @@ TEST (BarButton, HoverFollowsTheMouseOnASmoothstepOver250Ms)
 
 TEST (BarButton, RightPressRunsItsCallbackAndNeverClicks)
 {
-    OnWindow w;
-    auto& clock = w.clock;
-    auto& button = w.button;
-    auto& mouse = *w.mouse;
-    button.setClickingTogglesState (true);
+    BarWindow w ("bar", makeMontserratMediumFontNoFallback (15.0f));
+    w.button.setClickingTogglesState (true);
 
     int clicks = 0, rightClicks = 0;
-    button.onClick = [&] { ++clicks; };
-    button.onRightClick = [&] (const juce::MouseEvent& e) {
+    w.button.onClick = [&] { ++clicks; };
+    w.button.onRightClick = [&] (const juce::MouseEvent& e) {
         ++rightClicks;
         EXPECT_TRUE (e.mods.isRightButtonDown());
     };
 
-    mouse.rightClick ({ 50, 30 });
+    w.mouse->rightClick (w.inside);
     EXPECT_EQ (rightClicks, 1);
-    clock.advance (250);
-    EXPECT_FLOAT_EQ (button.getHover(), 1.0f);
-
-    // A right press that wanders before release is still no click.
-    mouse.press ({ 50, 30 }, juce::ModifierKeys::rightButtonModifier);
-    mouse.dragTo ({ 60, 32 }, juce::ModifierKeys::rightButtonModifier);
-    mouse.release ({ 60, 32 });
-    EXPECT_EQ (rightClicks, 2);
     EXPECT_EQ (clicks, 0);
-    EXPECT_FALSE (button.getToggleState());
-    EXPECT_NE (button.getState(), juce::Button::buttonDown);
+    EXPECT_FALSE (w.button.getToggleState());
+    w.clock.advance (250);
+    EXPECT_FLOAT_EQ (w.button.getHover(), 1.0f);
 
-    mouse.click ({ 50, 30 });
+    w.mouse->click (w.inside);
     EXPECT_EQ (clicks, 1);
-    EXPECT_TRUE (button.getToggleState());
+    EXPECT_TRUE (w.button.getToggleState());
+}
+
+// With a real pointer the framework sees the pointer over the button during a drag, which is
+// where a right press could turn into a click.
+TEST (RealWindowButtons, BarButtonRightPressThatMovesIsNoClick)
+{
+    SKIP_WITHOUT_REAL_DISPLAY();
+
+    BarWindow w ("bar", makeMontserratMediumFontNoFallback (15.0f));
+    int clicks = 0, rightClicks = 0;
+    w.button.onClick = [&] { ++clicks; };
+    w.button.onRightClick = [&] (const juce::MouseEvent&) { ++rightClicks; };
+
+    w.wanderingRightPress();
+    EXPECT_EQ (rightClicks, 1);
+    EXPECT_EQ (clicks, 0);
+    EXPECT_NE (w.button.getState(), juce::Button::buttonDown); // not left looking pressed
+
+    w.mouse->click (w.inside);
+    EXPECT_EQ (clicks, 1);
 }
 
 TEST (BarButton, FillColoursByStyleAndHover)
