@@ -83,8 +83,6 @@ class PresetNameContent : public TextInputContent
 {
 public:
     PresetNameContent (const juce::String& title, const juce::String& message, const juce::String& initialName);
-
-    void resized() override;
 };
 
 // Centres one dialog card over the whole window, dims what lies beneath, swallows clicks that
