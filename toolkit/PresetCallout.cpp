@@ -317,8 +317,11 @@ void PresetCalloutContent::listBoxItemClicked (int rowNumber, const juce::MouseE
     switch (row.kind)
     {
         case PresetMenuRow::folderHeader:
+            // The click selected the header; only the current preset stays selected.
             toggleFolder (row);
             list.deselectAllRows();
+            if (const auto current = firstCurrentRow(); current >= 0)
+                list.selectRow (current, true, true);
             break;
 
         case PresetMenuRow::separator:
