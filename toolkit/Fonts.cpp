@@ -47,14 +47,6 @@ bool looksLikeFontData (const void* data, size_t size) noexcept
     return true;
 }
 
-// Embedded faces live until the process ends: widgets of several plug-in instances share them,
-// and the framework's glyph cache may refer to them after the last window closes.
-juce::Typeface::Ptr immortalTypeface (const char* data, int size)
-{
-    auto* cell = new juce::Typeface::Ptr (makeTypefaceFromFontData (data, (size_t) juce::jmax (0, size)));
-    return *cell;
-}
-
 juce::Font makeFont (juce::Typeface::Ptr face, const juce::String& family, bool bold, float height)
 {
     if (face != nullptr)
@@ -64,6 +56,14 @@ juce::Font makeFont (juce::Typeface::Ptr face, const juce::String& family, bool 
 }
 
 } // namespace
+
+// Embedded faces live until the process ends: widgets of several plug-in instances share them,
+// and the framework's glyph cache may refer to them after the last window closes. The cell stays
+// reachable from its static, so leak checkers see no leak.
+static const juce::Typeface::Ptr* immortalTypeface (const char* data, int size)
+{
+    return new juce::Typeface::Ptr (makeTypefaceFromFontData (data, (size_t) juce::jmax (0, size)));
+}
 
 juce::Typeface::Ptr makeTypefaceFromFontData (const void* data, size_t size)
 {
@@ -75,26 +75,26 @@ juce::Typeface::Ptr makeTypefaceFromFontData (const void* data, size_t size)
 
 juce::Typeface::Ptr getJostBlackTypeface()
 {
-    static const juce::Typeface::Ptr face = immortalTypeface (BinaryData::JostBlack_ttf, BinaryData::JostBlack_ttfSize);
-    return face;
+    static const auto* face = immortalTypeface (BinaryData::JostBlack_ttf, BinaryData::JostBlack_ttfSize);
+    return *face;
 }
 
 juce::Typeface::Ptr getMontserratBoldTypeface()
 {
-    static const juce::Typeface::Ptr face = immortalTypeface (BinaryData::MontserratBold_ttf, BinaryData::MontserratBold_ttfSize);
-    return face;
+    static const auto* face = immortalTypeface (BinaryData::MontserratBold_ttf, BinaryData::MontserratBold_ttfSize);
+    return *face;
 }
 
 juce::Typeface::Ptr getMontserratLightTypeface()
 {
-    static const juce::Typeface::Ptr face = immortalTypeface (BinaryData::MontserratLight_ttf, BinaryData::MontserratLight_ttfSize);
-    return face;
+    static const auto* face = immortalTypeface (BinaryData::MontserratLight_ttf, BinaryData::MontserratLight_ttfSize);
+    return *face;
 }
 
 juce::Typeface::Ptr getMontserratMediumTypeface()
 {
-    static const juce::Typeface::Ptr face = immortalTypeface (BinaryData::MontserratMedium_ttf, BinaryData::MontserratMedium_ttfSize);
-    return face;
+    static const auto* face = immortalTypeface (BinaryData::MontserratMedium_ttf, BinaryData::MontserratMedium_ttfSize);
+    return *face;
 }
 
 const juce::String& montserratFamilyName()
