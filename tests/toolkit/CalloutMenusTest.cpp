@@ -1,5 +1,6 @@
 #include "core/PresetManager.h"
 #include "support/GuiTestKit.h"
+#include "support/RealWindow.h"
 #include "toolkit/CalloutMenus.h"
 #include "toolkit/LookAndFeels.h"
 #include "toolkit/PresetCallout.h"
@@ -360,4 +361,75 @@ TEST (PresetCallout, ResizingInItsBoxKeepsTheBoxAtTheAnchor)
     EXPECT_EQ (browser->getHeight(), 6 * 28 + 8);
     EXPECT_EQ (box.getBounds(), juce::Rectangle<int> (100, 80, 300, 6 * 28 + 8));
     box.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+// Real call-out boxes, launched the way the window launches them.
+namespace
+{
+juce::MouseEvent clickEventFor (juce::Component& component)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier,
+             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+             now, {}, now, 1, false };
+}
+} // namespace
+
+TEST (RealWindowCalloutMenus, WaveformChoiceDismissesItsBox)
+{
+    SKIP_WITHOUT_REAL_DISPLAY();
+
+    juce::Component editor;
+    editor.setWantsKeyboardFocus (true);
+    testkit::RealWindow window (editor, { 100, 100, 600, 400 });
+    ASSERT_TRUE (window.bringToFrontWithFocus());
+
+    std::vector<int> chosen;
+    auto menu = std::make_unique<QorDialog::WaveformMenu> (1, [&] (int i) { chosen.push_back (i); }, nullptr);
+    menu->setSize (160, 160);
+    auto* item = &menu->getItem (3);
+    juce::Component::SafePointer<juce::CallOutBox> box (
+        &juce::CallOutBox::launchAsynchronously (std::move (menu), { 200, 300, 40, 20 }, &editor));
+    ASSERT_TRUE (box != nullptr && box->isCurrentlyModal());
+
+    item->triggerClick();
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return box == nullptr; }));
+    EXPECT_EQ (chosen, std::vector<int> ({ 3 }));
+}
+
+TEST (RealWindowCalloutMenus, FoldingKeepsTheBoxAtItsAnchor)
+{
+    SKIP_WITHOUT_REAL_DISPLAY();
+
+    juce::Component editor;
+    editor.setWantsKeyboardFocus (true);
+    testkit::RealWindow window (editor, { 100, 100, 848, 640 });
+    ASSERT_TRUE (window.bringToFrontWithFocus());
+    TransparentCalloutLaf_Global look;
+
+    Calls calls;
+    PresetCalloutContent::FolderMap folders;
+    auto content = makeBrowser (calls, browserRows(), &folders);
+    auto* browser = content.get();
+    const juce::Rectangle<int> area { 120, 60, 320, 1 };
+    juce::Component::SafePointer<juce::CallOutBox> box (
+        &juce::CallOutBox::launchAsynchronously (std::move (content), area, &editor));
+    box->setLookAndFeel (&look);
+    box->setArrowSize (0.0f);
+    browser->fixedWidth = area.getWidth();
+    browser->anchorTopLeft = area.getTopLeft();
+    browser->hasAnchor = true;
+    box->setBounds (area.withHeight (browser->getHeight()));
+
+    browser->listBoxItemClicked (0, clickEventFor (*browser)); // fold FACTORY
+    testkit::pumpMessages (30);
+
+    ASSERT_TRUE (box != nullptr);
+    EXPECT_EQ (box->getBounds(), area.withHeight (6 * 28 + 8));
+    EXPECT_EQ (box->getLocalArea (browser, browser->getLocalBounds()), box->getLocalBounds());
+
+    box->setLookAndFeel (nullptr);
+    box->dismiss();
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return box == nullptr; }));
 }
