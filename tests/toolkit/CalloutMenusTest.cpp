@@ -287,6 +287,10 @@ TEST (PresetCallout, HoverLightsTheRowUnderTheMouse)
         << testkit::pixel (lit, probe.x, probe.y).toString();
     EXPECT_GT (testkit::countDifferentPixels (before, lit), 100);
 
+    // The current preset keeps its dark pill whether hovered or not.
+    const auto current = rowCentre (*browser, 2).toInt().withX (browser->getWidth() - 20);
+    EXPECT_TRUE (testkit::near (testkit::pixel (lit, current.x, current.y), juce::Colour (0xff1c1c1c), 6));
+
     mouse.moveTo ({ (float) browser->getWidth() + 50.0f, 10.0f });
     mouse.leave();
     EXPECT_EQ (browser->getList().getHoverRow(), -1);

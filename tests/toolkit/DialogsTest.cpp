@@ -18,6 +18,7 @@ struct FakeEditor : juce::Component
     explicit FakeEditor (testkit::TestClock& c) : clock (c) { setSize (848, 640); }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white); }
+    void mouseDown (const juce::MouseEvent&) override { ++clicksBeneath; }
 
     juce::Component* pushOverlay (std::unique_ptr<juce::Component> host)
     {
@@ -53,6 +54,7 @@ struct FakeEditor : juce::Component
     testkit::TestClock& clock;
     std::vector<std::unique_ptr<juce::Component>> overlays;
     int removed = 0;
+    int clicksBeneath = 0;
 };
 
 struct Answers
@@ -200,6 +202,10 @@ TEST_F (DialogFixture, DoubleClickAndAKeyGiveOneAnswer)
     clock.advance (200);
     EXPECT_FLOAT_EQ (content->getAlpha(), 1.0f);
 
+    mouse.click ({ 5, 5 }); // beside the card: the window beneath gets nothing
+    EXPECT_EQ (editor.clicksBeneath, 0);
+    EXPECT_TRUE (answers.results.empty());
+
     const auto confirm = testkit::centreIn (content->confirmButton, editor);
     mouse.doubleClick (confirm);
     window.pressKey (testkit::makeKey (juce::KeyPress::returnKey));
@@ -283,7 +289,17 @@ TEST_F (DialogFixture, PresetNameReturnSavesTheTypedNameAndEscapeCancels)
     EXPECT_EQ (content->confirmButton.getButtonText(), "SAVE");
     EXPECT_EQ (content->confirmButton.getBounds(), juce::Rectangle<int> (182, 170, 128, 32));
 
+    // The field is a rounded dark pill that shows a white ring only while it has the focus.
+    const auto fieldEdge = [&]
+    {
+        const auto image = testkit::render (*content);
+        const auto f = content->textField.getBounds();
+        return testkit::pixel (image, f.getCentreX(), f.getY());
+    };
+    EXPECT_TRUE (testkit::near (fieldEdge(), juce::Colour (0xff2d2d2d), 24)) << fieldEdge().toString();
     window.focus (&content->textField);
+    EXPECT_TRUE (testkit::near (fieldEdge(), juce::Colours::white, 60)) << fieldEdge().toString();
+
     content->textField.setText ("Wide", false);
     window.pressKey (testkit::makeKey (juce::KeyPress::returnKey));
     testkit::pumpMessages(); // the field's own Return notice arrives as a posted message
