@@ -5,12 +5,6 @@
 namespace
 {
 constexpr float glideMs = 250.0f;
-
-float smoothstep (float t) noexcept
-{
-    t = juce::jlimit (0.0f, 1.0f, t);
-    return (3.0f - 2.0f * t) * t * t;
-}
 } // namespace
 
 AnimatedDravMOKTextButton::AnimatedDravMOKTextButton (const juce::String& name) : juce::TextButton (name)
@@ -97,35 +91,20 @@ void AnimatedDravMOKTextButton::updateColourTarget()
 
 void AnimatedDravMOKTextButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isRightButtonDown())
+    if (rightPress.pressBegins (e))
     {
-        rightPressed = true;
         if (onRightMouseDown)
             onRightMouseDown (e);
         return;
     }
 
-    rightPressed = false;
     juce::Button::mouseDown (e);
-}
-
-// A right press that moves before release must not turn into a left click: the framework's
-// drag handling would mark the button down and its release would then click it.
-void AnimatedDravMOKTextButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightPressed)
-        juce::Button::mouseDrag (e);
 }
 
 void AnimatedDravMOKTextButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (rightPressed)
-    {
-        rightPressed = false;
-        return;
-    }
-
-    juce::Button::mouseUp (e);
+    if (! rightPress.releaseEnds (*this))
+        juce::Button::mouseUp (e);
 }
 
 void AnimatedDravMOKTextButton::onTick()
@@ -137,7 +116,7 @@ void AnimatedDravMOKTextButton::onTick()
 
     const auto elapsed = (float) (qorNIX::ui::UiClock::nowMs() - glideStartMs);
     const auto t = juce::jlimit (0.0f, 1.0f, elapsed / glideMs);
-    const auto s = smoothstep (t);
+    const auto s = qorNIX::ui::smoothstep (t);
     currentBackground = fromBackground.interpolatedWith (targetBackground, s);
     currentText = fromText.interpolatedWith (targetText, s);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/ButtonPress.h"
 #include "toolkit/UiTicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,7 +38,6 @@ public:
     void updateColourTarget();
 
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void onTick() override;
 
@@ -50,7 +50,7 @@ private:
     juce::Colour targetBackground, targetText;
     juce::uint32 glideStartMs = 0;
     bool gliding = false;
-    bool rightPressed = false;
+    qorNIX::ui::RightPressFilter rightPress;
 
     juce::Colour onText { 0xffffffff }, onBackground { 0xff64c6b1 }, offText { 0xff717376 }, offBackground { 0xff414042 };
     juce::Colour hoverOnText { 0xff64c6b1 }, hoverOnBackground { 0xffffffff }, hoverOffText { 0xff1c1c1c },

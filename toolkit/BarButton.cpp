@@ -16,12 +16,6 @@ const juce::Colour litTileText { 0xfff2f0e9 };
 const juce::Colour disabledText { 0xff6d6e71 };
 const juce::Colour dangerHover { 0xffb84444 };
 
-float smoothstep (float t) noexcept
-{
-    t = juce::jlimit (0.0f, 1.0f, t);
-    return (3.0f - 2.0f * t) * t * t;
-}
-
 // Width of the text's glyphs on one line, trailing whitespace left out, rounded up.
 float measuredTextWidth (const juce::Font& font, const juce::String& text)
 {
@@ -124,7 +118,7 @@ void BarButton::onTick()
 
     const auto elapsed = (float) (qorNIX::ui::UiClock::nowMs() - hoverStartMs);
     const auto t = juce::jlimit (0.0f, 1.0f, elapsed / hoverMs);
-    hover = hoverFrom + smoothstep (t) * (hoverTo - hoverFrom);
+    hover = hoverFrom + qorNIX::ui::smoothstep (t) * (hoverTo - hoverFrom);
 
     if (t >= 1.0f)
     {
@@ -152,37 +146,22 @@ void BarButton::mouseExit (const juce::MouseEvent& e)
 
 void BarButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isRightButtonDown())
+    if (rightPress.pressBegins (e))
     {
-        rightPressed = true;
         animateHoverTo (1.0f);
         if (onRightClick)
             onRightClick (e);
         return;
     }
 
-    rightPressed = false;
     juce::Button::mouseDown (e);
     animateHoverTo (1.0f);
 }
 
-// A right press that moves before release must not turn into a left click: the framework's
-// drag handling would mark the button down and its release would then click it.
-void BarButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightPressed)
-        juce::Button::mouseDrag (e);
-}
-
 void BarButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (rightPressed)
-    {
-        rightPressed = false;
-        return;
-    }
-
-    juce::Button::mouseUp (e);
+    if (! rightPress.releaseEnds (*this))
+        juce::Button::mouseUp (e);
 }
 
 //==============================================================================

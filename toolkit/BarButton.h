@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/ButtonPress.h"
 #include "toolkit/UiTicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -68,7 +69,6 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
     void onTick() override;
@@ -81,7 +81,7 @@ private:
     float hover = 0.0f, hoverFrom = 0.0f, hoverTo = 0.0f;
     juce::uint32 hoverStartMs = 0;
     bool hoverAnimating = false;
-    bool rightPressed = false;
+    qorNIX::ui::RightPressFilter rightPress;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BarButton)
 };
