@@ -272,6 +272,7 @@ void ModalMessageLabel::mouseWheelMove (const juce::MouseEvent& e, const juce::M
 
     const auto step = wheel.isSmooth ? 512.0 : 140.0;
     scrollBar.setCurrentRangeStart (scrollBar.getCurrentRangeStart() - (double) wheel.deltaY * step);
+    repaint();
 }
 
 void ModalMessageLabel::textWasChanged()

@@ -378,17 +378,24 @@ juce::MouseEvent clickEventFor (juce::Component& component)
              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
              now, {}, now, 1, false };
 }
-} // namespace
 
-TEST (RealWindowCalloutMenus, WaveformChoiceDismissesItsBox)
+struct RealWindowCalloutMenus : ::testing::Test
 {
-    SKIP_WITHOUT_REAL_DISPLAY();
+    void SetUp() override
+    {
+        SKIP_WITHOUT_REAL_DISPLAY();
+        editor.setWantsKeyboardFocus (true);
+        window = std::make_unique<testkit::RealWindow> (editor, juce::Rectangle<int> { 100, 100, 848, 640 });
+        ASSERT_TRUE (window->bringToFrontWithFocus());
+    }
 
     juce::Component editor;
-    editor.setWantsKeyboardFocus (true);
-    testkit::RealWindow window (editor, { 100, 100, 600, 400 });
-    ASSERT_TRUE (window.bringToFrontWithFocus());
+    std::unique_ptr<testkit::RealWindow> window;
+};
+} // namespace
 
+TEST_F (RealWindowCalloutMenus, WaveformChoiceDismissesItsBox)
+{
     std::vector<int> chosen;
     auto menu = std::make_unique<QorDialog::WaveformMenu> (1, [&] (int i) { chosen.push_back (i); }, nullptr);
     menu->setSize (160, 160);
@@ -402,14 +409,8 @@ TEST (RealWindowCalloutMenus, WaveformChoiceDismissesItsBox)
     EXPECT_EQ (chosen, std::vector<int> ({ 3 }));
 }
 
-TEST (RealWindowCalloutMenus, FoldingKeepsTheBoxAtItsAnchor)
+TEST_F (RealWindowCalloutMenus, FoldingKeepsTheBoxAtItsAnchor)
 {
-    SKIP_WITHOUT_REAL_DISPLAY();
-
-    juce::Component editor;
-    editor.setWantsKeyboardFocus (true);
-    testkit::RealWindow window (editor, { 100, 100, 848, 640 });
-    ASSERT_TRUE (window.bringToFrontWithFocus());
     TransparentCalloutLaf_Global look;
 
     Calls calls;
