@@ -21,7 +21,13 @@ const juce::Colour greyText { 0xff6d6e71 };
 //==============================================================================
 void DravMOKAudioProcessorEditor::setCustomPanelColours (BarButton& button, juce::Colour fill, juce::Colour text, juce::Colour hover)
 {
-    button.setCustomPanelColours (fill, text, hover);
+    button.customColours = true;
+    button.customFill = fill;
+    button.customText = text;
+    button.customHover = true;
+    button.hoverColour = hover;
+    button.hoverRing = false;
+    button.repaint();
 }
 
 void DravMOKAudioProcessorEditor::flashButton (BarButton& button)
@@ -74,7 +80,7 @@ void DravMOKAudioProcessorEditor::buttonClicked (juce::Button* b)
 
     if (b == &c.randomButton)
     {
-        randomiseParameters (processor, juce::Random::getSystemRandom());
+        dravmok::randomiseParameters (processor, juce::Random::getSystemRandom());
     }
     else if (b == &c.lockButton)
     {
@@ -106,18 +112,18 @@ void DravMOKAudioProcessorEditor::buttonClicked (juce::Button* b)
     }
     else if (b == &c.manualButton)
     {
-        qorNIX::platform::openWebPage (getManualAddress());
+        qorNIX::ui::platform::openWebPage (getManualAddress());
     }
     else if (b == &c.websiteButton)
     {
-        qorNIX::platform::openWebPage (getWebsiteAddress());
+        qorNIX::ui::platform::openWebPage (getWebsiteAddress());
     }
     else if (b == &c.shortcutsButton)
     {
         const bool on = (processor.shortcutFlags.load() & 1) == 0;
         qorUiShortcuts::writePreference (processor.shortcutFlags, qorUiShortcuts::getPreferenceFile ("dravMOK"), on);
         if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
-            qorUiShortcuts::broadcast (&shortcutSubscription, "dravMOK", (int) processor.wrapperType, on);
+            qorUiShortcuts::broadcast (&processor.shortcutFlags, "dravMOK", (int) processor.wrapperType, on);
         refreshShortcutsButton();
     }
     else if (b == &c.satOneButton)
@@ -582,15 +588,12 @@ void DravMOKAudioProcessorEditor::refreshWidthSection()
     c.width.setInterceptsMouseClicks (! mono, false);
     c.width.setAlpha (1.0f);
 
-    c.widthCaption.setAlpha (mono ? 0.7f : 1.0f);
-    c.widthCaption.setText ("W", juce::dontSendNotification);
-    c.widthCaption.setColour (juce::Label::textColourId, juce::Colour (mono ? 0xff6a9bd1 : 0xff1d4e89));
-
     if (mono != shownMonoState)
     {
         shownMonoState = mono;
         if (mono)
         {
+            // Closing an entry restores the caption, so it goes before the caption's mono look.
             c.width.dismissInlineEditors();
             c.widthDimOverlay.fadeIn (0.38f);
         }
@@ -599,6 +602,10 @@ void DravMOKAudioProcessorEditor::refreshWidthSection()
             c.widthDimOverlay.fadeOut();
         }
     }
+
+    c.widthCaption.setAlpha (mono ? 0.7f : 1.0f);
+    c.widthCaption.setText ("W", juce::dontSendNotification);
+    c.widthCaption.setColour (juce::Label::textColourId, juce::Colour (mono ? 0xff6a9bd1 : 0xff1d4e89));
 
     if (c.widthDimOverlay.isVisible())
         c.widthDimOverlay.toFront (false);

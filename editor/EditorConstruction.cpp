@@ -4,6 +4,7 @@
 #include "core/Parameters.h"
 #include "core/PresetManager.h"
 #include "editor/ToggleStyles.h"
+#include "toolkit/Dialogs.h"
 
 namespace
 {
@@ -97,7 +98,7 @@ DravMOKAudioProcessorEditor::DravMOKAudioProcessorEditor (DravMOKAudioProcessor&
     setWantsKeyboardFocus (true);
     setLookAndFeel (&c.editorLookAndFeel);
 
-    calloutLookAndFeel = makeTransparentCalloutLookAndFeel();
+    calloutLookAndFeel = std::make_unique<TransparentCalloutLaf_Global>();
 
     processor.addChangeListener (this);
     lastStateChangeCount = processor.getStateChangeCount();
@@ -475,7 +476,7 @@ DravMOKAudioProcessorEditor::~DravMOKAudioProcessorEditor()
     {
         host->setLookAndFeel (nullptr);
         if (auto* dialogHost = dynamic_cast<QorDialog::EmbeddedDialogHost*> (host.get()))
-            dialogHost->clearResultCallback();
+            dialogHost->setResultCallback (nullptr);
         removeChildComponent (host.get());
     }
     overlayStack.clear();

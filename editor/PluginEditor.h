@@ -232,7 +232,9 @@ struct DravMOKAudioProcessorEditor::Controls
     DravMOKButtonLAF buttonLookAndFeel;
 
     // Kept unseen: the window owns them but never shows them.
-    DravMOKWidthRangeSlider widthRangeSliders[3];
+    DravMOKWidthRangeSlider widthRangeOne { processorRef.getParameterState(), "hpf", "lpf" };
+    DravMOKWidthRangeSlider widthRangeTwo { processorRef.getParameterState(), "hpf", "lpf" };
+    DravMOKWidthRangeSlider widthRangeThree { processorRef.getParameterState(), "hpf", "lpf" };
 
     InteractiveSlider rateOne, depthOne, detuneOne, reactOne, spaceOne, swirlOne;
     InteractiveSlider rateTwo, depthTwo, detuneTwo, reactTwo, spaceTwo, swirlTwo;

@@ -2,6 +2,7 @@
 
 #include "core/Parameters.h"
 #include "editor/PluginEditor.h"
+#include "toolkit/BpmAttachment.h"
 
 #include <cmath>
 
@@ -220,7 +221,9 @@ void DravMOKAudioProcessorEditor::bindRateSlider (int engine)
     knob.setTextFromValueFunction ([tempo] (double x) { return valuetext::rateTextFromValue (x, tempo); });
     knob.setValueFromTextFunction ([tempo] (const juce::String& t) { return valuetext::rateValueFromText (t, tempo); });
 
-    knob.refreshShownValueText();
+    if (! knob.isEditing() && knob.getValueAlpha() > 0.0f)
+        if (auto* label = knob.getValueLabel())
+            label->setText (knob.getTextFromValue (knob.getValue()), juce::dontSendNotification);
     knob.repaint();
 }
 

@@ -89,7 +89,7 @@ TEST (EditorLayout, EveryControlSitsAtItsBaseBounds)
 
     // The meters and the width range sliders are owned but never shown.
     EXPECT_EQ (c.outputMeter.getParentComponent(), nullptr);
-    EXPECT_EQ (c.widthRangeSliders[0].getParentComponent(), nullptr);
+    EXPECT_EQ (c.widthRangeOne.getParentComponent(), nullptr);
 }
 
 TEST (EditorLayout, HeaderStaysAboveTheDimAndPanels)
@@ -171,13 +171,16 @@ TEST (EditorCommands, PanelButtonsCycleTheirParametersOncePerClick)
     EXPECT_EQ (vintageWrites.gestures.load(), 1);
     EXPECT_TRUE (c.vintageButton.getToggleState());
 
-    juce::StringArray texts;
-    for (int i = 0; i < 3; ++i)
+    // OFF -> SAFE -> AGGRO -> OFF, from whatever mode the window opened in.
+    const juce::StringArray cycle { "OFF", "SAFE", "AGGRO" };
+    const int start = cycle.indexOf (c.safeButton.getButtonText());
+    ASSERT_GE (start, 0);
+    for (int i = 1; i <= 3; ++i)
     {
         mouse.click (testkit::centreIn (c.safeButton, *w.editor));
-        texts.add (c.safeButton.getButtonText());
+        EXPECT_EQ (c.safeButton.getButtonText(), cycle[(start + i) % 3]);
+        EXPECT_EQ ((int) w.raw ("safeLimiterMode"), (start + i) % 3);
     }
-    EXPECT_EQ (texts.joinIntoString (","), "SAFE,AGGRO,OFF");
 
     w.setFromHost ("waveformTwo", 4.0f);
     mouse.click (testkit::centreIn (c.waveformTwo, *w.editor));
@@ -274,6 +277,6 @@ TEST (EditorWidth, MonoDimsAndLocksTheWidthSlider)
     if (! w.processor.isMonoLayout())
         GTEST_SKIP() << "the processor did not take the mono layout";
     EXPECT_FALSE (c.width.isEnabled());
-    EXPECT_NEAR (c.widthCaption.getAlpha(), 0.7f, 0.01f);
+    EXPECT_NEAR (c.widthCaption.getAlpha(), 0.7f, 0.01f) << c.widthCaption.getAlpha();
     EXPECT_TRUE (c.widthDimOverlay.isVisible());
 }
