@@ -134,6 +134,8 @@ TEST (SafeText, MarkupTable)
         { "<a>&#xD800;</a>", false },
         { "<a>&#12345678;</a>", false },
         { "<a>&amp</a>", false },
+        { "<D>at<m>a&#x", false },                    // the framework's reader steps past the end
+        { "<a x=\"&#x", false },
         { "<a x=\"<b>\"/>", false },
         { "<a x=b/>", false },
         { "<a \"x\"><b><c/></b></a>", false },
