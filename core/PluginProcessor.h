@@ -112,6 +112,9 @@ public:
     float getSampleRateValue() const noexcept { return sampleRate; }
     bool isMonoLayout() const noexcept { return monoLayout.load (std::memory_order_relaxed); }
     bool isOutputLowPassEnabled() const noexcept { return lowPassEnabled; }
+    // How often a non-finite sample in the wet path or the output stage made the audio thread
+    // clear the signal state (it would otherwise stay non-finite for good).
+    int getNonFiniteResetCount() const noexcept { return nonFiniteResets.load (std::memory_order_relaxed); }
 
     // Meter values published by the audio thread once per block; read the count first.
     std::atomic<float> sectionGainReductionDb[2] { 0.0f, 0.0f };
@@ -165,6 +168,7 @@ private:
     juce::AudioBuffer<float> bypassDryBuffer;
     int chunkSize = 0;
     juce::SmoothedValue<float> bypassGain { 1.0f };
+    std::atomic<int> nonFiniteResets { 0 };
 
     std::atomic<bool> asyncChangeRequested { false };
     std::atomic<int> stateChangeCount { 0 };
