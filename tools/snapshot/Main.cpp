@@ -83,9 +83,15 @@ int main (int argc, char** argv)
         {
             const auto file = out.getChildFile (targetName + "-" + juce::String (percent) + ".png");
             const auto error = dravmok::snapshot::renderToPng (*component, percent, file);
-            if (error.isEmpty())
-                std::cout << file.getFullPathName() << "\n";
-            if (error.isEmpty() && timeRepaints)
+            if (error.isNotEmpty())
+            {
+                std::cerr << error << "\n";
+                ++failures;
+                continue;
+            }
+            std::cout << file.getFullPathName() << "\n";
+
+            if (timeRepaints)
             {
                 // The first render above warmed the shadow and image caches; these are repaints.
                 const int runs = 20;
@@ -95,11 +101,6 @@ int main (int argc, char** argv)
                     component->createComponentSnapshot (component->getLocalBounds(), true, scale);
                 const auto ms = (juce::Time::getMillisecondCounterHiRes() - start) / runs;
                 std::cout << "  full repaint at " << percent << " %: " << juce::String (ms, 2) << " ms\n";
-            }
-            else
-            {
-                std::cerr << error << "\n";
-                ++failures;
             }
         }
     }
