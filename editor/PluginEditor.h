@@ -9,6 +9,7 @@
 #include "toolkit/InteractiveSlider.h"
 #include "toolkit/LookAndFeels.h"
 #include "toolkit/Overlays.h"
+#include "toolkit/PresetCallout.h"
 #include "toolkit/Rescale.h"
 #include "toolkit/ShortcutPreference.h"
 #include "toolkit/WidthRangeSlider.h"
@@ -39,6 +40,40 @@ class DravMOKAudioProcessorEditor;
 
 // The order in which "<" and ">" step through the presets.
 juce::StringArray buildPresetNavigationOrder (DravMOKAudioProcessorEditor& editor);
+
+//== Preset browser: grouping and paths ========================================================
+// The flat list grouped by folder for the browser and the stepping order.
+struct PresetFolderGroups
+{
+    std::map<juce::String, std::vector<PresetListEntry>> folders; // case-sensitive keys
+    std::vector<PresetListEntry> folderless;
+};
+
+// True for a path with a folder that is not the user's ("User/..." ignoring case).
+bool isFactoryPresetPath (const juce::String& path);
+bool isFactoryPresetPath (const PresetListEntry& entry);
+
+// Splits "Folder/.../Leaf" into its first folder and its last part; false without both.
+bool splitPresetPath (const juce::String& path, juce::String& folder, juce::String& leaf);
+
+// Order inside a folder: "Factory/Default" first in the factory folder, then by name.
+bool presetOrderLess (bool isFactoryFolder, const PresetListEntry& a, const PresetListEntry& b);
+
+// What the save flow carries from the name check to the save.
+struct PresetSaveRequest
+{
+    juce::Component::SafePointer<DravMOKAudioProcessorEditor> editor;
+    juce::String name; // cleaned, without folder and extension
+};
+
+// Answers of the preset flows' dialogs; each does nothing once the window is gone.
+void onPresetNameEntered (juce::Component::SafePointer<DravMOKAudioProcessorEditor> editor, int result, const juce::String& text);
+void onOverwriteAnswered (const PresetSaveRequest& request, int result);
+void commitPresetSave (const PresetSaveRequest& request);
+// presetPath is the preset the question named: exactly that one is deleted.
+void deleteCurrentPresetConfirmed (juce::Component::SafePointer<DravMOKAudioProcessorEditor> editor,
+                                   const juce::String& presetPath, int result);
+//== end of preset browser declarations ==========================================================
 
 // The plug-in window: an 848 x 640 canvas that the rescaling editor scales. It reaches the
 // processor only through its public operations and the parameter state.
@@ -117,6 +152,21 @@ public:
     void loadPreset (const juce::String& path);
     void playSlotFlash (int slot);
 
+    //== Preset browser and preset flows ==========================================================
+    PresetFolderGroups groupPresetsByFolder() const;
+    // The browser's rows for the current list and active slot (what showPresetMenu shows).
+    std::vector<PresetMenuRow> buildPresetMenuRows() const;
+    // Height of the browser for these rows: 28-pixel rows that show under the folds, plus 8,
+    // at most 400.
+    static int presetMenuHeight (const std::vector<PresetMenuRow>& rows, const std::map<juce::String, bool>& expanded);
+    void askSavePreset();
+    void savePresetAs (const juce::String& name);
+    void askDeleteCurrentPreset();
+    const std::vector<PresetListEntry>& getPresetList() const noexcept { return presetList; }
+    juce::CallOutBox* getPresetCallout() const noexcept { return presetCallout.getComponent(); }
+    juce::Component* getTopOverlay() const noexcept { return topOverlay.getComponent(); }
+    //== end of preset browser and preset flows ===================================================
+
     // The dialog hosts shown over the window, oldest first; the window owns them while shown.
     juce::Component* pushOverlay (std::unique_ptr<juce::Component> host);
     void removeOverlay (juce::Component* host);
@@ -141,6 +191,11 @@ public:
 private:
     friend struct Controls;
     friend void showWaveformMenu (DravMOKAudioProcessorEditor&, AnimatedDravMOKTextButton&, const juce::String&);
+    //== Preset flows: the answers of their dialogs ===============================================
+    friend void onPresetNameEntered (juce::Component::SafePointer<DravMOKAudioProcessorEditor>, int, const juce::String&);
+    friend void commitPresetSave (const PresetSaveRequest&);
+    friend void deleteCurrentPresetConfirmed (juce::Component::SafePointer<DravMOKAudioProcessorEditor>, const juce::String&, int);
+    //== end of preset flows ======================================================================
 
     void makeSliderAttachment (InteractiveSlider& slider, const juce::String& parameterId);
     void makeButtonAttachment (juce::Button& button, const juce::String& parameterId);
