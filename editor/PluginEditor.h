@@ -59,6 +59,11 @@ bool splitPresetPath (const juce::String& path, juce::String& folder, juce::Stri
 // Order inside a folder: "Factory/Default" first in the factory folder, then by name.
 bool presetOrderLess (bool isFactoryFolder, const PresetListEntry& a, const PresetListEntry& b);
 
+// What the window's own functions compute from its flat list, for any list.
+PresetFolderGroups groupPresetEntries (const std::vector<PresetListEntry>& list);
+juce::StringArray presetNavigationOrder (const PresetFolderGroups& groups);
+std::vector<PresetMenuRow> makePresetMenuRows (const PresetFolderGroups& groups, const juce::String& activePresetPath);
+
 // What the save flow carries from the name check to the save.
 struct PresetSaveRequest
 {

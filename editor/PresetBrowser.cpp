@@ -116,9 +116,9 @@ bool presetOrderLess (bool isFactoryFolder, const PresetListEntry& a, const Pres
     return naturalLessLowerCased (a.name, b.name);
 }
 
-juce::StringArray buildPresetNavigationOrder (DravMOKAudioProcessorEditor& editor)
+juce::StringArray presetNavigationOrder (const PresetFolderGroups& groups)
 {
-    const auto order = makeBrowserOrder (editor.groupPresetsByFolder());
+    const auto order = makeBrowserOrder (groups);
 
     juce::StringArray paths;
     for (const auto& name : order.folderNames)
@@ -131,30 +131,16 @@ juce::StringArray buildPresetNavigationOrder (DravMOKAudioProcessorEditor& edito
     return paths;
 }
 
-//==============================================================================
-void DravMOKAudioProcessorEditor::refreshPresetList()
+juce::StringArray buildPresetNavigationOrder (DravMOKAudioProcessorEditor& editor)
 {
-    if (isClosing || presetManager == nullptr)
-        return;
-
-    presetList.clear();
-    for (const auto& name : presetManager->listPresets())
-        presetList.push_back ({ name, name, isFactoryPresetPath (name) });
-
-    std::stable_sort (presetList.begin(), presetList.end(),
-                      [] (const auto& a, const auto& b) { return naturalLess (a.path, b.path); });
-
-    if (presetList.empty())
-        presetList.push_back (fallbackEntry());
-
-    presetListLoaded = true;
+    return presetNavigationOrder (editor.groupPresetsByFolder());
 }
 
-PresetFolderGroups DravMOKAudioProcessorEditor::groupPresetsByFolder() const
+PresetFolderGroups groupPresetEntries (const std::vector<PresetListEntry>& list)
 {
     PresetFolderGroups groups;
 
-    for (const auto& entry : presetList)
+    for (const auto& entry : list)
     {
         juce::String folder, leaf;
         if (splitPresetPath (entry.path, folder, leaf))
@@ -178,19 +164,16 @@ PresetFolderGroups DravMOKAudioProcessorEditor::groupPresetsByFolder() const
     return groups;
 }
 
-std::vector<PresetMenuRow> DravMOKAudioProcessorEditor::buildPresetMenuRows() const
+std::vector<PresetMenuRow> makePresetMenuRows (const PresetFolderGroups& groups, const juce::String& activePresetPath)
 {
-    juce::String current;
-    {
-        const juce::ScopedLock lock (processor.getSlotLock());
-        current = processor.getSlotPresetPath (processor.isStateA() ? 0 : 1);
-    }
-
-    const auto order = makeBrowserOrder (groupPresetsByFolder());
+    const auto order = makeBrowserOrder (groups);
 
     std::vector<PresetMenuRow> rows;
-    auto addPreset = [&rows, &current] (const PresetListEntry& entry)
-    { rows.push_back ({ PresetMenuRow::preset, entry.path, entry.name, entry.path == current, isFactoryPresetPath (entry.path) }); };
+    auto addPreset = [&rows, &activePresetPath] (const PresetListEntry& entry)
+    {
+        rows.push_back ({ PresetMenuRow::preset, entry.path, entry.name, entry.path == activePresetPath,
+                          isFactoryPresetPath (entry.path) });
+    };
 
     for (const auto& name : order.folderNames)
     {
@@ -199,6 +182,7 @@ std::vector<PresetMenuRow> DravMOKAudioProcessorEditor::buildPresetMenuRows() co
             addPreset (entry);
     }
 
+    // The user's header is there even without a user preset; the folderless ones follow it.
     rows.push_back ({ PresetMenuRow::folderHeader, "User", juce::String ("User").toUpperCase(), false, false });
     for (const auto& entry : order.userEntries)
         addPreset (entry);
@@ -209,6 +193,40 @@ std::vector<PresetMenuRow> DravMOKAudioProcessorEditor::buildPresetMenuRows() co
     rows.push_back ({ PresetMenuRow::savePreset, {}, {}, false, false });
     rows.push_back ({ PresetMenuRow::deleteCurrentPreset, {}, {}, false, false });
     return rows;
+}
+
+//==============================================================================
+void DravMOKAudioProcessorEditor::refreshPresetList()
+{
+    if (isClosing || presetManager == nullptr)
+        return;
+
+    presetList.clear();
+    for (const auto& name : presetManager->listPresets())
+        presetList.push_back ({ name, name, isFactoryPresetPath (name) });
+
+    std::stable_sort (presetList.begin(), presetList.end(),
+                      [] (const auto& a, const auto& b) { return naturalLess (a.path, b.path); });
+
+    if (presetList.empty())
+        presetList.push_back (fallbackEntry());
+
+    presetListLoaded = true;
+}
+
+PresetFolderGroups DravMOKAudioProcessorEditor::groupPresetsByFolder() const
+{
+    return groupPresetEntries (presetList);
+}
+
+std::vector<PresetMenuRow> DravMOKAudioProcessorEditor::buildPresetMenuRows() const
+{
+    juce::String current;
+    {
+        const juce::ScopedLock lock (processor.getSlotLock());
+        current = processor.getSlotPresetPath (processor.isStateA() ? 0 : 1);
+    }
+    return makePresetMenuRows (groupPresetsByFolder(), current);
 }
 
 int DravMOKAudioProcessorEditor::presetMenuHeight (const std::vector<PresetMenuRow>& rows,
