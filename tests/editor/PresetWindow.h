@@ -65,7 +65,8 @@ struct PresetWindow
 
     DravMOKAudioProcessorEditor::Controls& c() { return editor->getControls(); }
     dravmok::PresetManager& presets() { return *processor.getPresetManager(); }
-    juce::File userFile (const juce::String& name) { return presets().getUserFolder().getChildFile (name + ".qor"); }
+    // Built by hand: getChildFile takes a name that starts with "~" as a home folder.
+    juce::File userFile (const juce::String& name) { return juce::File (presets().getUserFolder().getFullPathName() + "/" + name + ".qor"); }
     int activeSlot() const { return processor.isStateA() ? 0 : 1; }
     juce::String activePath() const { return processor.getSlotPresetPath (activeSlot()); }
     juce::String display() { return c().presetDisplay.getButtonText(); }
