@@ -445,3 +445,125 @@ TEST (DialogFunctions, TheBypassDimReturnsWhenTheLastDialogCloses)
     w.clock.advance (300);
     EXPECT_FALSE (dim.isVisible());
 }
+
+//==============================================================================
+namespace
+{
+// Clicks a row of the open browser with the mouse, scrolling it into view first.
+void clickBrowserRow (PresetWindow& w, testkit::Mouse& mouse, int kind)
+{
+    auto* box = w.editor->getPresetCallout();
+    ASSERT_NE (box, nullptr);
+    auto* content = dynamic_cast<QorDialog::PresetCalloutContent*> (box->getChildComponent (0));
+    ASSERT_NE (content, nullptr);
+
+    const auto& rows = content->getRows();
+    const auto it = std::find_if (rows.begin(), rows.end(), [kind] (auto& r) { return r.kind == kind; });
+    ASSERT_NE (it, rows.end());
+    const int row = (int) std::distance (rows.begin(), it);
+
+    auto& list = content->getList();
+    list.scrollToEnsureRowIsOnscreen (row);
+    const auto area = w.editor->getLocalArea (&list, list.getRowPosition (row, true));
+    mouse.click (area.getCentre().toFloat());
+    // The browser's dismissal is posted; let it go before the dialog takes the keys.
+    testkit::pumpMessages (5);
+    w.settle();
+}
+
+void typeText (testkit::DesktopWindow& window, const juce::String& text)
+{
+    for (auto ch : text)
+        window.pressKey (juce::KeyPress (0, {}, ch));
+}
+} // namespace
+
+TEST (PresetWindowFlow, BrowseStepSaveOverwriteAndDeleteThroughTheWindow)
+{
+    PresetWindow w;
+    testkit::DesktopWindow window (*w.editor);
+    testkit::Mouse mouse (window);
+    window.focus();
+    const auto userFolder = w.presets().getUserFolder();
+    const auto userFiles = [&userFolder]
+    {
+        juce::StringArray names;
+        for (const auto& f : userFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names.joinIntoString (",");
+    };
+    const auto factoryBefore = presettest::snapshotFiles (w.presets().getFactoryFolder());
+
+    // P opens the browser with the active preset marked; Escape closes it.
+    ASSERT_TRUE (window.pressKey ('p'));
+    auto* box = w.editor->getPresetCallout();
+    ASSERT_NE (box, nullptr);
+    auto* content = dynamic_cast<QorDialog::PresetCalloutContent*> (box->getChildComponent (0));
+    ASSERT_NE (content, nullptr);
+    const auto& rows = content->getRows();
+    EXPECT_TRUE (std::any_of (rows.begin(), rows.end(), [] (auto& r) { return r.isCurrent && r.key == "Factory/Default"; }));
+    juce::Component::SafePointer<juce::CallOutBox> safeBox (box);
+    window.pressKey (escapeKey);
+    testkit::pumpMessages (20);
+    EXPECT_EQ (safeBox.getComponent(), nullptr);
+    EXPECT_EQ (w.editor->getPresetCallout(), nullptr);
+
+    // Shift+Right steps to the next preset.
+    const auto order = buildPresetNavigationOrder (*w.editor);
+    ASSERT_TRUE (window.pressKey (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ (w.activePath(), order[1]);
+    EXPECT_EQ (userFiles(), "");
+
+    // Save under a new name: the proposal is the stepped-to preset's name, typing replaces it.
+    ASSERT_TRUE (window.pressKey ('p'));
+    clickBrowserRow (w, mouse, PresetMenuRow::savePreset);
+    auto* nameDialog = w.top<QorDialog::PresetNameContent>();
+    ASSERT_NE (nameDialog, nullptr);
+    EXPECT_EQ (nameDialog->textField.getText(), leafOf (order[1]));
+    typeText (window, "Road Test");
+    EXPECT_TRUE (window.pressKey (returnKey));
+    w.settle();
+    EXPECT_EQ (userFiles(), "Road Test.qor");
+    EXPECT_EQ (w.activePath(), "User/Road Test");
+    EXPECT_EQ (w.display(), " Road Test ");
+
+    // It is listed, and marked current.
+    w.clock.advance (300);
+    ASSERT_TRUE (window.pressKey ('p'));
+    ASSERT_NE (w.editor->getPresetCallout(), nullptr);
+    content = dynamic_cast<QorDialog::PresetCalloutContent*> (w.editor->getPresetCallout()->getChildComponent (0));
+    EXPECT_TRUE (std::any_of (content->getRows().begin(), content->getRows().end(),
+                              [] (auto& r) { return r.isCurrent && r.key == "User/Road Test" && r.text == "Road Test"; }));
+
+    // Overwrite it with an edited sound: Return takes the proposed name, Return again confirms.
+    w.editor->closePresetMenu();
+    testkit::pumpMessages (20);
+    w.nudge();
+    const auto edited = w.plain ("detuneOne");
+    w.clock.advance (300);
+    ASSERT_TRUE (window.pressKey ('p'));
+    clickBrowserRow (w, mouse, PresetMenuRow::savePreset);
+    EXPECT_TRUE (window.pressKey (returnKey));
+    w.settle();
+    EXPECT_EQ (w.topDialog(), "Overwrite Preset | \"Road Test\" already exists. Overwrite it? | OVERWRITE CANCEL");
+    EXPECT_TRUE (window.pressKey (returnKey));
+    w.settle();
+    EXPECT_EQ (userFiles(), "Road Test.qor");
+    EXPECT_NEAR (storedValue (w.userFile ("Road Test"), "detuneOne").getFloatValue(), edited, 1.0e-4);
+    EXPECT_EQ (w.processor.getDirtyMask (0), 0u);
+
+    // Delete it with the DELETE button.
+    w.clock.advance (300);
+    ASSERT_TRUE (window.pressKey ('p'));
+    clickBrowserRow (w, mouse, PresetMenuRow::deleteCurrentPreset);
+    auto* question = w.top<QorDialog::ConfirmContent>();
+    ASSERT_NE (question, nullptr);
+    mouse.click (testkit::centreIn (question->confirmButton, *w.editor));
+    w.settle();
+    EXPECT_EQ (userFiles(), "");
+    EXPECT_EQ (w.activePath(), "Factory/Default");
+    EXPECT_EQ (w.display(), " Default ");
+    EXPECT_EQ (w.editor->getOpenOverlayCount(), 0);
+    EXPECT_EQ (presettest::snapshotFiles (w.presets().getFactoryFolder()), factoryBefore);
+}
