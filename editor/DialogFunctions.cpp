@@ -15,6 +15,15 @@ void lendDialogLook (QorDialog::QorModalContent& content, juce::Component& host)
         host.repaint();
     }
 }
+
+// Both cards answer through their two buttons: confirm 1, cancel 0.
+template <typename Content>
+void wireButtons (Content& content, juce::Component& host, const std::function<void (int)>& finish)
+{
+    content.confirmButton.onClick = [finish] { finish (1); };
+    content.cancelButton.onClick = [finish] { finish (0); };
+    lendDialogLook (content, host);
+}
 } // namespace
 
 void wireConfirmContent (QorDialog::ConfirmContent* content, juce::Component* host, std::function<void (int)> finish)
@@ -22,9 +31,7 @@ void wireConfirmContent (QorDialog::ConfirmContent* content, juce::Component* ho
     if (content == nullptr || host == nullptr)
         return;
 
-    content->confirmButton.onClick = [finish] { finish (1); };
-    content->cancelButton.onClick = [finish] { finish (0); };
-    lendDialogLook (*content, *host);
+    wireButtons (*content, *host, finish);
 }
 
 void wirePresetNameContent (QorDialog::PresetNameContent* content, juce::Component* host, std::function<void (int)> finish)
@@ -32,9 +39,7 @@ void wirePresetNameContent (QorDialog::PresetNameContent* content, juce::Compone
     if (content == nullptr || host == nullptr)
         return;
 
-    content->confirmButton.onClick = [finish] { finish (1); };
-    content->cancelButton.onClick = [finish] { finish (0); };
-    lendDialogLook (*content, *host);
+    wireButtons (*content, *host, finish);
 
     // The proposed name is selected, so typing replaces it.
     auto& field = content->textField;

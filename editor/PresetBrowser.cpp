@@ -281,22 +281,20 @@ void DravMOKAudioProcessorEditor::showPresetMenu()
         if (self != nullptr)
             self->loadPreset (path);
     };
-    auto onSavePreset = [self]
+    // "Save Preset" and "Delete Current Preset" close the browser before they ask.
+    auto closeThen = [self] (void (DravMOKAudioProcessorEditor::*action)())
     {
-        if (self == nullptr)
-            return;
-        if (self->presetCallout != nullptr)
-            self->closePresetMenu();
-        self->askSavePreset();
+        return [self, action]
+        {
+            if (self == nullptr)
+                return;
+            if (self->presetCallout != nullptr)
+                self->closePresetMenu();
+            (self.getComponent()->*action)();
+        };
     };
-    auto onDeletePreset = [self]
-    {
-        if (self == nullptr)
-            return;
-        if (self->presetCallout != nullptr)
-            self->closePresetMenu();
-        self->askDeleteCurrentPreset();
-    };
+    auto onSavePreset = closeThen (&DravMOKAudioProcessorEditor::askSavePreset);
+    auto onDeletePreset = closeThen (&DravMOKAudioProcessorEditor::askDeleteCurrentPreset);
     auto onClose = [self]
     {
         if (self != nullptr)
