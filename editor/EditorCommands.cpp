@@ -62,9 +62,10 @@ void DravMOKAudioProcessorEditor::toggleParameterGesture (const juce::String& pa
 
 void DravMOKAudioProcessorEditor::bringTopOverlayToFront()
 {
+    // Focus already inside the dialog (its name field) stays there.
     if (openOverlayCount.load() > 0)
         if (auto* top = topOverlay.getComponent())
-            top->toFront (true);
+            top->toFront (! top->hasKeyboardFocus (true));
 }
 
 //==============================================================================
@@ -294,9 +295,7 @@ void DravMOKAudioProcessorEditor::handleCommandMessage (int id)
             c.infoButton.setToggleState (! was, juce::sendNotificationSync);
             c.infoButton.setButtonText (was ? "+" : "-");
             fadeInfoPanel (! was);
-            if (openOverlayCount.load() >= 1)
-                if (auto* top = topOverlay.getComponent())
-                    top->toFront (true);
+            bringTopOverlayToFront();
             break;
         }
         case commandSwitchSlot:

@@ -157,6 +157,8 @@ void DravMOKAudioProcessorEditor::refreshLayerOrder()
     if (auto* top = topOverlay.getComponent())
     {
         top->setBounds (getLocalBounds());
-        top->toFront (true);
+        // Any refresh (a host change, a slot change) must not pull the focus out of the
+        // dialog's name field while the user types.
+        top->toFront (! top->hasKeyboardFocus (true));
     }
 }

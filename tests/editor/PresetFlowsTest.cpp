@@ -399,6 +399,14 @@ TEST (DialogFunctions, TypingReplacesTheProposedNameAndReturnSavesIt)
     EXPECT_TRUE (content->textField.hasKeyboardFocus (false));
     EXPECT_EQ (&w.topHost()->getLookAndFeel(), &content->dialogLook);
 
+    // News from the processor and the host while the user types leave the focus in the field.
+    w.processor.setSlotPreset (1, "User/Elsewhere");
+    w.editor->changeListenerCallback (&w.processor);
+    w.setPlain ("bypassOn", 1.0f);
+    w.editor->handleAsyncUpdate();
+    w.editor->handleCommandMessage (DravMOKAudioProcessorEditor::commandToggleInfoPanel);
+    EXPECT_TRUE (content->textField.hasKeyboardFocus (false));
+
     for (auto ch : juce::String ("Cold"))
         window.pressKey (juce::KeyPress (0, {}, ch));
     EXPECT_TRUE (window.pressKey (returnKey));
