@@ -2,6 +2,7 @@
 
 // X11 last: its headers define macros (KeyPress, None, Bool) that clash with framework names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <memory>
@@ -126,7 +127,45 @@ NativeWindow innermostWindow (const juce::ComponentPeer& peer)
     if (XGetWindowAttributes (x.display, window, &attributes) != 0)
         result.bounds = { attributes.x, attributes.y, attributes.width, attributes.height };
 
+    result.id = (unsigned long) window;
     return result;
+}
+
+bool isDrawn (unsigned long window)
+{
+    Connection x;
+    XWindowAttributes attributes {};
+
+    if (x.display == nullptr || window == 0 || XGetWindowAttributes (x.display, (Window) window, &attributes) == 0
+        || attributes.map_state != IsViewable)
+        return false;
+
+    auto* image = XGetImage (x.display, (Window) window, 0, 0, (unsigned int) attributes.width,
+                             (unsigned int) attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+
+    bool drawn = false;
+
+    for (int y = 0; y < attributes.height && ! drawn; y += 4)
+        for (int x0 = 0; x0 < attributes.width && ! drawn; x0 += 4)
+            drawn = (XGetPixel (image, x0, y) & 0xffffffu) != 0;
+
+    XDestroyImage (image);
+    return drawn;
+}
+
+unsigned long focusedWindow()
+{
+    Connection x;
+
+    if (x.display == nullptr)
+        return 0;
+
+    Window window = 0;
+    int revertTo = 0;
+    XGetInputFocus (x.display, &window, &revertTo);
+    return (unsigned long) window;
 }
 
 int countTopLevelWindows()

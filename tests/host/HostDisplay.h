@@ -26,10 +26,18 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds 
     host window that shows a plug-in, the plug-in's own window. */
 struct NativeWindow
 {
+    unsigned long id = 0;            // the X window
     int depth = 0;                   // 0: the peer's own window
     juce::Rectangle<int> bounds;     // relative to its X parent
 };
 NativeWindow innermostWindow (const juce::ComponentPeer&);
+
+/** True once the window shows anything but black (the host fills the area black until the
+    plug-in has drawn its window). */
+bool isDrawn (unsigned long window);
+
+/** The X window that has the keyboard input focus. */
+unsigned long focusedWindow();
 
 /** The number of windows directly under the X root window. */
 int countTopLevelWindows();

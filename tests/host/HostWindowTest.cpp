@@ -239,19 +239,25 @@ TEST_F (HostWindow, AClickGivesTheWindowKeyboardFocusForItsShortcuts)
 
     // The host window is active first, as a host's window is when it opens the plug-in.
     open.window->toFront (true);
-    ASSERT_TRUE (pumpUntil ([&] { return open.window->hasKeyboardFocus (true) || open.window->isActiveWindow(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return open.window->isActiveWindow(); }));
+
+    ASSERT_NE (open.window->getPeer(), nullptr);
+    const auto plugin = innermostWindow (*open.window->getPeer());
+    ASSERT_GE (plugin.depth, 2) << "no embedded plug-in window";
+    ASSERT_TRUE (pumpUntil ([&] { return isDrawn (plugin.id); })) << "the plug-in never drew its window";
+    ASSERT_NE (focusedWindow(), plugin.id);
+
+    // An empty spot at the top left of the window, away from every control.
+    ASSERT_TRUE (clickAt (open.editor->localPointToGlobal (juce::Point<int> { 6, 6 })));
+    ASSERT_TRUE (pumpUntil ([&] { return focusedWindow() == plugin.id; })) << "the click left the keyboard focus elsewhere";
 
     auto& bypass = parameter ("bypassOn");
     ASSERT_LT (bypass.getValue(), 0.5f);
 
-    // An empty spot at the top left of the window, away from every control.
-    ASSERT_TRUE (clickAt (open.editor->localPointToGlobal (juce::Point<int> { 6, 6 })));
-    pumpMessages (100);
-
     for (const float expected : { 1.0f, 0.0f })
     {
         ASSERT_TRUE (typeKey (0x62 /* b */));
-        EXPECT_TRUE (pumpUntil ([&] { return std::abs (bypass.getValue() - expected) < 0.01f; }))
+        ASSERT_TRUE (pumpUntil ([&] { return std::abs (bypass.getValue() - expected) < 0.01f; }))
             << "the key did not reach the plug-in window";
     }
 }
