@@ -131,7 +131,12 @@ NativeWindow innermostWindow (const juce::ComponentPeer& peer)
     return result;
 }
 
-bool isDrawn (unsigned long window)
+namespace
+{
+// Runs a function on every pixel (0xRRGGBB) of an area of a viewable window; false when the area
+// cannot be read.
+template <typename Function>
+bool forEachPixel (unsigned long window, juce::Rectangle<int> area, Function&& function)
 {
     Connection x;
     XWindowAttributes attributes {};
@@ -140,19 +145,36 @@ bool isDrawn (unsigned long window)
         || attributes.map_state != IsViewable)
         return false;
 
-    auto* image = XGetImage (x.display, (Window) window, 0, 0, (unsigned int) attributes.width,
-                             (unsigned int) attributes.height, AllPlanes, ZPixmap);
+    area = area.getIntersection ({ attributes.width, attributes.height });
+
+    if (area.isEmpty())
+        return false;
+
+    auto* image = XGetImage (x.display, (Window) window, area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                             (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
 
-    bool drawn = false;
-
-    for (int y = 0; y < attributes.height && ! drawn; y += 4)
-        for (int x0 = 0; x0 < attributes.width && ! drawn; x0 += 4)
-            drawn = (XGetPixel (image, x0, y) & 0xffffffu) != 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x0 = 0; x0 < area.getWidth(); ++x0)
+            function ((juce::uint32) (XGetPixel (image, x0, y) & 0xffffffu));
 
     XDestroyImage (image);
-    return drawn;
+    return true;
+}
+} // namespace
+
+bool isDrawn (unsigned long window)
+{
+    bool drawn = false;
+    return forEachPixel (window, { 1 << 15, 1 << 15 }, [&] (juce::uint32 pixel) { drawn = drawn || pixel != 0; }) && drawn;
+}
+
+juce::int64 pixelChecksum (unsigned long window, juce::Rectangle<int> area)
+{
+    juce::int64 sum = 0;
+    juce::int64 position = 0;
+    return forEachPixel (window, area, [&] (juce::uint32 pixel) { sum += (juce::int64) pixel * (++position % 7 + 1); }) ? sum : -1;
 }
 
 unsigned long focusedWindow()

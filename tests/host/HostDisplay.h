@@ -36,6 +36,10 @@ NativeWindow innermostWindow (const juce::ComponentPeer&);
     plug-in has drawn its window). */
 bool isDrawn (unsigned long window);
 
+/** A sum over the pixels of an area of a window, to see that something was drawn there; -1 when
+    the area cannot be read. */
+juce::int64 pixelChecksum (unsigned long window, juce::Rectangle<int> area);
+
 /** The X window that has the keyboard input focus. */
 unsigned long focusedWindow();
 

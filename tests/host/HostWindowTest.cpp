@@ -137,9 +137,23 @@ protected:
 
     static int savedSize() { return juce::PropertiesFile (settingsFile(), settingsOptions()).getIntValue ("percent", 0); }
 
-    static bool waitForEditorSize (OpenWindow& open, juce::Rectangle<int> wanted)
+    // The host's view of the editor, the host window around it and the plug-in's own X window all
+    // reach the size, and keep it (the plug-in does not give its request up and ask for another).
+    static void expectSize (OpenWindow& open, juce::Rectangle<int> wanted)
     {
-        return pumpUntil ([&] { return open.editorSize() == wanted; });
+        EXPECT_TRUE (pumpUntil ([&] { return open.editorSize() == wanted; }));
+
+        auto* content = open.window->getContentComponent();
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getLocalBounds(), wanted);
+        EXPECT_GE (open.window->getHeight(), wanted.getHeight());
+
+        ASSERT_NE (open.window->getPeer(), nullptr);
+        EXPECT_TRUE (pumpUntil ([&] { return innermostWindow (*open.window->getPeer()).bounds.withZeroOrigin() == wanted; }));
+        EXPECT_GE (innermostWindow (*open.window->getPeer()).depth, 2) << "no embedded plug-in window";
+
+        pumpMessages (600);
+        EXPECT_EQ (open.editorSize(), wanted);
     }
 };
 
@@ -179,52 +193,52 @@ TEST_F (HostWindow, OpensAndClosesFiftyTimesWhileAudioRuns)
     EXPECT_EQ (countTopLevelWindows(), xWindowsBefore);
 }
 
-TEST_F (HostWindow, ChosenSizeResizesTheHostWindowAndIsRemembered)
+// The size menu's choice of 150 %: the host window really takes the new size, the choice is
+// saved once the window has it, and the next instance opens at that size.
+TEST_F (HostWindow, SizeChosenInTheMenuResizesTheHostWindowAndIsRemembered)
 {
-    struct Case
-    {
-        int percent, width, height;
-    };
+    // The menu's place below follows from the Xvfb entry's screen, where 75, 100 and 150 % fit.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea != juce::Rectangle<int> (1920, 1200))
+        GTEST_SKIP() << "needs the 1920 x 1200 screen of the Xvfb entry";
 
     AudioThread audio (*instance);
+    chooseSize (100);
 
-    for (const auto c : { Case { 150, 1272, 960 }, Case { 100, baseWidth, baseHeight } })
     {
-        SCOPED_TRACE (c.percent);
-        chooseSize (c.percent);
-        const juce::Rectangle<int> wanted (c.width, c.height);
+        OpenWindow open (*instance);
+        ASSERT_NE (open.editor, nullptr);
+        expectSize (open, { baseWidth, baseHeight });
+        const auto plugin = innermostWindow (*open.window->getPeer());
+        ASSERT_TRUE (pumpUntil ([&] { return isDrawn (plugin.id); })) << "the plug-in never drew its window";
 
-        // The second round is a new instance: the size comes from what the last choice left.
-        auto second = createInstance();
-        ASSERT_NE (second, nullptr);
+        // The corner button opens the menu once the opening size is confirmed; a click before
+        // that does nothing, so click until the menu shows.
+        const juce::Rectangle<int> menuArea (728, 528, 80, 104);
+        const auto before = pixelChecksum (plugin.id, menuArea);
+        bool menuShown = false;
 
-        for (auto* plugin : { instance.get(), second.get() })
+        for (int attempt = 0; attempt < 5 && ! menuShown; ++attempt)
         {
-            OpenWindow open (*plugin);
-            ASSERT_NE (open.editor, nullptr);
-            EXPECT_TRUE (waitForEditorSize (open, wanted));
-
-            // The host window and the plug-in's own X window really have that size.
-            auto* content = open.window->getContentComponent();
-            ASSERT_NE (content, nullptr);
-            EXPECT_EQ (content->getLocalBounds(), wanted);
-            EXPECT_GE (open.window->getHeight(), c.height);
-
-            ASSERT_NE (open.window->getPeer(), nullptr);
-            const auto native = innermostWindow (*open.window->getPeer());
-            EXPECT_GE (native.depth, 2) << "no embedded plug-in window";
-            EXPECT_EQ (native.bounds.getWidth(), c.width);
-            EXPECT_EQ (native.bounds.getHeight(), c.height);
-
-            // The size stays: the plug-in does not give the request up and ask for another.
-            pumpMessages (600);
-            EXPECT_EQ (open.editorSize(), wanted);
+            ASSERT_TRUE (clickAt (open.editor->localPointToGlobal (juce::Point<int> { 826, 620 })));
+            menuShown = pumpUntil ([&] { return pixelChecksum (plugin.id, menuArea) != before; }, 1000);
         }
 
-        EXPECT_EQ (savedSize(), c.percent);
+        ASSERT_TRUE (menuShown) << "the size menu did not open";
+
+        // Rows 75%, 100%, 150% from the top.
+        ASSERT_TRUE (clickAt (open.editor->localPointToGlobal (juce::Point<int> { 768, 612 })));
+        expectSize (open, { 1272, 960 });
+        EXPECT_TRUE (pumpUntil ([] { return savedSize() == 150; })) << "the choice was not saved";
+        EXPECT_EQ (audio.nonFiniteSamples(), 0);
     }
 
-    EXPECT_EQ (audio.nonFiniteSamples(), 0);
+    // Remembered: a new instance's window opens at the chosen size, and the file still says 150.
+    auto next = createInstance();
+    ASSERT_NE (next, nullptr);
+    OpenWindow open (*next);
+    ASSERT_NE (open.editor, nullptr);
+    expectSize (open, { 1272, 960 });
+    EXPECT_EQ (savedSize(), 150);
 }
 
 // A host does not pass its key events on to a plug-in window on Linux: keys reach it only
@@ -235,7 +249,7 @@ TEST_F (HostWindow, AClickGivesTheWindowKeyboardFocusForItsShortcuts)
     AudioThread audio (*instance);
     OpenWindow open (*instance);
     ASSERT_NE (open.editor, nullptr);
-    ASSERT_TRUE (waitForEditorSize (open, { baseWidth, baseHeight }));
+    expectSize (open, { baseWidth, baseHeight });
 
     // The host window is active first, as a host's window is when it opens the plug-in.
     open.window->toFront (true);
