@@ -8,6 +8,8 @@
 #include <atomic>
 #include <ostream>
 
+#include <dlfcn.h>
+
 namespace juce
 {
 // Readable sizes in failure messages.
@@ -105,6 +107,12 @@ protected:
     {
         if (! realDisplayAvailable())
             GTEST_SKIP() << "needs a display (the build runs these under Xvfb)";
+
+        // Once loaded, the module stays for the life of the process, as hosts usually keep it:
+        // the plug-in's process-wide typefaces are made to live that long and are never freed,
+        // which the leak check would otherwise report when the module is unloaded at exit.
+        static void* const module = dlopen (getModuleBinary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NODELETE);
+        ASSERT_NE (module, nullptr) << dlerror();
 
         HostedPluginTest::SetUp();
 
