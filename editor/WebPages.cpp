@@ -1,5 +1,6 @@
 #include "editor/WebPages.h"
 
+#include "editor/PluginEditor.h"
 #include "toolkit/Platform.h"
 
 // Set by the build for this file only, so a changed address recompiles nothing else.
@@ -60,3 +61,6 @@ juce::String websiteAddress()
     return resolveWebsiteAddress (juce::String::fromUTF8 (DRAVMOK_WEBSITE_URL), manualAddress());
 }
 } // namespace dravmok::webpages
+
+juce::String DravMOKAudioProcessorEditor::getManualAddress() { return dravmok::webpages::manualAddress(); }
+juce::String DravMOKAudioProcessorEditor::getWebsiteAddress() { return dravmok::webpages::websiteAddress(); }

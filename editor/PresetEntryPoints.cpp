@@ -1,0 +1,16 @@
+#include "editor/PluginEditor.h"
+
+// The preset browser, the preset flows and the A/B menu are built on these entry points; until
+// then they leave the window as it is.
+
+juce::StringArray buildPresetNavigationOrder (DravMOKAudioProcessorEditor&) { return {}; }
+
+void DravMOKAudioProcessorEditor::refreshPresetList() {}
+void DravMOKAudioProcessorEditor::updatePresetDisplay() {}
+void DravMOKAudioProcessorEditor::togglePresetMenu() {}
+void DravMOKAudioProcessorEditor::showPresetMenu() {}
+void DravMOKAudioProcessorEditor::closePresetMenu() {}
+void DravMOKAudioProcessorEditor::closeStateMenu() {}
+void DravMOKAudioProcessorEditor::showStateMenu (int) {}
+void DravMOKAudioProcessorEditor::loadPreset (const juce::String&) {}
+void DravMOKAudioProcessorEditor::playSlotFlash (int) {}
