@@ -1,4 +1,6 @@
+#include "editor/PluginEditor.h"
 #include "editor/WebPages.h"
+#include "support/GuiTestKit.h"
 #include "toolkit/Platform.h"
 
 #include <gtest/gtest.h>
@@ -108,5 +110,43 @@ TEST (WebPages, ManualIsSelfContainedAndItsLinksLand)
     ASSERT_FALSE (targets.isEmpty());
     for (const auto& t : targets)
         EXPECT_TRUE (t.startsWith ("#") && ids.contains (t.substring (1))) << t.toStdString();
+}
+
+// The window's MANUAL and WEBSITE buttons, clicked as a user clicks them, with the launcher
+// replaced so no browser starts.
+TEST (WebPages, ManualAndWebsiteButtonsAskForTheirPages)
+{
+    juce::StringArray launched;
+    const platform::ScopedWebPageLauncher launcher ([&launched] (const juce::URL& url) {
+        launched.add (url.toString (true));
+        return true;
+    });
+
+    DravMOKAudioProcessor processor;
+    DravMOKAudioProcessorEditor editor (processor);
+    auto& c = editor.getControls();
+    testkit::DesktopWindow window (editor);
+    testkit::Mouse mouse (window);
+
+    c.helpPanel.setVisible (true);
+    editor.refreshLayerOrder();
+
+    mouse.click (testkit::centreIn (c.manualButton, editor));
+    mouse.click (testkit::centreIn (c.websiteButton, editor));
+
+    const auto manual = DravMOKAudioProcessorEditor::getManualAddress();
+    const auto website = DravMOKAudioProcessorEditor::getWebsiteAddress();
+    EXPECT_EQ (launched, juce::StringArray (manual, website));
+
+    // Built with the default settings, both lead to the shipped manual (the test program is no
+    // bundle, so the source tree's copy); a configured page is an address the launcher accepts.
+    const auto shipped = webpages::resolveManualAddress ({}, juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+    for (const auto& address : { manual, website })
+        EXPECT_TRUE (address == shipped || platform::isSafeWebAddress (address)) << address;
+
+    // The M key has no page of its own.
+    window.focus();
+    window.pressKey ('m');
+    EXPECT_EQ (launched.size(), 2);
 }
 } // namespace
