@@ -304,3 +304,20 @@ TEST (EditorScaling, ClicksLandOnTheScaledControlsAtEverySize)
         EXPECT_NE (bypass->load() > 0.5f, before > 0.5f) << "at " << percent << " %";
     }
 }
+
+TEST (EditorKeys, AClickAnywhereGivesTheWindowTheKeys)
+{
+    DravMOKAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> outer (processor.createEditor());
+    testkit::DesktopWindow window (*outer);
+    testkit::Mouse mouse (window);
+
+    // A click on a knob, which takes no focus itself, hands the focus to the window.
+    mouse.click ({ 384.0f, 320.0f });
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (focused, nullptr);
+    EXPECT_NE (dynamic_cast<DravMOKAudioProcessorEditor*> (focused), nullptr);
+
+    EXPECT_TRUE (window.pressKey ('b'));
+    EXPECT_GT (processor.getParameterState().getRawParameterValue ("bypassOn")->load(), 0.5f);
+}
