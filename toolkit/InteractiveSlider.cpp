@@ -255,12 +255,23 @@ juce::TextEditor* InteractiveSlider::InlineEditLabel::createEditorComponent()
     return ed;
 }
 
+// Confirming hides the label's editor, which deletes this editor: that must not happen inside
+// its own key handler, so the confirm runs from a posted message (nothing once the editor is
+// gone), as the framework's own Return handling does.
 void InteractiveSlider::InlineEditLabel::InlineConfirmTextEditor::returnPressed()
 {
-    if (onConfirm != nullptr)
-        onConfirm();
-    else
+    if (onConfirm == nullptr)
+    {
         juce::TextEditor::returnPressed();
+        return;
+    }
+
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<InlineConfirmTextEditor> (this)]
+    {
+        if (editor != nullptr)
+            if (auto confirm = editor->onConfirm)
+                confirm();
+    });
 }
 
 //==============================================================================

@@ -655,11 +655,13 @@ TEST (InteractiveSliderEditLabel, ReturnAppliesEscapeAndFocusLossRestore)
 
     typeText (window, "0.66");
     window.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_DOUBLE_EQ (slider.getValue(), 0.2); // the confirm is queued, not run inside the key handler
+    EXPECT_TRUE (slider.isEditing());
+    testkit::pumpMessages();
     EXPECT_DOUBLE_EQ (slider.getValue(), 0.66);
     EXPECT_FALSE (slider.isEditing());
     EXPECT_EQ (slider.getInlineEditLabel(), nullptr);
     EXPECT_FLOAT_EQ (slider.getValueAlpha(), 1.0f);
-    testkit::pumpMessages();
     EXPECT_EQ (slider.getNumChildComponents(), 0);
     clock.advance (2512 + 512);
     EXPECT_FLOAT_EQ (slider.getValueAlpha(), 0.0f);
@@ -697,7 +699,7 @@ TEST (InteractiveSliderEditLabel, QueuedCallbacksOfADeletedSliderDoNothing)
         auto slider = addExtraSlider (panel, false);
         mouse.doubleClick (centreOf (*slider));
         ASSERT_NE (slider->getInlineEditLabel(), nullptr);
-        window.pressKey (juce::KeyPress (key)); // Escape queues the hide, Return queues the deletion
+        window.pressKey (juce::KeyPress (key)); // both keys only queue their work
         slider.reset();
         testkit::pumpMessages();
     }
