@@ -598,8 +598,8 @@ TEST (RealWindowRescale, FitsTheRealDisplay)
                                rowFont());
     host.setSize (editor.getWidth(), editor.getHeight());
     host.addAndMakeVisible (editor);
-    testsupport::RealWindow window (host, { 0, 0, host.getWidth(), host.getHeight() });
-    testsupport::pumpMessages (50);
+    testkit::RealWindow window (host, { 0, 0, host.getWidth(), host.getHeight() });
+    testkit::pumpMessages (50);
 
     auto& surface = editor.getSurface();
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (surface.getScreenBounds());
@@ -612,7 +612,7 @@ TEST (RealWindowRescale, FitsTheRealDisplay)
     }
 
     // Opened at 200 on a screen where it does not fit: reduced to the largest size that does.
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return surface.getPendingPercent() == 0 && surface.getKnownPercent() != 0; }));
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return surface.getPendingPercent() == 0 && surface.getKnownPercent() != 0; }));
     int largestFitting = 75;
     for (int p : qorRescale::sizeTable)
         if (surface.percentFitsScreen (p))
