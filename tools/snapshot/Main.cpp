@@ -1,6 +1,7 @@
 // Developer tool: renders a window part, or the whole window, to PNG at the interface sizes for
 // review. Runs without a display.
-//   dravmok_snapshot [--target NAME] --out DIR [--scales 75,100,150,200] [--list]
+//   dravmok_snapshot [--target NAME] --out DIR [--scales 75,100,150,200] [--list] [--time]
+// --time also prints how long a full repaint takes at each scale once caches are warm.
 // Writes DIR/<target>-<percent>.png for each size.
 
 #include "Targets.h"
@@ -19,7 +20,7 @@ int usage()
 int main (int argc, char** argv)
 {
     juce::String targetName ("gallery"), outDir, scalesText ("75,100,150,200");
-    bool list = false;
+    bool list = false, timeRepaints = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -33,6 +34,8 @@ int main (int argc, char** argv)
             scalesText = argv[++i];
         else if (arg == "--list")
             list = true;
+        else if (arg == "--time")
+            timeRepaints = true;
         else
             return usage();
     }
@@ -80,12 +83,24 @@ int main (int argc, char** argv)
         {
             const auto file = out.getChildFile (targetName + "-" + juce::String (percent) + ".png");
             const auto error = dravmok::snapshot::renderToPng (*component, percent, file);
-            if (error.isEmpty())
-                std::cout << file.getFullPathName() << "\n";
-            else
+            if (error.isNotEmpty())
             {
                 std::cerr << error << "\n";
                 ++failures;
+                continue;
+            }
+            std::cout << file.getFullPathName() << "\n";
+
+            if (timeRepaints)
+            {
+                // The first render above warmed the shadow and image caches; these are repaints.
+                const int runs = 20;
+                const auto scale = (float) percent / 100.0f;
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                for (int run = 0; run < runs; ++run)
+                    component->createComponentSnapshot (component->getLocalBounds(), true, scale);
+                const auto ms = (juce::Time::getMillisecondCounterHiRes() - start) / runs;
+                std::cout << "  full repaint at " << percent << " %: " << juce::String (ms, 2) << " ms\n";
             }
         }
     }

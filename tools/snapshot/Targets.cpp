@@ -2,13 +2,34 @@
 
 #include "Gallery.h"
 
+#include "core/PluginProcessor.h"
+#include "editor/PluginEditor.h"
+
 namespace dravmok::snapshot
 {
+namespace
+{
+// The whole window at its base size, with the processor it shows kept alive beside it.
+struct WholeWindow : juce::Component
+{
+    WholeWindow() : editor (processor)
+    {
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    DravMOKAudioProcessor processor;
+    DravMOKAudioProcessorEditor editor;
+};
+} // namespace
+
 const std::vector<Target>& targets()
 {
     static const std::vector<Target> list {
         { "gallery", "window parts: faces, bar buttons, engine buttons, icons, knobs, thumbs, dots",
           [] { return std::unique_ptr<juce::Component> (std::make_unique<Gallery>()); } },
+        { "editor", "the whole plug-in window at its defaults",
+          [] { return std::unique_ptr<juce::Component> (std::make_unique<WholeWindow>()); } },
     };
     return list;
 }

@@ -1,0 +1,4 @@
+#include "editor/PluginEditor.h"
+
+juce::String DravMOKAudioProcessorEditor::getManualAddress() { return {}; }
+juce::String DravMOKAudioProcessorEditor::getWebsiteAddress() { return {}; }
