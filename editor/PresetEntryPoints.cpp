@@ -1,7 +1,7 @@
 #include "editor/PluginEditor.h"
 
-// The preset browser, the preset flows and the A/B menu are built on these entry points; until
-// then they leave the window as it is.
+// The preset browser and the preset flows are built on these entry points; until then they
+// leave the window as it is.
 
 juce::StringArray buildPresetNavigationOrder (DravMOKAudioProcessorEditor&) { return {}; }
 
@@ -10,7 +10,4 @@ void DravMOKAudioProcessorEditor::updatePresetDisplay() {}
 void DravMOKAudioProcessorEditor::togglePresetMenu() {}
 void DravMOKAudioProcessorEditor::showPresetMenu() {}
 void DravMOKAudioProcessorEditor::closePresetMenu() {}
-void DravMOKAudioProcessorEditor::closeStateMenu() {}
-void DravMOKAudioProcessorEditor::showStateMenu (int) {}
 void DravMOKAudioProcessorEditor::loadPreset (const juce::String&) {}
-void DravMOKAudioProcessorEditor::playSlotFlash (int) {}
