@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache git python3
     juce-modules-source
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev libgl-dev
     libpng-dev zlib1g-dev libjpeg-dev
     libgtest-dev

@@ -4,7 +4,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs the product tests and a short run of
 # each fuzzer there; then runs the concurrency test under ThreadSanitizer. Every product test
 # runs headless; the RealWindow suites, which need a desktop window, run again under Xvfb in
-# both the Release and the sanitizer runs (one CTest entry, see tests/CMakeLists.txt).
+# both the Release and the sanitizer runs (one CTest entry, see tests/CMakeLists.txt), and the
+# HostWindow suite opens the built bundle in a real host window under Xvfb (the Release bundle
+# in the Release run, the sanitized bundle in the sanitizer run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/deps.sh"
@@ -34,6 +36,19 @@ CC=clang CXX=clang++ configure_and_build "$root/build/test-asan" "" "${sanitize_
     -DDRAVMOK_SANITIZE=address,undefined -DDRAVMOK_FUZZ=ON -DDRAVMOK_BUILD_BENCH=OFF -DDRAVMOK_BUILD_TOOLS=OFF \
     -DDRAVMOK_BUILD_HOST_TESTS=OFF
 (cd "$root/build/test-asan" && ctest --output-on-failure --parallel "$jobs" --timeout 900)
+
+echo "== The sanitized bundle in a real host window (the Release host program, the sanitizer runtime preloaded)"
+# Building the host program's own framework copy again under the sanitizers would cost minutes;
+# the product code under test is all in the bundle, and the preloaded runtime serves the bundle.
+host_log="$root/build/test-asan/host-window.log"
+DRAVMOK_TEST_BUNDLE="$(ls -d "$root"/build/test-asan/dravMOK_artefacts/*/VST3/dravMOK.vst3)" \
+    xvfb-run -a -s "-screen 0 1920x1200x24" \
+    env LD_PRELOAD="$(clang -print-file-name=libclang_rt.asan-x86_64.so)" \
+    "$root/build/test-release/tests/host/dravmok_host_tests" --gtest_filter='HostWindow.*' 2>&1 | tee "$host_log"
+if grep -q '\[  SKIPPED \]' "$host_log"; then
+    echo "The virtual display did not answer: the host window tests were skipped" >&2
+    exit 1
+fi
 
 echo "== ThreadSanitizer: parameters, audio and slot work on three threads"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"

@@ -11,7 +11,10 @@ namespace dravmok::hosting
 {
 juce::File getBundle()
 {
-    return juce::File (DRAVMOK_VST3_BUNDLE);
+    // Another build of the same bundle (the sanitizer build's) may be loaded instead of this
+    // build's own; see tools/test.sh.
+    const auto other = juce::SystemStats::getEnvironmentVariable ("DRAVMOK_TEST_BUNDLE", {});
+    return juce::File (juce::File::isAbsolutePath (other) ? other : juce::String (DRAVMOK_VST3_BUNDLE));
 }
 
 juce::File getModuleBinary()

@@ -9,7 +9,7 @@
 
 namespace dravmok::hosting
 {
-/** The built dravMOK.vst3 bundle. */
+/** The built dravMOK.vst3 bundle (or the one DRAVMOK_TEST_BUNDLE names by absolute path). */
 juce::File getBundle();
 
 /** The shared object inside the bundle that a Linux host loads. */
