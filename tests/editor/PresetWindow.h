@@ -61,6 +61,8 @@ struct PresetWindow
     {
         editor = std::make_unique<DravMOKAudioProcessorEditor> (processor);
         clock.addTimer (c().bypassDimOverlay);
+        // Keyboard shortcuts on, whatever an earlier test left in the shared preference file.
+        processor.shortcutFlags = 3;
     }
 
     DravMOKAudioProcessorEditor::Controls& c() { return editor->getControls(); }
