@@ -1,4 +1,5 @@
 #include "PresetWindow.h"
+#include "support/RealWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +189,30 @@ TEST (PresetBrowserMenu, OpensUnderTheHeaderAndTogglesWithAGuard)
     EXPECT_EQ (w.editor->getPresetCallout(), nullptr);
     EXPECT_EQ (w.editor->getOpenOverlayCount(), 1);
     testkit::pumpMessages (5);
+}
+
+//==============================================================================
+TEST (RealWindowPresetBrowser, StaysOpenUnderTheHeaderFadedInUntilToggled)
+{
+    SKIP_WITHOUT_REAL_DISPLAY();
+
+    DravMOKAudioProcessor processor;
+    DravMOKAudioProcessorEditor editor (processor);
+    testkit::RealWindow window (editor, { 100, 100, 848, 640 });
+    ASSERT_TRUE (window.bringToFrontWithFocus());
+
+    editor.togglePresetMenu();
+    juce::Component::SafePointer<juce::CallOutBox> box (editor.getPresetCallout());
+    ASSERT_NE (box.getComponent(), nullptr);
+
+    // Longer than the fade, and than a box without a focused window would last.
+    testkit::pumpMessages (600);
+    ASSERT_NE (box.getComponent(), nullptr);
+    EXPECT_TRUE (box->isShowing());
+    EXPECT_EQ (box->getPosition(), juce::Point<int> (172, 55));
+    EXPECT_FLOAT_EQ (box->getAlpha(), 1.0f);
+
+    editor.togglePresetMenu();
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return box == nullptr; }));
+    EXPECT_EQ (editor.getPresetCallout(), nullptr);
 }
