@@ -162,6 +162,30 @@ TEST (PresetSave, OverwriteIsAskedOnlyForAnExistingFileAndCancelKeepsIt)
     EXPECT_EQ (w.display(), " Mine ");
 }
 
+TEST (PresetSave, AFailedWriteShowsItsNoticeAndChangesNothing)
+{
+    PresetWindow w;
+    w.nudge();
+    const auto mask = w.processor.getDirtyMask (0);
+    const auto listSize = w.editor->getPresetList().size();
+
+    // A file where the user folder should be: the folder cannot be made.
+    const auto userFolder = w.presets().getUserFolder();
+    ASSERT_TRUE (userFolder.deleteRecursively());
+    ASSERT_TRUE (userFolder.replaceWithText ("in the way"));
+
+    w.editor->askSavePreset();
+    w.answerName ("Blocked");
+    EXPECT_EQ (w.topDialog(), "Preset not saved | We couldn't save your preset. Please try again. | OK");
+    w.answer (1);
+    EXPECT_EQ (w.activePath(), "Factory/Default");
+    EXPECT_EQ (w.processor.getDirtyMask (0), mask);
+    EXPECT_EQ (w.editor->getPresetList().size(), listSize);
+
+    ASSERT_TRUE (userFolder.deleteFile());
+    ASSERT_TRUE (userFolder.createDirectory());
+}
+
 TEST (PresetSave, HostileNamesNeverWriteOutsideTheUserFolder)
 {
     PresetWindow w;
