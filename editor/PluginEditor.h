@@ -117,6 +117,20 @@ public:
     void loadPreset (const juce::String& path);
     void playSlotFlash (int slot);
 
+    //== A/B state menu and the state clipboard (editor/StateMenu.cpp) ===========================
+    // Opens the menu for the slot (clamped to 0..1) above the anchor; showStateMenu (slot) anchors
+    // it at that slot's button.
+    void showStateMenu (int slot, juce::Component& anchor);
+    bool copySlotToClipboard (int slot);
+    bool pasteSlotFromClipboard (int slot);
+    // The menu's four rows.
+    void onStateMenuCopyAcross (int slot);
+    void onStateMenuCopy (int slot);
+    void onStateMenuPaste (int slot);
+    void onStateMenuReset (int slot);
+    juce::CallOutBox* getStateMenuBox() const noexcept { return stateCallout.getComponent(); }
+    //== end of the A/B state menu block ========================================================
+
     // The dialog hosts shown over the window, oldest first; the window owns them while shown.
     juce::Component* pushOverlay (std::unique_ptr<juce::Component> host);
     void removeOverlay (juce::Component* host);
@@ -188,6 +202,9 @@ private:
     std::array<std::unique_ptr<juce::SliderParameterAttachment>, 2> rateAttachments;
     std::array<std::unique_ptr<DravBpmAttachment>, 2> rateBpmAttachments;
     std::array<juce::String, 2> boundRateIds;
+
+    //== A/B state menu: boxes hidden and on their way out, dismissed at once if the window closes.
+    std::vector<juce::Component::SafePointer<juce::CallOutBox>> fadingStateCallouts;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DravMOKAudioProcessorEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravMOKAudioProcessorEditor)
