@@ -255,12 +255,23 @@ juce::TextEditor* InteractiveSlider::InlineEditLabel::createEditorComponent()
     return ed;
 }
 
+// Confirming hides the label's editor, which deletes this editor: that must not happen inside
+// its own key handler, so the confirm runs from a posted message (nothing once the editor is
+// gone), as the framework's own Return handling does.
 void InteractiveSlider::InlineEditLabel::InlineConfirmTextEditor::returnPressed()
 {
-    if (onConfirm != nullptr)
-        onConfirm();
-    else
+    if (onConfirm == nullptr)
+    {
         juce::TextEditor::returnPressed();
+        return;
+    }
+
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<InlineConfirmTextEditor> (this)]
+    {
+        if (editor != nullptr)
+            if (auto confirm = editor->onConfirm)
+                confirm();
+    });
 }
 
 //==============================================================================
@@ -539,12 +550,17 @@ void InteractiveSlider::beginValueDisplay()
         return;
     }
 
-    if (captionText.isNotEmpty())
-        setLabelText (captionText);
-    setLabelAlpha (1.0f);
+    startLabelPhase (captionText, 1.0f, false, captionFadingOut);
+}
+
+void InteractiveSlider::startLabelPhase (const juce::String& text, float labelAlpha, bool isReleased, int phase)
+{
+    if (text.isNotEmpty())
+        setLabelText (text);
+    setLabelAlpha (labelAlpha);
     valueAlpha = 0.0f;
-    released = false;
-    enterPhase (captionFadingOut);
+    released = isReleased;
+    enterPhase (phase);
     startTimer (phaseTickMs);
 }
 
@@ -730,35 +746,28 @@ void InteractiveSlider::openInputCapsule()
     capsule->show (*parent, label->getBounds(), findColour (juce::Slider::textBoxTextColourId), label->getFont());
 }
 
-void InteractiveSlider::applyCommittedText (const juce::String& text)
+void InteractiveSlider::setValueFromTypedText (const juce::String& text)
 {
     auto c = getValueFromText (text);
     if (c == 0.0)
-        c = 0.0;
+        c = 0.0; // never a negative zero
     if (c != getValue())
         setValue (c, juce::sendNotificationSync);
+}
 
+void InteractiveSlider::applyCommittedText (const juce::String& text)
+{
+    setValueFromTypedText (text);
     editing = false;
 
     if (captionLabel != nullptr)
-    {
-        setLabelText (getTextFromValue (getValue()));
-        setLabelAlpha (0.0f);
-        valueAlpha = 0.0f;
-        released = true;
-        enterPhase (valueFadingIn);
-        startTimer (phaseTickMs);
-    }
+        startLabelPhase (getTextFromValue (getValue()), 0.0f, true, valueFadingIn);
 }
 
 void InteractiveSlider::cancelInputCapsule()
 {
     editing = false;
-    if (captionText.isNotEmpty())
-        setLabelText (captionText);
-    setLabelAlpha (0.0f);
-    enterPhase (captionFadingIn);
-    startTimer (phaseTickMs);
+    startLabelPhase (captionText, 0.0f, false, captionFadingIn);
 }
 
 void InteractiveSlider::openInlineEditLabel()
@@ -825,11 +834,7 @@ void InteractiveSlider::confirmInlineEdit (InlineEditLabel& label)
 
     if (ed != nullptr)
     {
-        auto c = getValueFromText (ed->getText().trim());
-        if (c == 0.0)
-            c = 0.0;
-        if (c != getValue())
-            setValue (c, juce::sendNotificationSync);
+        setValueFromTypedText (ed->getText().trim());
         committed = true;
     }
 

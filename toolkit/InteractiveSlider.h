@@ -159,6 +159,8 @@ private:
 
     void applyDragExtent (const juce::ModifierKeys& mods);
     void beginValueDisplay();
+    // Label text (when not empty) and opacity, value hidden, then the phase on the 16 ms timer.
+    void startLabelPhase (const juce::String& text, float labelAlpha, bool isReleased, int phase);
     void enterPhase (int phase);
     void showValueNow();
     void hideValueDisplay();
@@ -167,6 +169,7 @@ private:
     void setLabelAlpha (float alpha);
 
     void openInputCapsule();
+    void setValueFromTypedText (const juce::String& text);
     void applyCommittedText (const juce::String& text);
     void cancelInputCapsule();
     void openInlineEditLabel();

@@ -116,24 +116,15 @@ void DravMOKWidthRangeSlider::writeEdge (const juce::String& id, double hz)
     repaint();
 }
 
-void DravMOKWidthRangeSlider::beginGestures()
+void DravMOKWidthRangeSlider::changeGestures (bool begin)
 {
-    if (dragMode == lowThumb || dragMode == wholeRange)
-        if (auto* p = parameter (lowId))
-            p->beginChangeGesture();
-    if (dragMode == highThumb || dragMode == wholeRange)
-        if (auto* p = parameter (highId))
-            p->beginChangeGesture();
-}
+    // The low edge moves with the low thumb and the whole range, the high edge likewise.
+    const bool lowMoves = dragMode == lowThumb || dragMode == wholeRange;
+    const bool highMoves = dragMode == highThumb || dragMode == wholeRange;
 
-void DravMOKWidthRangeSlider::endGestures()
-{
-    if (dragMode == lowThumb || dragMode == wholeRange)
-        if (auto* p = parameter (lowId))
-            p->endChangeGesture();
-    if (dragMode == highThumb || dragMode == wholeRange)
-        if (auto* p = parameter (highId))
-            p->endChangeGesture();
+    for (auto* p : { lowMoves ? parameter (lowId) : nullptr, highMoves ? parameter (highId) : nullptr })
+        if (p != nullptr)
+            begin ? p->beginChangeGesture() : p->endChangeGesture();
 }
 
 //==============================================================================
@@ -191,7 +182,7 @@ void DravMOKWidthRangeSlider::mouseDown (const juce::MouseEvent& event)
     dragStartLow = low;
     dragStartHigh = high;
     dragStartX = x;
-    beginGestures();
+    changeGestures (true);
 }
 
 void DravMOKWidthRangeSlider::mouseDrag (const juce::MouseEvent& event)
@@ -244,7 +235,7 @@ void DravMOKWidthRangeSlider::mouseDrag (const juce::MouseEvent& event)
 
 void DravMOKWidthRangeSlider::mouseUp (const juce::MouseEvent&)
 {
-    endGestures();
+    changeGestures (false);
     dragMode = none;
     mouseIsDown = false;
 }

@@ -57,8 +57,7 @@ private:
     juce::RangedAudioParameter* parameter (const juce::String& id) const;
     double snapped (const juce::String& id, double hz) const;
     void writeEdge (const juce::String& id, double hz);
-    void beginGestures();
-    void endGestures();
+    void changeGestures (bool begin);
 
     qorNIX::rt::MessageThreadPoller poller { [this] { handleAsyncUpdate(); } };
     juce::AudioProcessorValueTreeState* state;

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "support/GuiTestKit.h"
+#include "toolkit/Rescale.h"
 
 #include <gtest/gtest.h>
 
@@ -279,4 +280,44 @@ TEST (EditorWidth, MonoDimsAndLocksTheWidthSlider)
     EXPECT_FALSE (c.width.isEnabled());
     EXPECT_NEAR (c.widthCaption.getAlpha(), 0.7f, 0.01f) << c.widthCaption.getAlpha();
     EXPECT_TRUE (c.widthDimOverlay.isVisible());
+}
+
+TEST (EditorScaling, ClicksLandOnTheScaledControlsAtEverySize)
+{
+    const auto settings = qorRescale::getSettingsFile ("Rescale-dravMOK");
+    for (int percent : { 75, 150, 200, 100 })
+    {
+        ASSERT_TRUE (qorRescale::writeSavedPercent (settings, percent));
+        DravMOKAudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> outer (processor.createEditor());
+        const float scale = (float) percent / 100.0f;
+        EXPECT_EQ (outer->getWidth(), juce::roundToInt (848 * scale)) << percent;
+        EXPECT_EQ (outer->getHeight(), juce::roundToInt (640 * scale)) << percent;
+
+        testkit::DesktopWindow window (*outer);
+        testkit::Mouse mouse (window);
+        auto* bypass = processor.getParameterState().getRawParameterValue ("bypassOn");
+        const auto before = bypass->load();
+
+        // "BYP" sits at (750, 15, 50, 34) on the base canvas.
+        mouse.click ({ 775.0f * scale, 32.0f * scale });
+        EXPECT_NE (bypass->load() > 0.5f, before > 0.5f) << "at " << percent << " %";
+    }
+}
+
+TEST (EditorKeys, AClickAnywhereGivesTheWindowTheKeys)
+{
+    DravMOKAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> outer (processor.createEditor());
+    testkit::DesktopWindow window (*outer);
+    testkit::Mouse mouse (window);
+
+    // A click on a knob, which takes no focus itself, hands the focus to the window.
+    mouse.click ({ 384.0f, 320.0f });
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (focused, nullptr);
+    EXPECT_NE (dynamic_cast<DravMOKAudioProcessorEditor*> (focused), nullptr);
+
+    EXPECT_TRUE (window.pressKey ('b'));
+    EXPECT_GT (processor.getParameterState().getRawParameterValue ("bypassOn")->load(), 0.5f);
 }

@@ -87,6 +87,21 @@ struct Panel : juce::Component
     juce::Point<float> sliderCentre() const { return slider.getBounds().getCentre().toFloat(); }
 };
 
+// A panel in a focused window, with the test's clock driving the slider's timer.
+struct Stage
+{
+    testkit::TestClock clock;
+    Panel panel;
+    testkit::DesktopWindow window;
+    testkit::Mouse mouse;
+
+    explicit Stage (bool withCaption) : panel (withCaption), window (panel), mouse (window)
+    {
+        clock.addTimer (panel.slider);
+        window.focus();
+    }
+};
+
 // Steps the clock and the capsule's own fade timer, which deletes the capsule at its end.
 void advanceWithCapsule (testkit::TestClock& clock, InteractiveSlider& slider, int ms)
 {
@@ -320,11 +335,8 @@ TEST (InteractiveSliderMouse, MouseFunctionsRunAroundTheFrameworkHandling)
 //==============================================================================
 TEST (InteractiveSliderCaption, PhasesFollowTheTimeline)
 {
-    testkit::TestClock clock;
-    Panel panel (true);
-    clock.addTimer (panel.slider);
-    testkit::DesktopWindow window (panel);
-    testkit::Mouse mouse (window);
+    Stage stage (true);
+    auto& [clock, panel, window, mouse] = stage;
     auto& slider = panel.slider;
     auto& label = panel.caption;
 
@@ -378,12 +390,9 @@ TEST (InteractiveSliderCaption, PhasesFollowTheTimeline)
 
 TEST (InteractiveSliderCaption, SecondPressDuringTheHoldRestartsItFromTheLastRelease)
 {
-    testkit::TestClock clock;
-    Panel panel (true);
+    Stage stage (true);
+    auto& [clock, panel, window, mouse] = stage;
     panel.slider.setFastLabelFades();
-    clock.addTimer (panel.slider);
-    testkit::DesktopWindow window (panel);
-    testkit::Mouse mouse (window);
     auto& slider = panel.slider;
 
     mouse.click (panel.sliderCentre());
@@ -407,11 +416,8 @@ TEST (InteractiveSliderCaption, SecondPressDuringTheHoldRestartsItFromTheLastRel
 
 TEST (InteractiveSliderCaption, WithoutALabelTheValueHoldsThenFades)
 {
-    testkit::TestClock clock;
-    Panel panel (false);
-    clock.addTimer (panel.slider);
-    testkit::DesktopWindow window (panel);
-    testkit::Mouse mouse (window);
+    Stage stage (false);
+    auto& [clock, panel, window, mouse] = stage;
     auto& slider = panel.slider;
     slider.setColour (juce::Slider::textBoxTextColourId, juce::Colours::white);
 
@@ -445,12 +451,8 @@ TEST (InteractiveSliderCaption, WithoutALabelTheValueHoldsThenFades)
 //==============================================================================
 TEST (InteractiveSliderCapsule, ReturnCommitsTypedTextAndTheValueFadesIn)
 {
-    testkit::TestClock clock;
-    Panel panel (true);
-    clock.addTimer (panel.slider);
-    testkit::DesktopWindow window (panel);
-    testkit::Mouse mouse (window);
-    window.focus();
+    Stage stage (true);
+    auto& [clock, panel, window, mouse] = stage;
     auto& slider = panel.slider;
 
     mouse.doubleClick (panel.sliderCentre());
@@ -498,12 +500,8 @@ TEST (InteractiveSliderCapsule, ReturnCommitsTypedTextAndTheValueFadesIn)
 
 TEST (InteractiveSliderCapsule, EscapeCancelsAndTheCaptionFadesBack)
 {
-    testkit::TestClock clock;
-    Panel panel (true);
-    clock.addTimer (panel.slider);
-    testkit::DesktopWindow window (panel);
-    testkit::Mouse mouse (window);
-    window.focus();
+    Stage stage (true);
+    auto& [clock, panel, window, mouse] = stage;
     auto& slider = panel.slider;
 
     mouse.doubleClick (panel.sliderCentre());
@@ -525,12 +523,8 @@ TEST (InteractiveSliderCapsule, EscapeCancelsAndTheCaptionFadesBack)
 
 TEST (InteractiveSliderCapsule, AClickOutsideOrAFocusLossCommits)
 {
-    testkit::TestClock clock;
-    Panel panel (true);
-    clock.addTimer (panel.slider);
-    testkit::DesktopWindow window (panel);
-    testkit::Mouse mouse (window);
-    window.focus();
+    Stage stage (true);
+    auto& [clock, panel, window, mouse] = stage;
     auto& slider = panel.slider;
 
     mouse.doubleClick (panel.sliderCentre());
@@ -597,11 +591,8 @@ TEST (InteractiveSliderCapsule, DismissedOrOrphanedCapsuleLeavesNoListenerBehind
 
 TEST (InteractiveSliderCapsule, PendingFadeOrFocusChangeNeverReachesADeletedSlider)
 {
-    testkit::TestClock clock;
-    Panel panel (false);
-    testkit::DesktopWindow window (panel);
-    testkit::Mouse mouse (window);
-    window.focus();
+    Stage stage (false);
+    auto& [clock, panel, window, mouse] = stage;
 
     {
         auto slider = addExtraSlider (panel, true);
@@ -630,12 +621,8 @@ TEST (InteractiveSliderCapsule, PendingFadeOrFocusChangeNeverReachesADeletedSlid
 //==============================================================================
 TEST (InteractiveSliderEditLabel, ReturnAppliesEscapeAndFocusLossRestore)
 {
-    testkit::TestClock clock;
-    Panel panel (false);
-    clock.addTimer (panel.slider);
-    testkit::DesktopWindow window (panel);
-    testkit::Mouse mouse (window);
-    window.focus();
+    Stage stage (false);
+    auto& [clock, panel, window, mouse] = stage;
     auto& slider = panel.slider;
 
     mouse.doubleClick (panel.sliderCentre());
@@ -655,11 +642,13 @@ TEST (InteractiveSliderEditLabel, ReturnAppliesEscapeAndFocusLossRestore)
 
     typeText (window, "0.66");
     window.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_DOUBLE_EQ (slider.getValue(), 0.2); // the confirm is queued, not run inside the key handler
+    EXPECT_TRUE (slider.isEditing());
+    testkit::pumpMessages();
     EXPECT_DOUBLE_EQ (slider.getValue(), 0.66);
     EXPECT_FALSE (slider.isEditing());
     EXPECT_EQ (slider.getInlineEditLabel(), nullptr);
     EXPECT_FLOAT_EQ (slider.getValueAlpha(), 1.0f);
-    testkit::pumpMessages();
     EXPECT_EQ (slider.getNumChildComponents(), 0);
     clock.advance (2512 + 512);
     EXPECT_FLOAT_EQ (slider.getValueAlpha(), 0.0f);
@@ -697,7 +686,7 @@ TEST (InteractiveSliderEditLabel, QueuedCallbacksOfADeletedSliderDoNothing)
         auto slider = addExtraSlider (panel, false);
         mouse.doubleClick (centreOf (*slider));
         ASSERT_NE (slider->getInlineEditLabel(), nullptr);
-        window.pressKey (juce::KeyPress (key)); // Escape queues the hide, Return queues the deletion
+        window.pressKey (juce::KeyPress (key)); // both keys only queue their work
         slider.reset();
         testkit::pumpMessages();
     }

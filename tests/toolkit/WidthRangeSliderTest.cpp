@@ -34,6 +34,14 @@ struct RangePanel : juce::Component
     int index (const char* id) { return host.state.getParameter (id)->getParameterIndex(); }
 };
 
+struct RangeStage
+{
+    RangePanel panel;
+    testkit::DesktopWindow window { panel };
+    testkit::Mouse mouse { window };
+    slidertest::GestureLog log { panel.host };
+};
+
 double widthOnAxis (double lo, double hi) { return Slider::positionOf (hi) - Slider::positionOf (lo); }
 } // namespace
 
@@ -97,11 +105,10 @@ TEST (WidthRangeSlider, HitTestPicksTheNearerThumbWithinReach)
 
 TEST (WidthRangeSlider, ThumbDragsStopAtTheGapAndAreOneGestureEach)
 {
-    RangePanel panel;
+    RangeStage stage;
+    auto& [panel, window, mouse, log] = stage;
     panel.set (100.0f, 1000.0f);
-    testkit::DesktopWindow window (panel);
-    testkit::Mouse mouse (window);
-    slidertest::GestureLog log (panel.host);
+    log.clear();
 
     const int lowX = panel.slider.xOf (100.0);
     mouse.press (panel.at (lowX));
@@ -142,10 +149,8 @@ TEST (WidthRangeSlider, ThumbDragsStopAtTheGapAndAreOneGestureEach)
 
 TEST (WidthRangeSlider, RangeDragKeepsItsWidthAtTheEndsAndRespectsTheGap)
 {
-    RangePanel panel;
-    testkit::DesktopWindow window (panel);
-    testkit::Mouse mouse (window);
-    slidertest::GestureLog log (panel.host);
+    RangeStage stage;
+    auto& [panel, window, mouse, log] = stage;
 
     for (const int direction : { -1, 1 })
     {
@@ -188,11 +193,10 @@ TEST (WidthRangeSlider, RangeDragKeepsItsWidthAtTheEndsAndRespectsTheGap)
 
 TEST (WidthRangeSlider, AltClickResetsBothParametersAsTwoCompleteGestures)
 {
-    RangePanel panel;
+    RangeStage stage;
+    auto& [panel, window, mouse, log] = stage;
     panel.set (500.0f, 5000.0f);
-    testkit::DesktopWindow window (panel);
-    testkit::Mouse mouse (window);
-    slidertest::GestureLog log (panel.host);
+    log.clear();
 
     const auto alt = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
     mouse.press (panel.at (panel.slider.xOf (500.0)), alt);
