@@ -203,9 +203,6 @@ private:
     std::array<std::unique_ptr<DravBpmAttachment>, 2> rateBpmAttachments;
     std::array<juce::String, 2> boundRateIds;
 
-    //== A/B state menu: boxes hidden and on their way out, dismissed at once if the window closes.
-    std::vector<juce::Component::SafePointer<juce::CallOutBox>> fadingStateCallouts;
-
     JUCE_DECLARE_WEAK_REFERENCEABLE (DravMOKAudioProcessorEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravMOKAudioProcessorEditor)
 };

@@ -6,8 +6,6 @@
 #include "editor/PluginEditor.h"
 #include "toolkit/CalloutMenus.h"
 
-#include <algorithm>
-
 namespace
 {
 int clampSlot (int slot) noexcept { return juce::jlimit (0, 1, slot); }
@@ -243,26 +241,14 @@ void DravMOKAudioProcessorEditor::closeStateMenu()
     if (! messageManager->isThisTheMessageThread())
     {
         if (! isClosing)
-            juce::MessageManager::callAsync ([weak = juce::WeakReference<DravMOKAudioProcessorEditor> (this)] {
-                if (auto* editor = weak.get())
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DravMOKAudioProcessorEditor> (this)] {
+                if (auto* editor = safe.getComponent())
                     editor->closeStateMenu();
             });
         return;
     }
 
     auto& animator = juce::Desktop::getInstance().getAnimator();
-
-    // A closing window takes the boxes still fading out along at once.
-    if (isClosing)
-    {
-        for (auto& fading : fadingStateCallouts)
-            if (auto* b = fading.getComponent())
-            {
-                b->setLookAndFeel (nullptr);
-                b->dismiss();
-            }
-        fadingStateCallouts.clear();
-    }
 
     if (auto* box = stateCallout.getComponent())
     {
@@ -280,10 +266,6 @@ void DravMOKAudioProcessorEditor::closeStateMenu()
             if (box->isShowing())
                 animator.animateComponent (box, box->getBounds(), 0.0f, menuFadeMs, true, 1.0, 1.0);
             box->setVisible (false);
-            fadingStateCallouts.erase (std::remove_if (fadingStateCallouts.begin(), fadingStateCallouts.end(),
-                                                       [] (const auto& b) { return b == nullptr; }),
-                                       fadingStateCallouts.end());
-            fadingStateCallouts.emplace_back (box);
 
             juce::Timer::callAfterDelay (menuFadeMs, [fading = juce::Component::SafePointer<juce::CallOutBox> (box)] {
                 if (auto* b = fading.getComponent())
