@@ -18,6 +18,9 @@ juce::String pathOrDefault (const juce::String& path)
     return trimmed.isEmpty() ? defaultPresetPath : trimmed;
 }
 
+// Copy-assigning an empty block hands memcpy a null pointer; copy construction does not.
+juce::MemoryBlock copyOf (const juce::MemoryBlock& block) { return juce::MemoryBlock (block); }
+
 constexpr int stateMenuWidth = 160;
 constexpr int stateMenuHeight = 128;
 constexpr int menuFadeMs = 250;
@@ -84,7 +87,7 @@ bool StateClipboard::pasteInto (DravMOKAudioProcessor& processor, int slot)
     juce::Array<float> values;
     {
         const juce::ScopedLock clipboardLock (lock);
-        bytes = state;
+        bytes = copyOf (state);
         path = presetPath;
         copiedDirty = dirty;
         copiedHasBaseline = hasBaseline;
@@ -107,7 +110,7 @@ bool StateClipboard::holdsStateFor (DravMOKAudioProcessor& processor)
     juce::MemoryBlock bytes;
     {
         const juce::ScopedLock clipboardLock (lock);
-        bytes = state;
+        bytes = copyOf (state);
     }
     return isPasteable (processor, bytes);
 }

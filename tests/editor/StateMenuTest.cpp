@@ -210,7 +210,7 @@ TEST_F (StateClipboardTransfer, NothingButAReadableParameterDocumentReachesASlot
         {
             auto& clipboard = StateClipboard::get();
             const juce::ScopedLock lock (clipboard.lock);
-            clipboard.state = c.bytes;
+            clipboard.state = juce::MemoryBlock (c.bytes); // copy-assigning an empty block is undefined
             clipboard.presetPath = "User/Intruder";
             clipboard.dirty = true;
             clipboard.hasBaseline = true;
