@@ -362,6 +362,28 @@ void DravMOKAudioProcessorEditor::fadeInfoPanel (bool show)
     }
 }
 
+void DravMOKAudioProcessorEditor::showHelpPanel (bool show)
+{
+    if (isClosing)
+        return;
+    auto& c = *controls;
+    c.helpButton.setToggleState (show, juce::dontSendNotification);
+    c.helpButton.setActive (show);
+    c.helpPanel.setVisible (show);
+    refreshLayerOrder();
+}
+
+void DravMOKAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (isClosing || controls == nullptr)
+        return;
+
+    auto& c = *controls;
+    auto* clicked = e.eventComponent;
+    if (c.helpPanel.isVisible() && clicked != &c.helpButton && clicked != &c.helpPanel && ! c.helpPanel.isParentOf (clicked))
+        showHelpPanel (false);
+}
+
 void DravMOKAudioProcessorEditor::onInfoToggleClicked()
 {
     if (isClosing)

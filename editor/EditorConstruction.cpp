@@ -63,9 +63,9 @@ std::array<AnimatedDravMOKTextButton*, 10> DravMOKAudioProcessorEditor::Controls
     return { &powerOne, &phaseOne, &timeOne, &waveformOne, &quadOne, &powerTwo, &phaseTwo, &timeTwo, &waveformTwo, &quadTwo };
 }
 
-std::array<BarButton*, 17> DravMOKAudioProcessorEditor::Controls::barButtons()
+std::array<BarButton*, 18> DravMOKAudioProcessorEditor::Controls::barButtons()
 {
-    return { &previousButton, &presetDisplay, &nextButton, &slotAButton, &slotBButton, &infoButton, &bypassButton,
+    return { &helpButton, &previousButton, &presetDisplay, &nextButton, &slotAButton, &slotBButton, &infoButton, &bypassButton,
              &lockButton, &randomButton, &vintageButton, &safeButton, &satOneButton, &satTwoButton,
              &filterTopologyButton, &manualButton, &websiteButton, &shortcutsButton };
 }
@@ -452,6 +452,17 @@ DravMOKAudioProcessorEditor::DravMOKAudioProcessorEditor (DravMOKAudioProcessor&
     c.headerUnderlay.setBounds (getLocalBounds());
     c.headerUnderlay.toBehind (&c.previousButton);
 
+    addAndMakeVisible (c.helpButton);
+    c.helpButton.addListener (this);
+    c.helpButton.setWantsKeyboardFocus (false);
+    c.helpButton.hideOutline();
+    c.helpButton.setTileStyle();
+    c.helpButton.setCornerRadius (12.0f);
+    c.helpButton.setClickingTogglesState (true);
+    c.helpButton.onClick = [this] { showHelpPanel (controls->helpButton.getToggleState()); };
+    // Every click in the window passes here first, so one outside the help panel can close it.
+    addMouseListener (this, true);
+
     resized();
 }
 
@@ -492,6 +503,8 @@ DravMOKAudioProcessorEditor::~DravMOKAudioProcessorEditor()
     c.waveformOne.onRightMouseDown = nullptr;
     c.waveformTwo.onRightMouseDown = nullptr;
     c.infoButton.onClick = nullptr;
+    c.helpButton.onClick = nullptr;
+    removeMouseListener (this);
     for (auto* s : { &c.spaceOne, &c.spaceTwo, &c.swirlOne, &c.swirlTwo })
     {
         s->setOnMouseDown (nullptr);

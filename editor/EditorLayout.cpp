@@ -11,6 +11,7 @@ void DravMOKAudioProcessorEditor::resized()
         backgroundLayer->setBounds (0, 0, W, H);
 
     // Header: "<" display ">" | "A" "B" | "+" | "BYP", laid out from the right.
+    c.helpButton.setBounds (126, 15, 34, 34);
     c.previousButton.setBounds (172, 15, 34, 34);
     c.bypassButton.setBounds (W - 98, 15, 50, 34);
     c.infoButton.setBounds (c.bypassButton.getX() - 46, 15, 34, 34);
@@ -140,7 +141,7 @@ void DravMOKAudioProcessorEditor::refreshLayerOrder()
     if (c.developerPanel.isVisible())
         c.developerPanel.toFront (false);
 
-    for (auto* b : { &c.previousButton, &c.presetDisplay, &c.nextButton, &c.slotAButton, &c.slotBButton, &c.infoButton, &c.bypassButton })
+    for (auto* b : { &c.helpButton, &c.previousButton, &c.presetDisplay, &c.nextButton, &c.slotAButton, &c.slotBButton, &c.infoButton, &c.bypassButton })
         b->toFront (false);
 
     if (c.helpPanel.isVisible())

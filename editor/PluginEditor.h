@@ -69,6 +69,7 @@ public:
     ~DravMOKAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override {}
+    void mouseDown (const juce::MouseEvent&) override;
     void paintOverChildren (juce::Graphics&) override {}
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
@@ -97,6 +98,7 @@ public:
     void refreshPresetBarHover();
     bool isTextEditorFocused() const;
     void onInfoToggleClicked();
+    void showHelpPanel (bool show);
     void refreshShortcutsButton();
     void onShortcutPreferenceChanged() { refreshShortcutsButton(); }
 
@@ -280,8 +282,11 @@ struct DravMOKAudioProcessorEditor::Controls
 
     qorRescale::JoinedUnderlay headerUnderlay;
 
+    // Opens and closes the help panel (MANUAL, WEBSITE, SHORTCUTS); a click elsewhere closes it.
+    BarButton helpButton { "?", makeMontserratMediumFontNoFallback (20.0f) };
+
     std::array<InteractiveSlider*, 6> engineSliders (int engine);
     std::array<InteractiveSlider*, 24> allSliders();
     std::array<AnimatedDravMOKTextButton*, 10> engineButtons();
-    std::array<BarButton*, 17> barButtons();
+    std::array<BarButton*, 18> barButtons();
 };

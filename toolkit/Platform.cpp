@@ -86,6 +86,19 @@ bool isSafeAddressCharacter (juce::juce_wchar c)
 
     return juce::String ("-._~:/?#[]@!&'()*+,;=%").containsChar (c);
 }
+// Bytes a local page address carries as they are; every other byte is percent-encoded.
+bool isPlainPathByte (unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+
+   #if JUCE_WINDOWS
+    if (c == ':') // the drive letter's colon
+        return true;
+   #endif
+
+    return c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+}
 } // namespace
 
 KeyState readKeyState()
@@ -118,15 +131,61 @@ bool isSafeWebAddress (const juce::String& address)
     return true;
 }
 
+juce::String makeLocalPageAddress (const juce::File& page)
+{
+    auto path = page.getFullPathName();
+    if (! juce::File::isAbsolutePath (path))
+        return {};
+
+   #if JUCE_WINDOWS
+    path = "/" + path.replaceCharacter ('\\', '/'); // file:///C:/...
+   #endif
+
+    juce::String address ("file://");
+    const auto* bytes = path.toRawUTF8();
+    for (size_t i = 0; bytes[i] != 0; ++i)
+    {
+        const auto c = (unsigned char) bytes[i];
+        if (isPlainPathByte (c))
+            address << (char) c;
+        else
+            address << '%' << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+    }
+    return address;
+}
+
+bool isOpenableLocalPage (const juce::String& address)
+{
+    if (! address.startsWith ("file:///"))
+        return false;
+
+    // Only the one spelling makeLocalPageAddress gives: no queries, fragments, "+" or odd escapes
+    // that the launcher or the browser might read differently.
+    auto path = juce::URL::removeEscapeChars (address.substring (7));
+   #if JUCE_WINDOWS
+    path = path.substring (1).replaceCharacter ('/', '\\');
+   #endif
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File page (path);
+    if (makeLocalPageAddress (page) != address)
+        return false;
+
+    return page.existsAsFile() && page.hasFileExtension ("html;htm");
+}
+
 bool openWebPage (const juce::String& address)
 {
-    if (! isSafeWebAddress (address))
+    const bool localPage = isOpenableLocalPage (address);
+    if (! localPage && ! isSafeWebAddress (address))
         return false;
 
     const juce::URL url (address);
 
     // The framework hands the address to a shell on Linux: check what it will really pass on.
-    if (! isSafeWebAddress (url.toString (true)))
+    const auto passedOn = url.toString (true);
+    if (localPage ? passedOn != address : ! isSafeWebAddress (passedOn))
         return false;
 
     if (const auto& launcher = webPageLauncher())

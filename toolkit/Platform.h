@@ -47,9 +47,19 @@ private:
 // white space, control characters).
 bool isSafeWebAddress (const juce::String& address);
 
+// The file:// address of a local page: every byte of the path other than letters, digits, "-",
+// ".", "_", "~" and the separators is percent-encoded, so folders with spaces or shell characters
+// in their names still give an address that openWebPage accepts. Empty for a relative path.
+juce::String makeLocalPageAddress (const juce::File& page);
+
+// True for an address that makeLocalPageAddress gives for an existing .html or .htm file.
+// Nothing else local is opened: the system launcher hands a file to whatever program is
+// registered for its type, and for a script or a desktop entry that can mean running it.
+bool isOpenableLocalPage (const juce::String& address);
+
 // Opens the address in the user's default browser without blocking the message thread. Refuses
-// (returns false) an address that isSafeWebAddress turns down, and reports whether the launch
-// could be started.
+// (returns false) an address that neither isSafeWebAddress nor isOpenableLocalPage accepts, and
+// reports whether the launch could be started.
 bool openWebPage (const juce::String& address);
 
 using WebPageLauncher = std::function<bool (const juce::URL&)>;

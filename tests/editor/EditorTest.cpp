@@ -321,3 +321,30 @@ TEST (EditorKeys, AClickAnywhereGivesTheWindowTheKeys)
     EXPECT_TRUE (window.pressKey ('b'));
     EXPECT_GT (processor.getParameterState().getRawParameterValue ("bypassOn")->load(), 0.5f);
 }
+
+TEST (EditorHelp, TheHelpButtonOpensThePanelAndAClickElsewhereClosesIt)
+{
+    Window w;
+    auto& c = w.c();
+    testkit::DesktopWindow window (*w.editor);
+    testkit::Mouse mouse (window);
+    EXPECT_EQ (c.helpButton.getBounds(), juce::Rectangle<int> (126, 15, 34, 34));
+    EXPECT_FALSE (c.helpPanel.isVisible());
+
+    mouse.click (testkit::centreIn (c.helpButton, *w.editor));
+    ASSERT_TRUE (c.helpPanel.isVisible());
+
+    // A click inside the panel keeps it; SHORTCUTS there toggles the shared preference.
+    const auto flagsBefore = w.processor.shortcutFlags.load();
+    mouse.click (testkit::centreIn (c.shortcutsButton, *w.editor));
+    EXPECT_TRUE (c.helpPanel.isVisible());
+    EXPECT_NE (flagsBefore & 1, w.processor.shortcutFlags.load() & 1);
+    EXPECT_EQ (c.shortcutsButton.getToggleState(), (w.processor.shortcutFlags.load() & 1) != 0);
+
+    mouse.click ({ 420.0f, 600.0f });
+    EXPECT_FALSE (c.helpPanel.isVisible());
+
+    mouse.click (testkit::centreIn (c.helpButton, *w.editor));
+    mouse.click (testkit::centreIn (c.helpButton, *w.editor));
+    EXPECT_FALSE (c.helpPanel.isVisible());
+}

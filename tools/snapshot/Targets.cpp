@@ -3,23 +3,41 @@
 #include "Gallery.h"
 
 #include "core/PluginProcessor.h"
-#include "editor/PluginEditor.h"
+
+#include <cstdlib>
 
 namespace dravmok::snapshot
 {
 namespace
 {
-// The whole window at its base size, with the processor it shows kept alive beside it.
+// A configuration folder of the tool's own for the life of a target: the picture then shows the
+// defaults whatever the user's presets and size settings, and a run writes nothing of theirs.
+struct PrivateConfiguration
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("dravmok-snapshot-config", {}, false);
+
+    PrivateConfiguration()
+    {
+        folder.createDirectory();
+        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~PrivateConfiguration() { folder.deleteRecursively(); }
+};
+
+// The whole window as a host shows it (the plug-in window inside its rescaling editor, with the
+// size button in the corner), at 100 %, with the processor it shows kept alive beside it.
 struct WholeWindow : juce::Component
 {
-    WholeWindow() : editor (processor)
+    WholeWindow()
     {
-        addAndMakeVisible (editor);
-        setSize (editor.getWidth(), editor.getHeight());
+        addAndMakeVisible (*editor);
+        setSize (editor->getWidth(), editor->getHeight());
     }
 
+    PrivateConfiguration configuration;
     DravMOKAudioProcessor processor;
-    DravMOKAudioProcessorEditor editor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
 };
 } // namespace
 
@@ -28,7 +46,7 @@ const std::vector<Target>& targets()
     static const std::vector<Target> list {
         { "gallery", "window parts: faces, bar buttons, engine buttons, icons, knobs, thumbs, dots",
           [] { return std::unique_ptr<juce::Component> (std::make_unique<Gallery>()); } },
-        { "editor", "the whole plug-in window at its defaults",
+        { "editor", "the whole plug-in window as a host shows it, at its defaults",
           [] { return std::unique_ptr<juce::Component> (std::make_unique<WholeWindow>()); } },
     };
     return list;
