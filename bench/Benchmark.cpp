@@ -298,7 +298,7 @@ int main (int argc, char** argv)
                 continue;
 
             // DRAVMOK_BENCH_ONLY=<case> runs that one case without the chorus, for profiling
-            // (defaults, weave, wake, storm, random); under callgrind, count the processBlock
+            // (chorus, defaults, weave, wake, storm, random); under callgrind, count the processBlock
             // calls alone with --collect-atstart=no --toggle-collect='DravMOKAudioProcessor::processBlock*'.
             const juce::String only (std::getenv ("DRAVMOK_BENCH_ONLY") != nullptr ? std::getenv ("DRAVMOK_BENCH_ONLY") : "");
             const int wakeBlock = (int) (1.0 * rate / block);
@@ -335,6 +335,16 @@ int main (int argc, char** argv)
                 return runScenario (noise, rate, block, {});
             };
 
+            if (only == "chorus")
+            {
+                juce::dsp::Chorus<float> chorus;
+                chorus.prepare ({ rate, (juce::uint32) block, 2 });
+                printRow ("juce::dsp::Chorus", rate, block, run (noise, rate, block, [&] (auto& b) {
+                    juce::dsp::AudioBlock<float> audio (b);
+                    chorus.process (juce::dsp::ProcessContextReplacing<float> (audio));
+                }));
+                continue;
+            }
             if (only.isNotEmpty())
             {
                 printRow (("dravMOK " + only).toRawUTF8(), rate, block, runCase (only));
