@@ -11,7 +11,72 @@
 // fractional delay lines the engine runs on.
 namespace dravmok
 {
-using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+// The framework's linear smoothed value, step for step and rounding for rounding, with its state
+// open so the per-sample loops can keep it in registers.
+struct LinearSmoother
+{
+    float currentValue = 0.0f, target = 0.0f, step = 0.0f;
+    int countdown = 0, stepsToTarget = 0;
+
+    LinearSmoother() = default;
+    explicit LinearSmoother (float initial) noexcept : currentValue (initial), target (initial) {}
+
+    void reset (double sampleRate, double rampLengthInSeconds) noexcept
+    {
+        stepsToTarget = (int) std::floor (rampLengthInSeconds * sampleRate);
+        setCurrentAndTargetValue (target);
+    }
+
+    void setCurrentAndTargetValue (float v) noexcept
+    {
+        target = currentValue = v;
+        countdown = 0;
+    }
+
+    void setTargetValue (float v) noexcept
+    {
+        if (v == target)
+            return;
+        if (stepsToTarget <= 0)
+        {
+            setCurrentAndTargetValue (v);
+            return;
+        }
+        target = v;
+        countdown = stepsToTarget;
+        step = (target - currentValue) / (float) countdown;
+    }
+
+    float getNextValue() noexcept
+    {
+        if (countdown <= 0)
+            return target;
+        --countdown;
+        if (countdown > 0)
+            currentValue += step;
+        else
+            currentValue = target;
+        return currentValue;
+    }
+
+    float skip (int numSamples) noexcept
+    {
+        if (numSamples >= countdown)
+        {
+            setCurrentAndTargetValue (target);
+            return target;
+        }
+        currentValue += step * (float) numSamples;
+        countdown -= numSamples;
+        return currentValue;
+    }
+
+    bool isSmoothing() const noexcept { return countdown > 0; }
+    float getCurrentValue() const noexcept { return currentValue; }
+    float getTargetValue() const noexcept { return target; }
+};
+
+using Smoother = LinearSmoother;
 
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
