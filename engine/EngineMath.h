@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // Small shared helpers of the chorus engine: shaping curves, smoother handling and the
@@ -133,6 +134,66 @@ inline float advancePhase (float phase, float step) noexcept
     const float p = phase + step;
     return p >= 1.0f ? frac (p) : p;
 }
+
+//==============================================================================
+// Four floats side by side (the compiler's vector extension; SSE on x86, NEON on ARM).
+#if defined(__GNUC__) || defined(__clang__)
+ #define DRAVMOK_HAS_FLOAT4 1
+using Float4 = float __attribute__ ((vector_size (16)));
+using Int4 = int __attribute__ ((vector_size (16)));
+
+inline Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store4 (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// Lane-wise mask ? a : b (masks are all ones or all zeros, as comparisons give).
+inline Float4 select4 (Int4 mask, Float4 a, Float4 b) noexcept
+{
+    return (Float4) (((Int4) a & mask) | ((Int4) b & ~mask));
+}
+
+inline Float4 abs4 (Float4 x) noexcept { return (Float4) ((Int4) x & 0x7fffffff); }
+
+// floorFast of each lane.
+inline Float4 floor4 (Float4 x) noexcept
+{
+    const Float4 t = __builtin_convertvector (__builtin_convertvector (x, Int4), Float4);
+    return select4 (t > x, t - 1.0f, t);
+}
+
+// sin2Pi of each lane, the same steps as the scalar version.
+inline Float4 sin2Pi4 (Float4 x) noexcept
+{
+    Float4 y = x - floor4 (x + 0.5f);
+    y = select4 (y > 0.25f, 0.5f - y, select4 (y < -0.25f, -0.5f - y, y));
+    const Float4 a = y * twoPi;
+    const Float4 a2 = a * a;
+    return a
+           * (1.0f
+              + a2 * (-1.6666667e-1f
+                      + a2 * (8.3333333e-3f + a2 * (-1.9841270e-4f + a2 * (2.7557319e-6f + a2 * (-2.5052108e-8f + a2 * 1.6059044e-10f))))));
+}
+
+// lfoShape of each lane for one waveform (not Random).
+inline Float4 lfoShape4 (int waveform, Float4 x) noexcept
+{
+    Float4 p = x - floor4 (x);
+    p = select4 (p < 0.0f, p + 1.0f, p);
+    p = select4 (p >= 1.0f, Float4 {}, p);
+    switch (waveform)
+    {
+        case 1: return 1.0f - 4.0f * abs4 (p - 0.5f);
+        case 2: return 2.0f * p - 1.0f;
+        case 3: return select4 (p < 0.5f, Float4 {} + 1.0f, Float4 {} - 1.0f);
+        default: return sin2Pi4 (p);
+    }
+}
+#endif
 
 inline float readParam (const std::atomic<float>* p, float fallback) noexcept
 {

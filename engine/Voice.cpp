@@ -269,7 +269,7 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
     // arithmetic as the general loop below, with the smoothers in locals and the four taps side by
     // side. It hands over to the general loop if a swirl drag begins.
     if (! engine.morphing && engine.waveform != randomWave && ! engine.swirlFading
-        && ! swirlDragging[e].load (std::memory_order_relaxed))
+        && engine.taps[0].target.stepsToTarget > 0 && ! swirlDragging[e].load (std::memory_order_relaxed))
     {
         const int w = engine.waveform;
         const float smoothing = waveformSmoothing[juce::jlimit (0, 4, w)];
@@ -334,29 +334,53 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
 
             // The four taps: phase step, shape, 25 ms glide (re-aimed every sample) and the
             // shape's one-pole, exactly as computeLfoTap does one tap at a time.
-            alignas (16) float t[4], raw[4];
+            alignas (16) float t[4];
+#if DRAVMOK_HAS_FLOAT4
+            {
+                const Float4 p = load4 (phase) + ((load4 (rateFactor) - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
+                const Float4 wrapped = p - floor4 (p);
+                const Float4 ph = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+                store4 (phase, ph);
+                const Float4 raw = load4 (polarity) * lfoShape4 (w, ph + load4 (offset));
+                Float4 target = load4 (tTarget), cur = load4 (tCur), step = load4 (tStep), count = load4 (tCount);
+                const Float4 diff = abs4 (raw - target);
+                const Float4 absRaw = abs4 (raw), absTarget = abs4 (target);
+                const Float4 larger = select4 (absRaw < absTarget, absTarget, absRaw);
+                const Int4 aim = ~((diff <= FLT_MIN) | (diff <= FLT_EPSILON * larger));
+                step = select4 (aim, (raw - cur) / tSteps, step);
+                target = select4 (aim, raw, target);
+                count = select4 (aim, Float4 {} + tSteps, count);
+                const Float4 c = select4 (count > 0.0f, count - 1.0f, Float4 {});
+                cur = select4 (c > 0.0f, cur + step, target);
+                const Float4 o = (load4 (out) - cur) * smoothing + cur;
+                store4 (tTarget, target);
+                store4 (tCur, cur);
+                store4 (tStep, step);
+                store4 (tCount, c);
+                store4 (out, o);
+                store4 (t, o);
+            }
+#else
             for (int k = 0; k < 4; ++k)
             {
                 const float p = phase[k] + ((rateFactor[k] - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
                 const float wrapped = p - floorFast (p);
                 phase[k] = p >= 1.0f ? (wrapped >= 1.0f ? 0.0f : wrapped) : p;
-            }
-            for (int k = 0; k < 4; ++k)
-                raw[k] = polarity[k] * lfoShape (w, phase[k] + offset[k]);
-            for (int k = 0; k < 4; ++k)
-            {
-                const float diff = std::abs (raw[k] - tTarget[k]);
-                const bool aim = ! ((diff <= FLT_MIN) | (diff <= FLT_EPSILON * juce::jmax (std::abs (raw[k]), std::abs (tTarget[k]))));
-                const float newStep = (raw[k] - tCur[k]) / tSteps;
-                tTarget[k] = aim ? raw[k] : tTarget[k];
-                tStep[k] = aim ? newStep : tStep[k];
-                tCount[k] = aim ? tSteps : tCount[k];
+                const float raw = polarity[k] * lfoShape (w, phase[k] + offset[k]);
+                const float diff = std::abs (raw - tTarget[k]);
+                if (! (diff <= FLT_MIN || diff <= FLT_EPSILON * juce::jmax (std::abs (raw), std::abs (tTarget[k]))))
+                {
+                    tStep[k] = (raw - tCur[k]) / tSteps;
+                    tTarget[k] = raw;
+                    tCount[k] = tSteps;
+                }
                 const float c = tCount[k] > 0.0f ? tCount[k] - 1.0f : 0.0f;
                 tCur[k] = c > 0.0f ? tCur[k] + tStep[k] : tTarget[k];
                 tCount[k] = c;
                 out[k] = (out[k] - tCur[k]) * smoothing + tCur[k];
                 t[k] = out[k];
             }
+#endif
 
             const float aux = sin2Pi (phase[0] + phaseShift) * det7;
 
