@@ -208,8 +208,6 @@ struct ChorusEngine
     float lastWeaveR = -1.0f;      // the Weave amount whose derived amounts are remembered
     float weaveA = 0, weaveB = 0, weaveC = 0, weaveP = 0;
     ControlRamp weaveLfoA, weaveLfoB; // the network LFOs between control points
-    // The Weave amount and Space stood still at the last control point and no chunk has begun since.
-    bool weaveTargetsSettled = false;
 
     std::array<LfoTap, numTaps> taps;
 

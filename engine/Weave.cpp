@@ -349,7 +349,11 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
     engine.weaveActive = active;
     engine.weaveIdleChunk = idle;
     // A new chunk may have moved the Weave amount or Space: targets are checked every sample again.
-    engine.weaveTargetsSettled = false;
+    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+        engine.shortBank.targetCheck[k] = 1.0f;
+    for (int k = 0; k < ChorusEngine::numLongStages; ++k)
+        engine.longBank.targetCheck[k] = 1.0f;
+    engine.shortBank.anyTargetCheck = engine.longBank.anyTargetCheck = true;
     aimSmoother (engine.weaveFade, r > 0.0005f ? 1.0f : 0.0f);
 
     float sumSquares = 0.0f;
@@ -551,6 +555,19 @@ using LongBank = StageBank<ChorusEngine::numLongStages>;
 const LaneTables<ShortBank::lanes, ShortBank::count> shortLanes (true);
 const LaneTables<LongBank::lanes, LongBank::count> longLanes (false);
 
+// Which stages must test their target delays every sample until the next control point: all
+// but those whose targets were found quiet while the Weave amount rests.
+template <typename Bank>
+void updateTargetChecks (Bank& bank, const float* live, bool settled) noexcept
+{
+    bank.anyTargetCheck = false;
+    for (int k = 0; k < Bank::lanes; ++k)
+    {
+        bank.targetCheck[k] = settled && bank.targetsQuiet[k] ? 0.0f : live[k];
+        bank.anyTargetCheck = bank.anyTargetCheck || bank.targetCheck[k] > 0.0f;
+    }
+}
+
 // Steps the modulator phases of every lane: p + inc, wrapped into 0..1 (increments are tiny).
 template <int lanes>
 inline void stepPhases (float* phase, const float* inc) noexcept
@@ -568,19 +585,20 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
 {
     constexpr int lanes = Bank::lanes;
     alignas (16) float frac[lanes], v0[lanes] {}, v1[lanes] {}, v2[lanes] {}, v3[lanes] {};
-    int index[lanes];
+    alignas (16) int shiftedIndex[lanes];
     for (int k = 0; k < lanes; ++k)
     {
-        int di = (int) d[k];
-        float f = d[k] - (float) di;
+        const int di = (int) d[k];
+        const float f = d[k] - (float) di;
         const bool shift = di >= 1;
         frac[k] = shift ? f + 1.0f : f;
-        index[k] = (bank.pos + (shift ? di - 1 : di)) & bank.mask;
+        shiftedIndex[k] = shift ? di - 1 : di;
     }
-    const float* base = bank.memory.data();
+    const float* base = bank.memory.data() + (size_t) firstLine * (size_t) bank.stride;
+    const int pos = bank.pos, mask = bank.mask, stride = bank.stride;
     for (int k = 0; k < Bank::count; ++k)
     {
-        const float* s = base + (size_t) (firstLine + k) * (size_t) bank.stride + (size_t) index[k];
+        const float* s = base + k * stride + ((pos + shiftedIndex[k]) & mask);
         v0[k] = s[0];
         v1[k] = s[1];
         v2[k] = s[2];
@@ -691,7 +709,6 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
     // sample inside the retarget threshold at both ends of the interval cannot start a crossfade
     // within it (the targets move monotonically with the interpolated LFO).
     const bool settled = ! engine.reactSlow.isSmoothing();
-    engine.weaveTargetsSettled = settled;
     const float quietLimit = juce::jmax (fs * 0.00025f, 1.0f) - 0.01f;
     auto quiet = [quietLimit] (const StageRef& st, float dA, float dB) {
         return st.fadeRemaining < 1.0f && std::abs (dA - st.delayA) < quietLimit && std::abs (dB - st.delayB) < quietLimit;
@@ -719,6 +736,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
                                          advancePhase (sb.phaseB[k], incB * K), next);
         setRamps (sb, k, a, b);
     }
+    updateTargetChecks (sb, shortLanes.live, settled);
 
     // Long stages: their phases are stepped after use.
     auto& lb = engine.longBank;
@@ -738,6 +756,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
         const auto b = longStageValues (st, k, advancePhase (lb.phaseA[k], incA * K), advancePhase (lb.phaseB[k], incB * K), next);
         setRamps (lb, k, a, b);
     }
+    updateTargetChecks (lb, longLanes.live, settled);
 }
 
 void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, float rfBlockGain, bool rfRamping,
@@ -821,18 +840,13 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float shortFade = (float) juce::jmax (1, (int) std::lround (fs * 0.045f));
     const float longFade = (float) juce::jmax (1, (int) std::lround (fs * 0.06f));
     const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
-    const bool targetsSettled = engine.weaveTargetsSettled;
 
     // Short bank. Targets only matter where no crossfade runs and they may cross the threshold.
     float accL = 0.0f, accR = 0.0f;
     {
-        alignas (16) float check[SL], tA[SL], tB[SL], inA[SL], inB[SL], A[SL], B[SL];
-        bool anyCheck = false;
-        for (int k = 0; k < SL; ++k)
-        {
-            check[k] = (targetsSettled && sb.targetsQuiet[k]) ? 0.0f : shortLanes.live[k];
-            anyCheck = anyCheck || check[k] > 0.0f;
-        }
+        alignas (16) float tA[SL], tB[SL], inA[SL], inB[SL], A[SL], B[SL];
+        const bool anyCheck = sb.anyTargetCheck;
+        const float* check = sb.targetCheck;
         if (anyCheck)
         {
             const float centreMix = 0.65f * w.a + 0.35f * w.c;
@@ -879,13 +893,9 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     {
         const float fbNow = engine.weaveFeedback.getCurrentValue();
         const float fbL = fbNow * engine.weaveFeedbackL, fbR = fbNow * engine.weaveFeedbackR;
-        alignas (16) float check[LL], tA[LL], tB[LL], inA[LL], inB[LL], A[LL], B[LL];
-        bool anyCheck = false;
-        for (int k = 0; k < LL; ++k)
-        {
-            check[k] = (targetsSettled && lb.targetsQuiet[k]) ? 0.0f : longLanes.live[k];
-            anyCheck = anyCheck || check[k] > 0.0f;
-        }
+        alignas (16) float tA[LL], tB[LL], inA[LL], inB[LL], A[LL], B[LL];
+        const bool anyCheck = lb.anyTargetCheck;
+        const float* check = lb.targetCheck;
         if (anyCheck)
             for (int k = 0; k < LL; ++k)
             {
