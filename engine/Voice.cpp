@@ -264,6 +264,83 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
     // Feedback rotation and drive follow the swirl stages; recomputed only when swirl moves.
     float lastSwirl = -1.0f, rs = 0.0f, rc = 1.0f, drive = 1.0f;
 
+    auto followDetune = [&] (float dPrime) {
+        if (dPrime == detuneKey)
+            return;
+        detuneKey = dPrime;
+        det = clamp01 (smoothstep (dPrime) * (22.0f * dPrime + 2.0f) / 24.0f);
+        spread = 0.15f + 0.85f * det;
+        det26 = det * 2.6f * msScale;
+        det16 = det * 1.6f * msScale;
+        det7 = det * 7.0f * msScale;
+        quadBias = juce::jlimit (0.0f, 0.35f, det * 0.28f);
+    };
+
+    // Tap mix: the delay modulation of each side, the tap offsets, and the smoothed side signal.
+    struct MixedTaps
+    {
+        float mL, mR, offL, offR, sideLfo;
+    };
+    auto mixTaps = [&] (const float* t, int w, float sw, const MacroStages& m, float& pushSign,
+                        Smoother& sideSmoother) -> MixedTaps {
+        const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
+        float modSide[2], offSide[2];
+        float g[4];
+        for (int k = 0; k < 4; ++k)
+            g[k] = t[k] * tapMix.gain[k];
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto& wn = tapMix.weight[side];
+            modSide[side] = (1.0f - q) * (g[0] * wn[0] + g[1] * wn[1]) + q * (g[2] * wn[2] + g[3] * wn[3]);
+            offSide[side] = (1.0f - q) * tapMix.offset01[side] + q * tapMix.offset23[side];
+        }
+        const float modL = modSide[0], modR = modSide[1];
+        const float mid = (modL + modR) * 0.5f;
+        const float sideLfo = (t[2] - t[3]) * 0.5f;
+        if (w != shapeKey || sw != shapeSwirlKey || det != shapeDetKey)
+        {
+            shapeKey = w;
+            shapeSwirlKey = sw;
+            shapeDetKey = det;
+            sideScale = baseDelayForWaveform (w) + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det;
+            stereoScale = (0.1f * m.m0 + stereoSpreadForWaveform (w) + 0.22f * m.m1 + 0.22f * det + 0.12f * quadAtStart)
+                          * msScale;
+        }
+        const float S = sideScale * sideLfo + (modL - modR) * 0.5f;
+        if (std::abs (S) > 0.00001f)
+            pushSign = S >= 0.0f ? 1.0f : -1.0f;
+        aimSmoother (sideSmoother, S);
+        const float Ss = sideSmoother.getNextValue();
+        return { juce::jlimit (-1.35f, 1.35f, mid + Ss), juce::jlimit (-1.35f, 1.35f, mid - Ss), offSide[0], offSide[1],
+                 sideLfo };
+    };
+
+    // Cross-coupled feedback: rotation and drive of the two line outputs, written back with the input.
+    auto feedBack = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float jumpGate,
+                         Smoother& feedbackSmoother) {
+        const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
+        const float fb = juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackSmoother.getNextValue()
+                                                         * (1.0f - 0.65f * jumpGate) * fbScale);
+        if (sw != lastSwirl)
+        {
+            lastSwirl = sw;
+            rs = juce::jlimit (0.1f, 0.22f, 0.12f + 0.04f * m.m2 + 0.06f * m.m3);
+            rc = std::sqrt (juce::jmax (1.0f - rs * rs, 0.0f));
+            drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
+        }
+        float xL = softClipCubic ((yR * rs + yL * rc) * drive);
+        float xR = softClipCubic ((yR * rc - yL * rs) * drive);
+        const float pk = juce::jmax (std::abs (xL), std::abs (xR)) * fb;
+        if (pk > 0.92f)
+        {
+            const float k = 0.92f / juce::jmax (pk, 0.000001f);
+            xL *= k;
+            xR *= k;
+        }
+        engine.mainLineL.write (inL * 0.85f + (inL + inR) * 0.075f + xL * fb);
+        engine.mainLineR.write (inR * 0.85f + (inL + inR) * 0.075f + xR * fb);
+    };
+
     int i = 0;
     // The steady case (no waveform morph, no Random shape, no swirl crossfade or drag): the same
     // arithmetic as the general loop below, with the smoothers in locals and the four taps side by
@@ -306,17 +383,7 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
             const float inL = sanitise (inLp[i], wetInputLimit);
             const float inR = sanitise (inRp[i], wetInputLimit);
 
-            const float dPrime = clamp01 (detuneS.getNextValue());
-            if (dPrime != detuneKey)
-            {
-                detuneKey = dPrime;
-                det = clamp01 (smoothstep (dPrime) * (22.0f * dPrime + 2.0f) / 24.0f);
-                spread = 0.15f + 0.85f * det;
-                det26 = det * 2.6f * msScale;
-                det16 = det * 1.6f * msScale;
-                det7 = det * 7.0f * msScale;
-                quadBias = juce::jlimit (0.0f, 0.35f, det * 0.28f);
-            }
+            followDetune (clamp01 (detuneS.getNextValue()));
             const float rateHz = juce::jlimit (0.01f, 50.0f, rateS.getNextValue());
 
             const float dep = depthS.getNextValue();
@@ -384,38 +451,9 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
 
             const float aux = sin2Pi (phase[0] + phaseShift) * det7;
 
-            const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
-            float modSide[2], offSide[2];
-            {
-                float g[4];
-                for (int k = 0; k < 4; ++k)
-                    g[k] = t[k] * tapMix.gain[k];
-                for (int side = 0; side < 2; ++side)
-                {
-                    const auto& wn = tapMix.weight[side];
-                    modSide[side] = (1.0f - q) * (g[0] * wn[0] + g[1] * wn[1]) + q * (g[2] * wn[2] + g[3] * wn[3]);
-                    offSide[side] = (1.0f - q) * tapMix.offset01[side] + q * tapMix.offset23[side];
-                }
-            }
-            const float modL = modSide[0], modR = modSide[1];
-            const float mid = (modL + modR) * 0.5f;
-            const float sideLfo = (t[2] - t[3]) * 0.5f;
-            if (w != shapeKey || sw != shapeSwirlKey || det != shapeDetKey)
-            {
-                shapeKey = w;
-                shapeSwirlKey = sw;
-                shapeDetKey = det;
-                sideScale = baseDelayForWaveform (w) + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det;
-                stereoScale = (0.1f * m.m0 + stereoSpreadForWaveform (w) + 0.22f * m.m1 + 0.22f * det + 0.12f * quadAtStart)
-                              * msScale;
-            }
-            const float S = sideScale * sideLfo + (modL - modR) * 0.5f;
-            if (std::abs (S) > 0.00001f)
-                randomPushSign = S >= 0.0f ? 1.0f : -1.0f;
-            aimSmoother (sideS, S);
-            const float Ss = sideS.getNextValue();
-            const float mL = juce::jlimit (-1.35f, 1.35f, mid + Ss);
-            const float mR = juce::jlimit (-1.35f, 1.35f, mid - Ss);
+            const auto mixed = mixTaps (t, w, sw, m, randomPushSign, sideS);
+            const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
+            const float offSide[2] = { mixed.offL, mixed.offR };
 
             const DelayInputs di { modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offSide[0], offSide[1],
                                    t[0], t[1], t[2], t[3], fs, minDelay, maxDelay };
@@ -459,28 +497,7 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
             outL[i] = yL * duck;
             outR[i] = yR * duck;
 
-            const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
-            const float fb = juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackS.getNextValue()
-                                                             * (1.0f - 0.65f * jumpGate) * fbScale);
-            if (sw != lastSwirl)
-            {
-                lastSwirl = sw;
-                rs = juce::jlimit (0.1f, 0.22f, 0.12f + 0.04f * m.m2 + 0.06f * m.m3);
-                rc = std::sqrt (juce::jmax (1.0f - rs * rs, 0.0f));
-                drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
-            }
-            float xL = softClipCubic ((yR * rs + yL * rc) * drive);
-            float xR = softClipCubic ((yR * rc - yL * rs) * drive);
-            const float pk = juce::jmax (std::abs (xL), std::abs (xR)) * fb;
-            if (pk > 0.92f)
-            {
-                const float k = 0.92f / juce::jmax (pk, 0.000001f);
-                xL *= k;
-                xR *= k;
-            }
-
-            engine.mainLineL.write (inL * 0.85f + (inL + inR) * 0.075f + xL * fb);
-            engine.mainLineR.write (inR * 0.85f + (inL + inR) * 0.075f + xR * fb);
+            feedBack (yL, yR, inL, inR, sw, m, jumpGate, feedbackS);
         }
 
         engine.detune = detuneS;
@@ -517,17 +534,7 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         const float inR = sanitise (inRp[i], wetInputLimit);
 
         // LFO rate, detune and morph for this sample.
-        const float dPrime = clamp01 (engine.detune.getNextValue());
-        if (dPrime != detuneKey)
-        {
-            detuneKey = dPrime;
-            det = clamp01 (smoothstep (dPrime) * (22.0f * dPrime + 2.0f) / 24.0f);
-            spread = 0.15f + 0.85f * det;
-            det26 = det * 2.6f * msScale;
-            det16 = det * 1.6f * msScale;
-            det7 = det * 7.0f * msScale;
-            quadBias = juce::jlimit (0.0f, 0.35f, det * 0.28f);
-        }
+        followDetune (clamp01 (engine.detune.getNextValue()));
         const float rateHz = juce::jlimit (0.01f, 50.0f, engine.lfoRateHz.getNextValue());
         const float morphValue = engine.morphing ? engine.morph.getNextValue() : 1.0f;
 
@@ -566,39 +573,9 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
             separatePair (t[2], t[3], 0.18f, -engine.randomPushSign);
         }
 
-        // Tap mix.
-        const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
-        float modSide[2], offSide[2];
-        {
-            float g[4];
-            for (int k = 0; k < 4; ++k)
-                g[k] = t[k] * tapMix.gain[k];
-            for (int side = 0; side < 2; ++side)
-            {
-                const auto& wn = tapMix.weight[side];
-                modSide[side] = (1.0f - q) * (g[0] * wn[0] + g[1] * wn[1]) + q * (g[2] * wn[2] + g[3] * wn[3]);
-                offSide[side] = (1.0f - q) * tapMix.offset01[side] + q * tapMix.offset23[side];
-            }
-        }
-        const float modL = modSide[0], modR = modSide[1];
-        const float mid = (modL + modR) * 0.5f;
-        const float sideLfo = (t[2] - t[3]) * 0.5f;
-        if (w != shapeKey || sw != shapeSwirlKey || det != shapeDetKey)
-        {
-            shapeKey = w;
-            shapeSwirlKey = sw;
-            shapeDetKey = det;
-            sideScale = baseDelayForWaveform (w) + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det;
-            stereoScale = (0.1f * m.m0 + stereoSpreadForWaveform (w) + 0.22f * m.m1 + 0.22f * det + 0.12f * quadAtStart)
-                          * msScale;
-        }
-        const float S = sideScale * sideLfo + (modL - modR) * 0.5f;
-        if (std::abs (S) > 0.00001f)
-            engine.randomPushSign = S >= 0.0f ? 1.0f : -1.0f;
-        aimSmoother (engine.sideMod, S);
-        const float Ss = engine.sideMod.getNextValue();
-        const float mL = juce::jlimit (-1.35f, 1.35f, mid + Ss);
-        const float mR = juce::jlimit (-1.35f, 1.35f, mid - Ss);
+        const auto mixed = mixTaps (t, w, sw, m, engine.randomPushSign, engine.sideMod);
+        const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
+        const float offSide[2] = { mixed.offL, mixed.offR };
 
         const DelayInputs di { modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offSide[0], offSide[1],
                                t[0], t[1], t[2], t[3], fs, minDelay, maxDelay };
@@ -690,29 +667,7 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         outL[i] = yL * duck;
         outR[i] = yR * duck;
 
-        // Cross-coupled feedback.
-        const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
-        const float fb = juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * engine.feedback.getNextValue()
-                                                         * (1.0f - 0.65f * jumpGate) * fbScale);
-        if (sw != lastSwirl)
-        {
-            lastSwirl = sw;
-            rs = juce::jlimit (0.1f, 0.22f, 0.12f + 0.04f * m.m2 + 0.06f * m.m3);
-            rc = std::sqrt (juce::jmax (1.0f - rs * rs, 0.0f));
-            drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
-        }
-        float xL = softClipCubic ((yR * rs + yL * rc) * drive);
-        float xR = softClipCubic ((yR * rc - yL * rs) * drive);
-        const float pk = juce::jmax (std::abs (xL), std::abs (xR)) * fb;
-        if (pk > 0.92f)
-        {
-            const float k = 0.92f / juce::jmax (pk, 0.000001f);
-            xL *= k;
-            xR *= k;
-        }
-
-        engine.mainLineL.write (inL * 0.85f + (inL + inR) * 0.075f + xL * fb);
-        engine.mainLineR.write (inR * 0.85f + (inL + inR) * 0.075f + xR * fb);
+        feedBack (yL, yR, inL, inR, sw, m, jumpGate, engine.feedback);
     }
 }
 

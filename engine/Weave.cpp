@@ -555,6 +555,34 @@ using LongBank = StageBank<ChorusEngine::numLongStages>;
 const LaneTables<ShortBank::lanes, ShortBank::count> shortLanes (true);
 const LaneTables<LongBank::lanes, LongBank::count> longLanes (false);
 
+// Adds the bank's stage outputs (reads A, B) into sumL, sumR: placement weights, A/B blend and the
+// stage level times gain; then moves the level glides and the control ramps on by one sample.
+template <typename Bank>
+inline void sumBank (Bank& bank, const float* A, const float* B, float gain, float& sumL, float& sumR) noexcept
+{
+    constexpr int lanes = Bank::lanes;
+    bank.level.advance();
+    alignas (16) float cL[lanes], cR[lanes];
+    for (int k = 0; k < lanes; ++k)
+    {
+        const float g = gain * bank.level.current[k];
+        const float e = bank.blend.value[k];
+        cL[k] = bank.weightL.value[k] * (A[k] + e * B[k]) * g;
+        cR[k] = bank.weightR.value[k] * (B[k] + e * A[k]) * g;
+    }
+    for (int k = 0; k < Bank::count; ++k)
+    {
+        sumL += cL[k];
+        sumR += cR[k];
+    }
+    bank.modA.advance();
+    bank.modB.advance();
+    bank.crossMix.advance();
+    bank.blend.advance();
+    bank.weightL.advance();
+    bank.weightR.advance();
+}
+
 // Which stages must test their target delays every sample until the next control point: all
 // but those whose targets were found quiet while the Weave amount rests.
 template <typename Bank>
@@ -865,27 +893,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         }
         stepBankLines (sb, tA, tB, anyCheck ? check : nullptr, thr, shortFade, N, inA, inB, A, B);
 
-        sb.level.advance();
-        const float shortGainNow = norm * rf;
-        alignas (16) float cL[SL], cR[SL];
-        for (int k = 0; k < SL; ++k)
-        {
-            const float sg = shortGainNow * sb.level.current[k];
-            const float e = sb.blend.value[k];
-            cL[k] = sb.weightL.value[k] * (A[k] + e * B[k]) * sg;
-            cR[k] = sb.weightR.value[k] * (B[k] + e * A[k]) * sg;
-        }
-        for (int k = 0; k < ShortBank::count; ++k)
-        {
-            accL += cL[k];
-            accR += cR[k];
-        }
-        sb.modA.advance();
-        sb.modB.advance();
-        sb.crossMix.advance();
-        sb.blend.advance();
-        sb.weightL.advance();
-        sb.weightR.advance();
+        sumBank (sb, A, B, norm * rf, accL, accR);
     }
 
     // Long bank.
@@ -911,26 +919,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         }
         stepBankLines (lb, tA, tB, anyCheck ? check : nullptr, thr, longFade, N, inA, inB, A, B);
 
-        lb.level.advance();
-        alignas (16) float cL[LL], cR[LL];
-        for (int k = 0; k < LL; ++k)
-        {
-            const float wt = rf * lb.level.current[k];
-            const float e = lb.blend.value[k];
-            cL[k] = lb.weightL.value[k] * (A[k] + e * B[k]) * wt;
-            cR[k] = lb.weightR.value[k] * (B[k] + e * A[k]) * wt;
-        }
-        for (int k = 0; k < LongBank::count; ++k)
-        {
-            lgL += cL[k];
-            lgR += cR[k];
-        }
-        lb.modA.advance();
-        lb.modB.advance();
-        lb.crossMix.advance();
-        lb.blend.advance();
-        lb.weightL.advance();
-        lb.weightR.advance();
+        sumBank (lb, A, B, rf, lgL, lgR);
     }
 
     if (engine.weaveIdleChunk && engine.weaveHold > 0)
