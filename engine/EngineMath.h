@@ -272,9 +272,11 @@ public:
     void prepare (int maxDelaySamples)
     {
         maxDelay = juce::jmax (1, maxDelaySamples);
-        const int size = juce::nextPowerOfTwo (maxDelay + 4);
-        if ((int) buffer.size() != size)
-            buffer.assign ((size_t) size, 0.0f);
+        size = juce::nextPowerOfTwo (maxDelay + 4);
+        // The ring is followed by a copy of its first three samples, so the neighbours of a read
+        // always sit side by side.
+        if ((int) buffer.size() != size + 3)
+            buffer.assign ((size_t) size + 3, 0.0f);
         mask = size - 1;
         reset();
     }
@@ -303,8 +305,8 @@ public:
                 f += 1.0f;
                 --di;
             }
-            const int i1 = readPos + di;
-            const float v1 = s[i1 & mask], v2 = s[(i1 + 1) & mask], v3 = s[(i1 + 2) & mask], v4 = s[(i1 + 3) & mask];
+            const float* p = s + ((readPos + di) & mask);
+            const float v1 = p[0], v2 = p[1], v3 = p[2], v4 = p[3];
             const float d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
             const float c1 = -d1 * d2 * d3 / 6.0f;
             const float c2 = d2 * d3 * 0.5f;
@@ -314,8 +316,8 @@ public:
         }
         else
         {
-            const int i1 = readPos + di;
-            const float v1 = s[i1 & mask], v2 = s[(i1 + 1) & mask];
+            const float* p = s + ((readPos + di) & mask);
+            const float v1 = p[0], v2 = p[1];
             result = v1 + f * (v2 - v1);
         }
 
@@ -327,12 +329,14 @@ public:
     void write (float x) noexcept
     {
         buffer[(size_t) writePos] = x;
+        if (writePos < 3)
+            buffer[(size_t) (size + writePos)] = x;
         writePos = (writePos - 1) & mask;
     }
 
 private:
     std::vector<float> buffer;
-    int mask = 0, readPos = 0, writePos = 0, maxDelay = 1;
+    int size = 1, mask = 0, readPos = 0, writePos = 0, maxDelay = 1;
 };
 
 using LagrangeDelay = FractionalDelay<true>;
