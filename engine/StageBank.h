@@ -31,6 +31,7 @@ struct LaneSmoother
     alignas (16) float step[lanes] {};
     alignas (16) float countdown[lanes] {}; // whole numbers
     int stepsToTarget = 0;
+    bool ramping = false; // some lane has a ramp in progress
 
     void reset (float fs, double seconds) noexcept
     {
@@ -59,17 +60,24 @@ struct LaneSmoother
         target[k] = v;
         countdown[k] = (float) stepsToTarget;
         step[k] = (target[k] - current[k]) / (float) stepsToTarget;
+        ramping = true;
     }
 
     // getNextValue of every lane; the values are in current.
     void advance() noexcept
     {
+        // At rest every lane holds its target, and a step changes nothing.
+        if (! ramping)
+            return;
+        float left = 0.0f;
         for (int k = 0; k < lanes; ++k)
         {
             const float c = countdown[k] > 0.0f ? countdown[k] - 1.0f : 0.0f;
             current[k] = c > 0.0f ? current[k] + step[k] : target[k];
             countdown[k] = c;
+            left += c;
         }
+        ramping = left > 0.0f;
     }
 };
 
