@@ -1,10 +1,17 @@
 #include "core/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/Rescale.h"
+
 #include <cfloat>
 #include <cmath>
 
 namespace
 {
+// Input samples are bounded to this, as the wet path bounds its own input (80 dB over full scale).
+constexpr float inputLimit = 10000.0f;
+
 bool tempoDiffers (double a, double b) noexcept
 {
     const double diff = std::abs (a - b);
@@ -250,11 +257,15 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
             juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, position), length);
 
     // A non-finite sample from the host is treated as silence, so it can never reach the
-    // output or lodge in a filter, delay line or smoother.
+    // output or lodge in a filter, delay line or smoother. A huge finite one (an upstream
+    // plug-in that blew up) is bounded as the wet path bounds its input, far above any real
+    // signal, so the dry path and the output filters cannot overflow either.
     for (int ch = 0; ch < channelCount; ++ch)
         for (int i = 0; i < length; ++i)
-            if (! std::isfinite (channels[ch][i]))
-                channels[ch][i] = 0.0f;
+        {
+            const float x = channels[ch][i];
+            channels[ch][i] = std::isfinite (x) ? juce::jlimit (-inputLimit, inputLimit, x) : 0.0f;
+        }
 
     const int dryChannels = juce::jmin (channelCount, bypassDryBuffer.getNumChannels());
     if (processingBypass)
@@ -282,23 +293,45 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
                 data[i] = lp.processSample (data[i]);
     }
 
+    // Looked for before the limiter, which turns a non-finite sample into silence and would
+    // hide a wet path or output filter that is stuck.
+    bool nonFinite = false;
+    for (int ch = 0; ch < channelCount; ++ch)
+        for (int i = 0; i < length; ++i)
+            nonFinite = nonFinite || ! std::isfinite (channels[ch][i]);
+
     minGain = juce::jmin (minGain, signalPath.applySafeLimiter (channels, channelCount, length));
 
+    // The last stage: nothing non-finite leaves it, whatever happened upstream. Once the bypass
+    // crossfade has ended the output is the dry input itself, not arithmetic on the wet sample.
     for (int i = 0; i < length; ++i)
     {
         const float u = processingBypass ? bypassGain.getNextValue() : 1.0f;
         for (int ch = 0; ch < channelCount; ++ch)
         {
             float out = channels[ch][i];
+            if (! std::isfinite (out))
+            {
+                nonFinite = true;
+                out = 0.0f;
+            }
             if (processingBypass && ch < dryChannels)
             {
                 const float dry = bypassDryBuffer.getSample (ch, i);
-                out = dry + (out - dry) * u;
+                out = u <= 0.0f ? dry : dry + (out - dry) * u;
             }
             channels[ch][i] = out;
             auto& peak = ch == 0 ? peakLeft : peakRight;
             peak = juce::jmax (peak, std::abs (out));
         }
+    }
+
+    // A non-finite value would stay in the filter, delay and limiter states for good: start
+    // them afresh instead.
+    if (nonFinite)
+    {
+        reset();
+        nonFiniteResets.fetch_add (1, std::memory_order_relaxed);
     }
 }
 
@@ -318,7 +351,9 @@ juce::AudioProcessorParameter* DravMOKAudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* DravMOKAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    // The host sees the rescaling editor; it owns and scales the plug-in window.
+    const auto rowFont = makeMontserratMediumFontNoFallback (18.0f);
+    return new qorRescale::Editor (*this, std::make_unique<DravMOKAudioProcessorEditor> (*this), "dravMOK", rowFont);
 }
 
 void DravMOKAudioProcessor::setSpaceDragging (int engineIndex, bool on) noexcept

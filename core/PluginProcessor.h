@@ -41,7 +41,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Hosts and validators expect the one program to have a name.
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -111,6 +112,9 @@ public:
     float getSampleRateValue() const noexcept { return sampleRate; }
     bool isMonoLayout() const noexcept { return monoLayout.load (std::memory_order_relaxed); }
     bool isOutputLowPassEnabled() const noexcept { return lowPassEnabled; }
+    // How often a non-finite sample in the wet path or the output stage made the audio thread
+    // clear the signal state (it would otherwise stay non-finite for good).
+    int getNonFiniteResetCount() const noexcept { return nonFiniteResets.load (std::memory_order_relaxed); }
 
     // Meter values published by the audio thread once per block; read the count first.
     std::atomic<float> sectionGainReductionDb[2] { 0.0f, 0.0f };
@@ -164,6 +168,7 @@ private:
     juce::AudioBuffer<float> bypassDryBuffer;
     int chunkSize = 0;
     juce::SmoothedValue<float> bypassGain { 1.0f };
+    std::atomic<int> nonFiniteResets { 0 };
 
     std::atomic<bool> asyncChangeRequested { false };
     std::atomic<int> stateChangeCount { 0 };

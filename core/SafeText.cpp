@@ -1,5 +1,7 @@
 #include "core/SafeText.h"
 
+#include <cstring>
+
 namespace dravmok
 {
 bool isWellFormedUtf8 (const void* data, size_t numBytes) noexcept
@@ -93,6 +95,174 @@ bool stringFromUtf8 (const void* data, size_t numBytes, juce::String& result)
     return true;
 }
 
+namespace
+{
+// Our documents are at most a few levels deep (state > slot text, parameters > PARAM); the
+// framework's parser recurses once per level, so a deeper text is refused before it gets there.
+constexpr int maxXmlNesting = 8;
+
+bool isXmlNameChar (juce::juce_wchar c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+           || c == ':' || c == '.';
+}
+
+bool isXmlSpace (juce::juce_wchar c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool startsWith (juce::String::CharPointerType p, const char* ascii) noexcept
+{
+    return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (ascii), (int) std::strlen (ascii)) == 0;
+}
+
+// p is at '&'. Accepts the five predefined entities and a character reference to a Unicode
+// scalar value, and moves past the ';'. Anything else (a name only a DOCTYPE could define, a
+// reference to a code point that would make ill-formed text) refuses the document.
+bool skipEntity (juce::String::CharPointerType& p) noexcept
+{
+    ++p;
+    for (const char* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+    {
+        const int length = (int) std::strlen (name);
+        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
+        {
+            p += length;
+            return true;
+        }
+    }
+
+    if (*p != '#')
+        return false;
+    ++p;
+    const bool hex = *p == 'x' || *p == 'X';
+    if (hex)
+        ++p;
+
+    juce::uint32 value = 0;
+    int digits = 0;
+    for (;; ++p)
+    {
+        const int d = hex ? juce::CharacterFunctions::getHexDigitValue (*p) : (*p >= '0' && *p <= '9' ? (int) (*p - '0') : -1);
+        if (d < 0)
+            break;
+        if (++digits > (hex ? 6 : 7))
+            return false;
+        value = value * (hex ? 16u : 10u) + (juce::uint32) d;
+    }
+    if (digits == 0 || *p != ';')
+        return false;
+    ++p;
+    return value > 0 && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
+}
+
+// One linear walk that accepts plain markup only: elements with quoted attributes, text, the
+// predefined entities and comments, nested at most maxXmlNesting deep. Refused: any other "<!"
+// (DOCTYPE, ENTITY, CDATA), processing instructions, raw '<' in attribute values and anything
+// the framework would read in a way this walk does not follow. On what it accepts, the walk and
+// the framework's parser see the same tags, so its depth is the parser's recursion depth.
+bool isPlainShallowMarkup (juce::String::CharPointerType p) noexcept
+{
+    int depth = 0;
+    for (;;)
+    {
+        const auto c = *p;
+        if (c == 0)
+            return true;
+        if (c == '&')
+        {
+            if (! skipEntity (p))
+                return false;
+            continue;
+        }
+        if (c != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (p[1] == '!')
+        {
+            if (! startsWith (p, "<!--"))
+                return false;
+            p += 4;
+            const int end = p.indexOf (juce::CharPointer_ASCII ("-->"));
+            if (end < 0)
+                return false;
+            p += end + 3;
+            continue;
+        }
+        if (p[1] == '?')
+            return false;
+        if (p[1] == '/')
+        {
+            const int end = p.indexOf ((juce::juce_wchar) '>');
+            if (end < 0)
+                return false;
+            p += end + 1;
+            depth = juce::jmax (0, depth - 1);
+            continue;
+        }
+
+        ++p;
+        if (! isXmlNameChar (*p))
+            return false;
+        while (isXmlNameChar (*p))
+            ++p;
+
+        for (;;)
+        {
+            while (isXmlSpace (*p))
+                ++p;
+            if (*p == '/' && p[1] == '>')
+            {
+                p += 2;
+                break;
+            }
+            if (*p == '>')
+            {
+                ++p;
+                if (++depth > maxXmlNesting)
+                    return false;
+                break;
+            }
+
+            if (! isXmlNameChar (*p))
+                return false;
+            while (isXmlNameChar (*p))
+                ++p;
+            while (isXmlSpace (*p))
+                ++p;
+            if (*p != '=')
+                return false;
+            ++p;
+            while (isXmlSpace (*p))
+                ++p;
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++p;
+            while (*p != quote)
+            {
+                if (*p == 0 || *p == '<')
+                    return false;
+                if (*p == '&')
+                {
+                    if (! skipEntity (p))
+                        return false;
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+            ++p;
+        }
+    }
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
     // Processing instructions and comments may lead the document; after the root element starts,
@@ -113,7 +283,7 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
         p += end + (instruction ? 2 : 3);
     }
 
-    if (p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0)
+    if (! isPlainShallowMarkup (p))
         return {};
     return juce::parseXML (text);
 }

@@ -21,7 +21,10 @@ double readDoubleValue (const juce::String& text);
 bool stringFromUtf8 (const void* data, size_t numBytes, juce::String& result);
 
 // Parses XML text. Refuses a processing instruction ("<?...?>") anywhere but before the root
-// element: the framework's parser never returns from one followed by text inside an element.
+// element (the framework's parser never returns from one followed by text inside an element),
+// any "<!" but a comment (the parser expands DOCTYPE entities recursively without limit), entities
+// other than the predefined ones and character references, and nesting deeper than our documents
+// have (the parser recurses once per level, so a deep text would overflow the stack).
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
 // The framework's binary XML form (as hosts store plug-in state), refusing ill-formed text.

@@ -11,6 +11,13 @@ using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
 constexpr float shelfQ = 0.7071f;
 
+// A shelf or peak designed at or above Nyquist has poles outside the unit circle, and the host
+// may pick any rate; the fixed design frequencies stay below it (unchanged at 44.1 kHz and up).
+float belowNyquist (float hz, float fs) noexcept
+{
+    return juce::jmin (hz, 0.45f * fs);
+}
+
 float wowDelay (float ms, float fs, int maxWow) noexcept
 {
     return juce::jlimit (1.0f, (float) juce::jmax (1, maxWow - 1), fs * ms / 1000.0f);
@@ -33,12 +40,12 @@ void DravMOKSignalPath::prepareGlobalStages (double rate)
     // values into existing objects.
     for (int ch = 0; ch < 2; ++ch)
     {
-        depthShelf[ch].coefficients = Coefficients::makeLowShelf (rate, 95.0f, shelfQ, 1.0f);
-        tiltLowShelf[ch].coefficients = Coefficients::makeLowShelf (rate, 800.0f, shelfQ, 1.0f);
-        tiltHighShelf[ch].coefficients = Coefficients::makeHighShelf (rate, 800.0f, shelfQ, 1.0f);
-        vintageLowShelf[ch].coefficients = Coefficients::makeLowShelf (rate, 90.0f, shelfQ, 1.0f);
-        vintageHighShelf[ch].coefficients = Coefficients::makeHighShelf (rate, 5000.0f, shelfQ, 1.0f);
-        saturationPeak[ch].coefficients = Coefficients::makePeakFilter (rate, 1500.0f, shelfQ, 1.0f);
+        depthShelf[ch].coefficients = Coefficients::makeLowShelf (rate, belowNyquist (95.0f, fs), shelfQ, 1.0f);
+        tiltLowShelf[ch].coefficients = Coefficients::makeLowShelf (rate, belowNyquist (800.0f, fs), shelfQ, 1.0f);
+        tiltHighShelf[ch].coefficients = Coefficients::makeHighShelf (rate, belowNyquist (800.0f, fs), shelfQ, 1.0f);
+        vintageLowShelf[ch].coefficients = Coefficients::makeLowShelf (rate, belowNyquist (90.0f, fs), shelfQ, 1.0f);
+        vintageHighShelf[ch].coefficients = Coefficients::makeHighShelf (rate, belowNyquist (5000.0f, fs), shelfQ, 1.0f);
+        saturationPeak[ch].coefficients = Coefficients::makePeakFilter (rate, belowNyquist (1500.0f, fs), shelfQ, 1.0f);
         for (auto* f : { &depthShelf[ch], &tiltLowShelf[ch], &tiltHighShelf[ch], &vintageLowShelf[ch],
                          &vintageHighShelf[ch], &saturationPeak[ch] })
             f->reset();
@@ -149,7 +156,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             depthCountdown = 16;
             if (std::abs (dB - lastDepthDb) > 0.05f)
             {
-                const auto c = ArrayCoefficients::makeLowShelf (fs, 95.0f, shelfQ, std::pow (10.0f, dB / 20.0f));
+                const auto c = ArrayCoefficients::makeLowShelf (fs, belowNyquist (95.0f, fs), shelfQ, std::pow (10.0f, dB / 20.0f));
                 *depthShelf[0].coefficients = c;
                 *depthShelf[1].coefficients = c;
                 lastDepthDb = dB;
@@ -171,8 +178,8 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             tiltCountdown = 8;
             if (std::abs (t - lastTiltDb) > 0.01f || rateMoved)
             {
-                const auto lo = ArrayCoefficients::makeLowShelf (fs, 800.0f, shelfQ, std::pow (10.0f, -t / 20.0f));
-                const auto hi = ArrayCoefficients::makeHighShelf (fs, 800.0f, shelfQ, std::pow (10.0f, t / 20.0f));
+                const auto lo = ArrayCoefficients::makeLowShelf (fs, belowNyquist (800.0f, fs), shelfQ, std::pow (10.0f, -t / 20.0f));
+                const auto hi = ArrayCoefficients::makeHighShelf (fs, belowNyquist (800.0f, fs), shelfQ, std::pow (10.0f, t / 20.0f));
                 *tiltLowShelf[0].coefficients = lo;
                 *tiltLowShelf[1].coefficients = lo;
                 *tiltHighShelf[0].coefficients = hi;
@@ -254,14 +261,14 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 vintageCountdown = 16;
                 if (std::abs (lg - lastVintageLowGain) > 0.0005f)
                 {
-                    const auto c = ArrayCoefficients::makeLowShelf (fs, 90.0f, shelfQ, lg);
+                    const auto c = ArrayCoefficients::makeLowShelf (fs, belowNyquist (90.0f, fs), shelfQ, lg);
                     *vintageLowShelf[0].coefficients = c;
                     *vintageLowShelf[1].coefficients = c;
                     lastVintageLowGain = lg;
                 }
                 if (std::abs (hg - lastVintageHighGain) > 0.0005f)
                 {
-                    const auto c = ArrayCoefficients::makeHighShelf (fs, 5000.0f, shelfQ, hg);
+                    const auto c = ArrayCoefficients::makeHighShelf (fs, belowNyquist (5000.0f, fs), shelfQ, hg);
                     *vintageHighShelf[0].coefficients = c;
                     *vintageHighShelf[1].coefficients = c;
                     lastVintageHighGain = hg;
@@ -319,7 +326,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                     satCountdown = 16;
                     if (std::abs (5.0f * t - lastSatPeakDb) > 0.05f)
                     {
-                        const auto c = ArrayCoefficients::makePeakFilter (fs, 1500.0f, shelfQ, std::pow (10.0f, 5.0f * t / 20.0f));
+                        const auto c = ArrayCoefficients::makePeakFilter (fs, belowNyquist (1500.0f, fs), shelfQ, std::pow (10.0f, 5.0f * t / 20.0f));
                         *saturationPeak[0].coefficients = c;
                         *saturationPeak[1].coefficients = c;
                         lastSatPeakDb = 5.0f * t;

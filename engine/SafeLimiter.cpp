@@ -75,9 +75,12 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const float x = channels[ch][i];
-            const float y = juce::jlimit (-limiterClip, limiterClip, x * limiterGain);
+            float y = juce::jlimit (-limiterClip, limiterClip, x * limiterGain);
+            if (y != y)
+                y = 0.0f; // not-a-number passes the clamp; infinity times a zero gain gives one
             // Fully enabled, take y itself so rounding can never lift a sample past the clip.
-            channels[ch][i] = e >= 1.0f ? y : x + (y - x) * e;
+            const float out = e >= 1.0f ? y : x + (y - x) * e;
+            channels[ch][i] = std::isfinite (out) ? out : y;
         }
     }
     return result;

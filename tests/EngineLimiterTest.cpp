@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -122,4 +123,25 @@ TEST (EngineLimiter, SwitchingToAggroShortensRecoveryWithoutAJump)
     for (size_t i = 1; i < out.size(); ++i)
         ASSERT_LT (std::abs (out[i] - out[i - 1]), 0.01f) << i;
     EXPECT_GT (out.back(), 0.5f * 0.999f); // recovered within 100 ms, which Safe would take seconds for
+}
+
+TEST (EngineLimiter, NonFiniteSamplesNeverPass)
+{
+    const auto signal = [] (int, int i)
+    {
+        if (i % 7 == 0) return std::numeric_limits<float>::quiet_NaN();
+        if (i % 11 == 0) return std::numeric_limits<float>::infinity();
+        if (i % 13 == 0) return -std::numeric_limits<float>::infinity();
+        return sineAt (440.0, 0.5f, i);
+    };
+    // Fully enabled, and while fading in from "Off" (the enable amount between 0 and 1).
+    for (int startMode : { 1, 0 })
+    {
+        LimiterRig rig (startMode);
+        rig.setMode (1);
+        std::vector<float> out;
+        rig.run (0.05, signal, &out);
+        for (float y : out)
+            ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= clip) << y << " from mode " << startMode;
+    }
 }

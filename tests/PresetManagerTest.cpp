@@ -266,3 +266,51 @@ TEST (PlatformPaths, ApplicationDataFolderComesFromTheEnvironment)
         EXPECT_EQ (platform::getApplicationDataFolder(), juce::File());
     }
 }
+
+TEST (PlatformPaths, OddConfigurationRootsFallBackToHome)
+{
+    ScratchFolder scratch;
+    const auto home = scratch / "home";
+    ASSERT_TRUE (home.createDirectory());
+    const auto aFile = scratch / "file";
+    ASSERT_TRUE (aFile.replaceWithText ("x"));
+    const auto loop = scratch / "loop";
+    ASSERT_EQ (symlink (loop.getFullPathName().toRawUTF8(), loop.getFullPathName().toRawUTF8()), 0);
+    const auto toRoot = scratch / "toRoot";
+    ASSERT_EQ (symlink ("/", toRoot.getFullPathName().toRawUTF8()), 0);
+    const auto fallback = home.getChildFile (".config");
+    const auto base = scratch.get().getFullPathName();
+
+    struct Case { juce::String value; juce::File expected; };
+    const Case cases[] = {
+        { "//", fallback },
+        { "///", fallback },
+        { "/./", fallback },
+        { "/..", fallback },
+        { "/tmp/..", fallback },
+        { "/a/../", fallback },
+        { "relative", fallback },
+        { "", fallback },
+        { aFile.getFullPathName(), fallback },
+        { loop.getFullPathName(), fallback },
+        { toRoot.getFullPathName(), fallback },
+        { base + "/./cfg/../cfg2", scratch / "cfg2" },   // not there yet: made when needed
+        { "/" + base + "//home", home },
+    };
+    ScopedEnvironment homeVariable ("HOME", home.getFullPathName().toRawUTF8());
+    for (const auto& c : cases)
+    {
+        ScopedEnvironment config ("XDG_CONFIG_HOME", c.value.toRawUTF8());
+        EXPECT_EQ (platform::getApplicationDataFolder().getFullPathName(), c.expected.getFullPathName()) << c.value;
+    }
+
+    // HOME is judged the same way, and so is its ".config".
+    ScopedEnvironment config ("XDG_CONFIG_HOME", nullptr);
+    for (const char* value : { "//", "/..", "/./" })
+    {
+        ScopedEnvironment badHome ("HOME", value);
+        EXPECT_EQ (platform::getApplicationDataFolder(), juce::File()) << value;
+    }
+    ASSERT_TRUE (fallback.replaceWithText ("not a folder"));
+    EXPECT_EQ (platform::getApplicationDataFolder(), juce::File());
+}

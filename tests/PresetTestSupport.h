@@ -3,6 +3,7 @@
 // Small fixtures shared by the preset-library tests: a bare processor that owns the real
 // parameter layout, and a scratch folder that is removed again.
 #include "core/Parameters.h"
+#include "support/BareProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,30 +14,12 @@
 
 namespace dravmok::testing
 {
-class ParameterHost : public juce::AudioProcessor
+class ParameterHost : public testkit::BareProcessor
 {
 public:
     ParameterHost() : state (*this, nullptr, "DravMOKParams", createParameterLayout()) {}
 
     juce::AudioProcessorValueTreeState state;
-
-    const juce::String getName() const override { return "host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     float plain (const juce::String& id) const { return state.getRawParameterValue (id)->load(); }
 

@@ -53,7 +53,7 @@ TEST (ProcessorLifeCycle, IdentityAndHostFacingAnswers)
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_EQ (p.getProgramName (0), "Default"); // validators refuse an unnamed program
     EXPECT_TRUE (p.isStateA());
     EXPECT_EQ (p.getLatencySamples(), 0);
 }

@@ -101,3 +101,74 @@ TEST (SafeText, ProcessingInstructionsOnlyBeforeTheRoot)
     const char text[] = "<DravMOKState><?x?>a</DravMOKState>";
     EXPECT_TRUE (chunkLeavesStateUntouched (p, binaryXml (text, sizeof (text) - 1)));
 }
+
+namespace
+{
+const char* const entityBomb
+    = "<!DOCTYPE DravMOKParams [ <!ENTITY a \"xx&a;\"> ]><DravMOKParams><PARAM id=\"mix\" value=\"&a;\"/></DravMOKParams>";
+
+juce::String nested (int levels)
+{
+    juce::String text;
+    text.preallocateBytes ((size_t) levels * 8);
+    for (int i = 0; i < levels; ++i)
+        text << "<a>";
+    for (int i = 0; i < levels; ++i)
+        text << "</a>";
+    return text;
+}
+} // namespace
+
+TEST (SafeText, MarkupTable)
+{
+    struct Case { juce::String text; bool accepted; };
+    const Case cases[] = {
+        { entityBomb, false },
+        { "<!DOCTYPE a><a/>", false },
+        { "<!-- c --><!DOCTYPE a SYSTEM \"/etc/passwd\"><a>&x;</a>", false },
+        { "<a><!ENTITY b \"c\"></a>", false },
+        { "<a><![CDATA[x]]></a>", false },
+        { "<a x=\"&b;\"/>", false },                  // an entity only a DOCTYPE could define
+        { "<a>&#0;</a>", false },
+        { "<a>&#x110000;</a>", false },
+        { "<a>&#xD800;</a>", false },
+        { "<a>&#12345678;</a>", false },
+        { "<a>&amp</a>", false },
+        { "<D>at<m>a&#x", false },                    // the framework's reader steps past the end
+        { "<a x=\"&#x", false },
+        { "<a x=\"<b>\"/>", false },
+        { "<a x=b/>", false },
+        { "<a \"x\"><b><c/></b></a>", false },
+        { nested (9), false },
+        { nested (100000), false },
+        { nested (8), true },
+        { "<a x='1' y = \"&amp;&LT;&gt;&quot;&apos;&#10;&#x41;\">t &amp; u > v<b/><!-- <!DOCTYPE --></a>", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (dravmok::parseXmlText (c.text) != nullptr, c.accepted) << c.text.substring (0, 80);
+
+    const auto xml = dravmok::parseXmlText (cases[std::size (cases) - 1].text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("y"), "&<>\"'\nA");
+}
+
+TEST (SafeText, EntityBombAndDeepNestingLeaveTheInstanceUntouched)
+{
+    DravMOKAudioProcessor p;
+    const auto bomb = juce::String (entityBomb).toStdString();
+    EXPECT_TRUE (chunkLeavesStateUntouched (p, binaryXml (bomb.data(), bomb.size())));
+    const auto deep = ("<DravMOKParams>" + nested (100000) + "</DravMOKParams>").toStdString();
+    EXPECT_TRUE (chunkLeavesStateUntouched (p, binaryXml (deep.data(), deep.size())));
+
+    // Hidden in a slot block of a current document: that slot is refused like any bad slot.
+    const auto slot = binaryXml (bomb.data(), bomb.size());
+    const auto state = ("<DravMOKState><STATE_A>" + slot.toBase64Encoding() + "</STATE_A><STATE_B>"
+                        + slot.toBase64Encoding() + "</STATE_B></DravMOKState>").toStdString();
+    EXPECT_TRUE (chunkLeavesStateUntouched (p, binaryXml (state.data(), state.size())));
+
+    // And as a preset file.
+    auto* presets = p.getPresetManager();
+    const auto file = presets->getUserFolder().getChildFile ("Bomb.qor");
+    ASSERT_TRUE (file.replaceWithText (entityBomb));
+    EXPECT_FALSE (presets->loadPresetFile (file));
+}

@@ -2,7 +2,9 @@
 # Runs the whole test suite from a fresh checkout: installs what is needed, builds Release and
 # runs every test (the host tests load the built VST3 bundle); builds again with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs the product tests and a short run of
-# each fuzzer there; then runs the concurrency test under ThreadSanitizer.
+# each fuzzer there; then runs the concurrency test under ThreadSanitizer. Every product test
+# runs headless; the RealWindow suites, which need a desktop window, run again under Xvfb in
+# both the Release and the sanitizer runs (one CTest entry, see tests/CMakeLists.txt).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/deps.sh"

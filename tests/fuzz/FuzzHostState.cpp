@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the host-state reader: it must never crash, and afterwards the
-// instance must still hold a complete, readable state.
+// instance must still hold a complete, readable state. The reader runs on a small stack, as on
+// a host's worker thread.
+#include "SmallStack.h"
 #include "core/PluginProcessor.h"
 
 #include <cstdint>
@@ -13,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& processor = *instance;
     juce::ignoreUnused (juceRuntime);
 
-    processor.setStateInformation (data, (int) std::min (size, (size_t) 1 << 20));
+    auto restore = [&] { processor.setStateInformation (data, (int) std::min (size, (size_t) 1 << 20)); };
+    runOnSmallStack (restore);
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);

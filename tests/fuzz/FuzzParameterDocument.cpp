@@ -1,5 +1,7 @@
 // Feeds arbitrary text as a parameter document to the strict check and to completion: no crash,
-// and a document that passes the check completes to exactly one PARAM per parameter.
+// and a document that passes the check completes to exactly one PARAM per parameter. The parser
+// runs on a small stack, as on a host's worker thread.
+#include "SmallStack.h"
 #include "core/ParameterDocument.h"
 #include "core/PluginProcessor.h"
 #include "core/SafeText.h"
@@ -19,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::String text;
     if (! dravmok::stringFromUtf8 (data, size, text))
         return 0; // the product refuses ill-formed text before parsing
-    const auto xml = dravmok::parseXmlText (text);
+    std::unique_ptr<juce::XmlElement> xml;
+    auto parse = [&] { xml = dravmok::parseXmlText (text); };
+    runOnSmallStack (parse);
     if (xml == nullptr)
         return 0;
 

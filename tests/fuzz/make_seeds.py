@@ -41,11 +41,19 @@ state = ('<DravMOKState isStateA="0" controlsLocked="1" uiShortcutsEnabled="1" g
     base64.b64encode(binary_xml(doc_a)).decode(), base64.b64encode(binary_xml(doc_b)).decode(),
     base64.b64encode(rec).decode(), base64.b64encode(struct.pack("<38f", *([0.25] * 38))).decode())
 
+bomb = ('<!DOCTYPE DravMOKParams [ <!ENTITY a "xx&a;"> ]>'
+        '<DravMOKParams><PARAM id="mix" value="&a;"/></DravMOKParams>')
+nested = "<DravMOKParams>" + "<a>" * 5000 + "</a>" * 5000 + "</DravMOKParams>"
+
 write("FuzzHostState", "current", binary_xml(state))
+write("FuzzHostState", "doctype", binary_xml(bomb))
+write("FuzzHostState", "nested", binary_xml(nested))
 write("FuzzHostState", "legacy", binary_xml(doc_a))
 write("FuzzBaselineRecord", "current", rec)
 write("FuzzBaselineRecord", "legacy", struct.pack("<38f", *([0.5] * 38)))
 write("FuzzBaselineRecord", "partial", record([("mix", 0.25), ("unknown", 0.1), ("mix", 0.25)]))
 write("FuzzParameterDocument", "partial", doc_a)
+write("FuzzParameterDocument", "doctype", bomb)
+write("FuzzParameterDocument", "nested", nested)
 write("FuzzParameterDocument", "full", "<DravMOKParams>" + params([(n, "0") for n in tracked]) + "</DravMOKParams>")
 write("FuzzParameterDocument", "duplicates", "<DravMOKParams>" + params([("mix", "0.5"), ("mix", "0.50")]) + "</DravMOKParams>")

@@ -1,0 +1,278 @@
+#pragma once
+
+#include "core/MessageThreadPoller.h"
+#include "core/PluginProcessor.h"
+#include "toolkit/AaxAutomation.h"
+#include "toolkit/AnimatedTextButton.h"
+#include "toolkit/BarButton.h"
+#include "toolkit/BpmAttachment.h"
+#include "toolkit/InteractiveSlider.h"
+#include "toolkit/LookAndFeels.h"
+#include "toolkit/Overlays.h"
+#include "toolkit/Rescale.h"
+#include "toolkit/ShortcutPreference.h"
+#include "toolkit/WidthRangeSlider.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace dravmok
+{
+class PresetManager;
+}
+
+// One preset the window knows of.
+struct PresetListEntry
+{
+    juce::String path;
+    juce::String name;
+    bool isFactory = false;
+};
+
+class DravMOKAudioProcessorEditor;
+
+// The order in which "<" and ">" step through the presets.
+juce::StringArray buildPresetNavigationOrder (DravMOKAudioProcessorEditor& editor);
+
+// The plug-in window: an 848 x 640 canvas that the rescaling editor scales. It reaches the
+// processor only through its public operations and the parameter state.
+class DravMOKAudioProcessorEditor : public qorAaxAutomation::Editor,
+                                    public juce::ComponentListener,
+                                    public juce::Button::Listener,
+                                    public juce::ChangeListener,
+                                    public juce::AudioProcessorValueTreeState::Listener,
+                                    public juce::AsyncUpdater
+{
+public:
+    static constexpr int baseWidth = 848;
+    static constexpr int baseHeight = 640;
+
+    enum CommandIds
+    {
+        commandToggleInfoPanel = 65233,
+        commandSwitchSlot = 65234,
+        commandToggleBypass = 65235,
+        commandCopySlotAcross = 65236,
+        commandOpenPresetBrowser = 65242,
+        commandNextPreset = 65243,
+        commandPreviousPreset = 65244,
+        commandManual = 65245
+    };
+
+    explicit DravMOKAudioProcessorEditor (DravMOKAudioProcessor&);
+    ~DravMOKAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override {}
+    void mouseDown (const juce::MouseEvent&) override;
+    void paintOverChildren (juce::Graphics&) override {}
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    void handleCommandMessage (int commandId) override;
+
+    void componentVisibilityChanged (juce::Component&) override;
+    void componentBeingDeleted (juce::Component&) override;
+    void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    // Refresh functions.
+    void refreshLockAndRandomButtons();
+    void showVintage (int on);
+    void showSafeLimiterMode (int mode);
+    void showSaturationMode (BarButton& button, const juce::String& prefix, int mode);
+    void showFilterTopology();
+    void applyDeveloperPanelVisibility();
+    void refreshTimeCaptions();
+    void showWaveformCaption (AnimatedDravMOKTextButton& display, float value);
+    void refreshWaveformDisplays();
+    void refreshWidthSection();
+    void refreshLayerOrder();
+    void releaseMenuHoverLock();
+    void refreshPresetBarHover();
+    bool isTextEditorFocused() const;
+    void onInfoToggleClicked();
+    void showHelpPanel (bool show);
+    void refreshShortcutsButton();
+    void onShortcutPreferenceChanged() { refreshShortcutsButton(); }
+
+    // Rate binding between the free and the tempo-locked rate parameters.
+    juce::String getRateParameterId (int engine) const;
+    void bindRateSlider (int engine);
+    void onTimeModeToggled (const juce::String& timeParameterId, bool engineOne);
+
+    // Preset browser, flows and the A/B menu. The browser, the preset flows and the A/B menu are
+    // entry points here until those parts of the window are built.
+    void refreshPresetList();
+    void updatePresetDisplay();
+    void togglePresetMenu();
+    void showPresetMenu();
+    void closePresetMenu();
+    void closeStateMenu();
+    void showStateMenu (int slot);
+    void loadPreset (const juce::String& path);
+    void playSlotFlash (int slot);
+
+    // The dialog hosts shown over the window, oldest first; the window owns them while shown.
+    juce::Component* pushOverlay (std::unique_ptr<juce::Component> host);
+    void removeOverlay (juce::Component* host);
+
+    // Where the MANUAL and WEBSITE buttons lead (set from the build).
+    static juce::String getManualAddress();
+    static juce::String getWebsiteAddress();
+
+    //==============================================================================
+    // Read by tests and the snapshot tool.
+    bool isClosingNow() const noexcept { return isClosing; }
+    int getOpenOverlayCount() const noexcept { return openOverlayCount.load(); }
+    DravMOKAudioProcessor& getProcessor() noexcept { return processor; }
+
+    struct Controls;
+    Controls& getControls() noexcept { return *controls; }
+
+    // The output level meter and the two gain-reduction meters (owned, never shown).
+    class DravMOKLEDBar;
+    class DravMOKGRBar;
+
+private:
+    friend struct Controls;
+    friend void showWaveformMenu (DravMOKAudioProcessorEditor&, AnimatedDravMOKTextButton&, const juce::String&);
+
+    void makeSliderAttachment (InteractiveSlider& slider, const juce::String& parameterId);
+    void makeButtonAttachment (juce::Button& button, const juce::String& parameterId);
+    void installValueTexts();
+    void stepPreset (int delta);
+    void stepWaveform (const juce::String& parameterId);
+    void toggleParameterGesture (const juce::String& parameterId, float newValue);
+    void flashButton (BarButton& button);
+    void setCustomPanelColours (BarButton& button, juce::Colour fill, juce::Colour text, juce::Colour hover);
+    void fadeInfoPanel (bool show);
+    void bringTopOverlayToFront();
+    juce::RangedAudioParameter* parameter (const juce::String& id) const;
+    float rawValue (const juce::String& id, float fallback = 0.0f) const;
+
+    //==============================================================================
+    qorNIX::rt::MessageThreadPoller editorPoller;
+    std::vector<std::unique_ptr<juce::Component>> overlayStack;
+    std::atomic<int> openOverlayCount { 0 };
+    juce::Component::SafePointer<juce::Component> topOverlay;
+    dravmok::PresetManager* presetManager = nullptr;
+    std::vector<PresetListEntry> presetList;
+    bool presetListLoaded = false;
+    std::map<juce::String, bool> presetFolderExpanded;
+    juce::uint32 presetMenuReopenTime = 0;
+    juce::Component::SafePointer<juce::CallOutBox> presetCallout;
+    juce::Component::SafePointer<juce::CallOutBox> stateCallout;
+    std::unique_ptr<juce::LookAndFeel> calloutLookAndFeel;
+    bool isClosing = false;
+    DravMOKAudioProcessor& processor;
+    juce::Image backgroundImage, backgroundImageCopy;
+    std::unique_ptr<SoftenBackgroundLayer> backgroundLayer;
+    qorUiShortcuts::Subscription shortcutSubscription;
+    std::atomic<bool> bypassChanged { false };
+    std::atomic<bool> bypassOnState { false };
+    int lastStateChangeCount = 0;
+
+    std::unique_ptr<Controls> controls;
+
+    bool developerPanelShown = false;
+    bool shownMonoState = false;
+    bool shownBypassState = false;
+    bool shownVintageToggle = false;
+
+    // Rate binding per engine.
+    std::array<std::unique_ptr<juce::SliderParameterAttachment>, 2> rateAttachments;
+    std::array<std::unique_ptr<DravBpmAttachment>, 2> rateBpmAttachments;
+    std::array<juce::String, 2> boundRateIds;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (DravMOKAudioProcessorEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravMOKAudioProcessorEditor)
+};
+
+#include "editor/Meters.h"
+
+// The window's children, in declaration order; named as the window shows them.
+struct DravMOKAudioProcessorEditor::Controls
+{
+    explicit Controls (DravMOKAudioProcessor& processor);
+    DravMOKAudioProcessor& processorRef;
+
+    BarButton previousButton { "<", makeMontserratMediumFontNoFallback (18.0f) };
+    BarButton presetDisplay { "presetDisplay", makeMontserratMediumFontNoFallback (17.0f) };
+    BarButton nextButton { ">", makeMontserratMediumFontNoFallback (18.0f) };
+    BarButton slotAButton { "A", makeMontserratMediumFontNoFallback (18.0f) };
+    BarButton slotBButton { "B", makeMontserratMediumFontNoFallback (18.0f) };
+    BarButton infoButton { "+", makeMontserratMediumFontNoFallback (23.0f) };
+    BarButton bypassButton { "BYP", makeMontserratMediumFontNoFallback (18.0f) };
+
+    InfoPanel infoPanel;
+    InfoPanel developerPanel;
+    BarButton lockButton { "LOCK", makeMontserratMediumFontNoFallback (15.0f) };
+    BarButton randomButton { "RANDO", makeMontserratMediumFontNoFallback (15.0f) };
+    BarButton vintageButton { "VINTAGE", makeMontserratMediumFontNoFallback (15.0f) };
+    BarButton safeButton { "SAFE", makeMontserratMediumFontNoFallback (15.0f) };
+    BarButton satOneButton { "ONE", makeMontserratMediumFontNoFallback (15.0f) };
+    BarButton satTwoButton { "TWO", makeMontserratMediumFontNoFallback (15.0f) };
+    BarButton filterTopologyButton { "SV TPT", makeMontserratMediumFontNoFallback (15.0f) };
+    BarButton manualButton { "MANUAL", makeMontserratMediumFontNoFallback (15.0f) };
+    BarButton websiteButton { "WEBSITE", makeMontserratMediumFontNoFallback (15.0f) };
+    BarButton shortcutsButton { "SHORTCUTS", makeMontserratMediumFontNoFallback (15.0f) };
+    juce::Label versionLabel;
+    juce::ComponentAnimator panelAnimator;
+    InfoPanel helpPanel;
+
+    // Attachments, one slot per attached control; released before the controls go.
+    std::map<juce::Component*, std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::map<juce::Component*, std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+
+    DravMOKButtonLAF buttonLookAndFeel;
+
+    // Kept unseen: the window owns them but never shows them.
+    DravMOKWidthRangeSlider widthRangeOne { processorRef.getParameterState(), "hpf", "lpf" };
+    DravMOKWidthRangeSlider widthRangeTwo { processorRef.getParameterState(), "hpf", "lpf" };
+    DravMOKWidthRangeSlider widthRangeThree { processorRef.getParameterState(), "hpf", "lpf" };
+
+    InteractiveSlider rateOne, depthOne, detuneOne, reactOne, spaceOne, swirlOne;
+    InteractiveSlider rateTwo, depthTwo, detuneTwo, reactTwo, spaceTwo, swirlTwo;
+    InteractiveSlider panOne, levelOne, panTwo, levelTwo;
+    InteractiveSlider level, mix, depth, tilt, hpf, lpf, sat, width;
+
+    AnimatedDravMOKTextButton powerOne { "powerOne" }, phaseOne { "phaseOne" }, timeOne { "timeOne" },
+        waveformOne { "waveformOne" }, quadOne { "quadOne" };
+    AnimatedDravMOKTextButton powerTwo { "powerTwo" }, phaseTwo { "phaseTwo" }, timeTwo { "timeTwo" },
+        waveformTwo { "waveformTwo" }, quadTwo { "quadTwo" };
+
+    // Captions: six per engine, the four pan/level captions, LEVEL MIX DEPTH TILT, S and W.
+    std::array<juce::Label, 6> captionsOne, captionsTwo;
+    std::array<juce::Label, 4> panLevelCaptions;
+    std::array<juce::Label, 4> globalCaptions;
+    juce::Label satCaption, widthCaption;
+
+    // Unseen meters.
+    DravMOKAudioProcessorEditor::DravMOKLEDBar outputMeter { processorRef };
+    DravMOKAudioProcessorEditor::DravMOKGRBar gainReductionOne { processorRef, 1 }, gainReductionTwo { processorRef, 2 };
+
+    std::unique_ptr<DravMOKThumbLAF> thumbLookAndFeel;
+    std::unique_ptr<DravMOKHorizontalDotLAF> azureDotLookAndFeel, skyDotLookAndFeel;
+    std::unique_ptr<DravMOKKnobLAF> skyKnobLookAndFeel, azureKnobLookAndFeel, blueKnobLookAndFeel;
+
+    DravMOKLookAndFeel editorLookAndFeel;
+
+    EphemeralOverlay bypassDimOverlay, presetLoadFlash, clickFlashOverlay, widthDimOverlay;
+
+    qorRescale::JoinedUnderlay headerUnderlay;
+
+    // Opens and closes the help panel (MANUAL, WEBSITE, SHORTCUTS); a click elsewhere closes it.
+    BarButton helpButton { "?", makeMontserratMediumFontNoFallback (20.0f) };
+
+    std::array<InteractiveSlider*, 6> engineSliders (int engine);
+    std::array<InteractiveSlider*, 24> allSliders();
+    std::array<AnimatedDravMOKTextButton*, 10> engineButtons();
+    std::array<BarButton*, 18> barButtons();
+};

@@ -1,0 +1,57 @@
+#include "editor/PluginEditor.h"
+
+#include "toolkit/CalloutMenus.h"
+
+void DravMOKAudioProcessorEditor::showWaveformCaption (AnimatedDravMOKTextButton& display, float value)
+{
+    display.setButtonText ({});
+    display.getProperties().set ("waveformIndex", juce::jlimit (0, 4, (int) std::lround (value)));
+    display.repaint();
+}
+
+void DravMOKAudioProcessorEditor::refreshWaveformDisplays()
+{
+    auto& c = *controls;
+    if (parameter ("waveformOne") != nullptr)
+        showWaveformCaption (c.waveformOne, rawValue ("waveformOne"));
+    if (parameter ("waveformTwo") != nullptr)
+        showWaveformCaption (c.waveformTwo, rawValue ("waveformTwo"));
+}
+
+void showWaveformMenu (DravMOKAudioProcessorEditor& editor, AnimatedDravMOKTextButton& display, const juce::String& parameterId)
+{
+    if (editor.isClosing)
+        return;
+
+    auto& state = editor.processor.getParameterState();
+    auto* raw = state.getRawParameterValue (parameterId);
+    if (state.getParameter (parameterId) == nullptr || raw == nullptr)
+        return;
+
+    const int current = juce::jlimit (0, 4, (int) std::lround (raw->load()));
+
+    auto onSelect = [safe = juce::Component::SafePointer<DravMOKAudioProcessorEditor> (&editor), parameterId] (int index) {
+        if (safe == nullptr)
+            return;
+        if (auto* p = safe->processor.getParameterState().getParameter (parameterId))
+        {
+            p->beginChangeGesture();
+            p->setValueNotifyingHost (p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue ((float) index)));
+            p->endChangeGesture();
+        }
+    };
+
+    auto menu = std::make_unique<QorDialog::WaveformMenu> (current, std::move (onSelect), nullptr);
+    menu->setSize (160, 160);
+
+    auto area = display.getBounds().translated (0, -12);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (menu), area, &editor);
+    if (editor.calloutLookAndFeel != nullptr)
+        box.setLookAndFeel (editor.calloutLookAndFeel.get());
+    box.setArrowSize (0.0f);
+    box.addComponentListener (&editor);
+    box.setAlpha (0.0f);
+    box.toFront (true);
+    juce::Desktop::getInstance().getAnimator().fadeIn (&box, 250);
+    editor.refreshLayerOrder();
+}

@@ -1,0 +1,350 @@
+#include "editor/PluginEditor.h"
+#include "support/GuiTestKit.h"
+#include "toolkit/Rescale.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+struct Window
+{
+    DravMOKAudioProcessor processor;
+    std::unique_ptr<DravMOKAudioProcessorEditor> editor;
+
+    Window() { open(); }
+    void open() { editor = std::make_unique<DravMOKAudioProcessorEditor> (processor); }
+
+    DravMOKAudioProcessorEditor::Controls& c() { return editor->getControls(); }
+
+    juce::RangedAudioParameter& param (const char* id) { return *processor.getParameterState().getParameter (id); }
+    float raw (const char* id) { return processor.getParameterState().getRawParameterValue (id)->load(); }
+
+    void setFromHost (const char* id, float plainValue)
+    {
+        auto& p = param (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+    }
+
+    // Runs the window's 16 ms poll once, as its timer would.
+    void poll() { editor->handleAsyncUpdate(); }
+};
+
+// Counts the values a parameter takes after the test starts listening.
+struct WriteCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit WriteCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~WriteCounter() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override { ++writes; }
+    void parameterGestureChanged (int, bool starting) override { gestures += starting ? 1 : 0; }
+
+    juce::AudioProcessorParameter& parameter;
+    std::atomic<int> writes { 0 }, gestures { 0 };
+};
+} // namespace
+
+TEST (EditorLayout, EveryControlSitsAtItsBaseBounds)
+{
+    Window w;
+    auto& c = w.c();
+    EXPECT_EQ (w.editor->getWidth(), 848);
+    EXPECT_EQ (w.editor->getHeight(), 640);
+
+    struct Row { juce::Component* component; juce::Rectangle<int> bounds; };
+    const Row rows[] = {
+        { &c.previousButton, { 172, 15, 34, 34 } }, { &c.presetDisplay, { 206, 15, 372, 34 } }, { &c.nextButton, { 578, 15, 34, 34 } },
+        { &c.slotAButton, { 624, 15, 34, 34 } }, { &c.slotBButton, { 658, 15, 34, 34 } }, { &c.infoButton, { 704, 15, 34, 34 } },
+        { &c.bypassButton, { 750, 15, 50, 34 } },
+        { &c.infoPanel, { 616, 72, 224, 216 } }, { &c.developerPanel, { 408, 164, 192, 192 } }, { &c.helpPanel, { 8, 72, 240, 288 } },
+        { &c.lockButton, { 48, 20, 128, 32 } }, { &c.randomButton, { 48, 60, 128, 32 } }, { &c.vintageButton, { 48, 100, 128, 32 } },
+        { &c.safeButton, { 48, 140, 128, 32 } }, { &c.versionLabel, { 16, 184, 192, 16 } },
+        { &c.satOneButton, { 32, 24, 128, 32 } }, { &c.satTwoButton, { 32, 64, 128, 32 } }, { &c.filterTopologyButton, { 32, 104, 128, 32 } },
+        { &c.manualButton, { 56, 152, 128, 32 } }, { &c.websiteButton, { 56, 192, 128, 32 } }, { &c.shortcutsButton, { 56, 232, 128, 32 } },
+        { &c.powerOne, { 48, 128, 32, 32 } }, { &c.phaseOne, { 256, 128, 32, 32 } }, { &c.timeOne, { 112, 360, 48, 48 } },
+        { &c.waveformOne, { 176, 360, 48, 48 } }, { &c.quadOne, { 240, 360, 48, 48 } },
+        { &c.powerTwo, { 560, 128, 32, 32 } }, { &c.phaseTwo, { 768, 128, 32, 32 } }, { &c.timeTwo, { 560, 360, 48, 48 } },
+        { &c.waveformTwo, { 624, 360, 48, 48 } }, { &c.quadTwo, { 688, 360, 48, 48 } },
+        { &c.sat, { 360, 96, 48, 168 } }, { &c.width, { 440, 96, 48, 168 } }, { &c.widthDimOverlay, { 440, 96, 48, 168 } },
+        { &c.panOne, { 96, 112, 64, 64 } }, { &c.levelOne, { 176, 112, 64, 64 } }, { &c.panTwo, { 608, 112, 64, 64 } },
+        { &c.levelTwo, { 688, 112, 64, 64 } }, { &c.level, { 352, 288, 64, 64 } }, { &c.mix, { 432, 288, 64, 64 } },
+        { &c.depth, { 352, 400, 64, 64 } }, { &c.tilt, { 432, 400, 64, 64 } }, { &c.hpf, { 352, 512, 64, 64 } }, { &c.lpf, { 432, 512, 64, 64 } },
+        { &c.panLevelCaptions[0], { 96, 180, 64, 24 } }, { &c.panLevelCaptions[3], { 688, 180, 64, 24 } },
+        { &c.globalCaptions[0], { 344, 363, 80, 24 } }, { &c.globalCaptions[1], { 424, 363, 80, 24 } },
+        { &c.globalCaptions[2], { 344, 475, 80, 24 } }, { &c.globalCaptions[3], { 424, 475, 80, 24 } },
+        { &c.satCaption, { 344, 248, 80, 24 } }, { &c.widthCaption, { 424, 248, 80, 24 } },
+        { &c.bypassDimOverlay, { 0, 64, 848, 576 } },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (row.component->getBounds(), row.bounds) << row.component->getName();
+
+    const int engineRows[] = { 203, 251, 299, 427, 475, 523 };
+    const int captionRows[] = { 196, 244, 292, 420, 468, 516 };
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (c.engineSliders (0)[i]->getBounds(), juce::Rectangle<int> (96, engineRows[i], 224, 48));
+        EXPECT_EQ (c.engineSliders (1)[i]->getBounds(), juce::Rectangle<int> (544, engineRows[i], 224, 48));
+        EXPECT_EQ (c.captionsOne[i].getBounds(), juce::Rectangle<int> (16, captionRows[i], 80, 48));
+        EXPECT_EQ (c.captionsTwo[i].getBounds(), juce::Rectangle<int> (752, captionRows[i], 80, 48));
+    }
+
+    // The meters and the width range sliders are owned but never shown.
+    EXPECT_EQ (c.outputMeter.getParentComponent(), nullptr);
+    EXPECT_EQ (c.widthRangeOne.getParentComponent(), nullptr);
+}
+
+TEST (EditorLayout, HeaderStaysAboveTheDimAndPanels)
+{
+    Window w;
+    auto& c = w.c();
+    w.setFromHost ("bypassOn", 1.0f);
+    w.poll();
+    c.infoButton.setToggleState (true, juce::sendNotificationSync);
+
+    auto indexOf = [&] (juce::Component& child) { return w.editor->getIndexOfChildComponent (&child); };
+    EXPECT_GT (indexOf (c.bypassDimOverlay), indexOf (c.sat));
+    EXPECT_GT (indexOf (c.infoPanel), indexOf (c.bypassDimOverlay));
+    EXPECT_GT (indexOf (c.bypassButton), indexOf (c.infoPanel));
+    EXPECT_GT (indexOf (c.satCaption), indexOf (c.sat));
+    EXPECT_EQ (indexOf (*w.editor->getChildComponent (0)), 0);
+}
+
+TEST (EditorOpening, ShowsBypassAndTheActiveSlotAtOnce)
+{
+    Window w;
+    w.setFromHost ("bypassOn", 1.0f);
+    w.processor.selectSlotB();
+    w.open();
+
+    auto& c = w.c();
+    EXPECT_TRUE (c.bypassDimOverlay.isVisible());
+    EXPECT_NEAR (c.bypassDimOverlay.getAlpha(), 0.8f, 0.01f);
+    EXPECT_TRUE (c.slotBButton.isActive());
+    EXPECT_FALSE (c.slotAButton.isActive());
+    EXPECT_FALSE (c.infoPanel.isVisible());
+    EXPECT_FALSE (c.developerPanel.isVisible());
+    EXPECT_FALSE (c.helpPanel.isVisible());
+}
+
+TEST (EditorParameters, HostChangesReachTheControlsWithoutWritingBack)
+{
+    Window w;
+    auto& c = w.c();
+    WriteCounter mixWrites (w.param ("mix"));
+    WriteCounter bypassWrites (w.param ("bypassOn"));
+
+    // From another thread, as an automating host would.
+    std::thread host ([&] {
+        w.setFromHost ("mix", 0.25f);
+        w.setFromHost ("bypassOn", 1.0f);
+        w.setFromHost ("vintage", 1.0f);
+        w.setFromHost ("safeLimiterMode", 2.0f);
+        w.setFromHost ("waveformOne", 3.0f);
+    });
+    host.join();
+    testkit::pumpMessages (40);
+    w.poll();
+
+    EXPECT_NEAR (c.mix.getValue(), 0.25, 1.0e-6);
+    EXPECT_TRUE (c.bypassButton.getToggleState());
+    EXPECT_TRUE (c.vintageButton.getToggleState());
+    EXPECT_EQ (c.safeButton.getButtonText(), "AGGRO");
+    EXPECT_EQ ((int) c.waveformOne.getProperties()["waveformIndex"], 3);
+
+    // The host's own writes only: the window answered none of them with a write of its own.
+    EXPECT_EQ (mixWrites.writes.load(), 1);
+    EXPECT_EQ (bypassWrites.writes.load(), 1);
+    EXPECT_NEAR (w.raw ("vintage"), 1.0f, 1.0e-6f);
+}
+
+TEST (EditorCommands, PanelButtonsCycleTheirParametersOncePerClick)
+{
+    Window w;
+    auto& c = w.c();
+    testkit::DesktopWindow window (*w.editor);
+    testkit::Mouse mouse (window);
+    c.infoButton.setToggleState (true, juce::sendNotificationSync);
+
+    WriteCounter vintageWrites (w.param ("vintage"));
+    mouse.click (testkit::centreIn (c.vintageButton, *w.editor));
+    EXPECT_NEAR (w.raw ("vintage"), 1.0f, 1.0e-6f);
+    EXPECT_EQ (vintageWrites.writes.load(), 1);
+    EXPECT_EQ (vintageWrites.gestures.load(), 1);
+    EXPECT_TRUE (c.vintageButton.getToggleState());
+
+    // OFF -> SAFE -> AGGRO -> OFF, from whatever mode the window opened in.
+    const juce::StringArray cycle { "OFF", "SAFE", "AGGRO" };
+    const int start = cycle.indexOf (c.safeButton.getButtonText());
+    ASSERT_GE (start, 0);
+    for (int i = 1; i <= 3; ++i)
+    {
+        mouse.click (testkit::centreIn (c.safeButton, *w.editor));
+        EXPECT_EQ (c.safeButton.getButtonText(), cycle[(start + i) % 3]);
+        EXPECT_EQ ((int) w.raw ("safeLimiterMode"), (start + i) % 3);
+    }
+
+    w.setFromHost ("waveformTwo", 4.0f);
+    mouse.click (testkit::centreIn (c.waveformTwo, *w.editor));
+    EXPECT_EQ ((int) w.raw ("waveformTwo"), 0);
+}
+
+TEST (EditorKeys, ShortcutsFollowThePreferenceAndStopBehindADialog)
+{
+    Window w;
+    auto& c = w.c();
+    testkit::DesktopWindow window (*w.editor);
+    window.focus();
+
+    EXPECT_TRUE (window.pressKey ('a'));
+    EXPECT_FALSE (w.processor.isStateA());
+    EXPECT_TRUE (c.slotBButton.isActive());
+    EXPECT_TRUE (window.pressKey ('a', juce::ModifierKeys::ctrlModifier));
+    EXPECT_TRUE (w.processor.isStateA());
+
+    EXPECT_TRUE (window.pressKey ('b'));
+    EXPECT_GT (w.raw ("bypassOn"), 0.5f);
+    EXPECT_TRUE (window.pressKey ('b'));
+
+    // Ctrl+N and Alt+N never randomise.
+    const auto before = w.raw ("depthOne");
+    EXPECT_FALSE (window.pressKey ('n', juce::ModifierKeys::ctrlModifier));
+    EXPECT_FALSE (window.pressKey ('n', juce::ModifierKeys::altModifier));
+    EXPECT_EQ (w.raw ("depthOne"), before);
+
+    // A dialog takes the keys: nothing acts behind it.
+    auto* host = w.editor->pushOverlay (std::make_unique<juce::Component>());
+    ASSERT_NE (host, nullptr);
+    EXPECT_EQ (w.editor->getOpenOverlayCount(), 1);
+    for (auto key : { 'a', 'b', 'c', 'p', 'i', 'n' })
+        EXPECT_FALSE (testkit::pressKey (*w.editor, testkit::makeKey (key))) << (char) key;
+    EXPECT_TRUE (w.processor.isStateA());
+    EXPECT_LT (w.raw ("bypassOn"), 0.5f);
+    EXPECT_FALSE (c.infoButton.getToggleState());
+    EXPECT_TRUE (testkit::pressKey (*w.editor, testkit::makeKey ('g'))); // the developer panel still answers
+    w.editor->removeOverlay (host);
+    EXPECT_EQ (w.editor->getOpenOverlayCount(), 0);
+
+    // With shortcuts off only g is consumed.
+    w.processor.shortcutFlags = 2;
+    for (auto key : { 'a', 'b', 'c', 'p', 'i', 'n' })
+        EXPECT_FALSE (testkit::pressKey (*w.editor, testkit::makeKey (key))) << (char) key;
+    EXPECT_FALSE (testkit::pressKey (*w.editor, juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (testkit::pressKey (*w.editor, testkit::makeKey ('g')));
+}
+
+TEST (EditorKeys, InfoKeyTogglesThePanel)
+{
+    Window w;
+    auto& c = w.c();
+    EXPECT_TRUE (testkit::pressKey (*w.editor, testkit::makeKey ('i')));
+    EXPECT_TRUE (c.infoButton.getToggleState());
+    EXPECT_EQ (c.infoButton.getButtonText(), "-");
+    EXPECT_TRUE (c.infoPanel.isVisible());
+    EXPECT_TRUE (testkit::pressKey (*w.editor, testkit::makeKey ('i')));
+    EXPECT_FALSE (c.infoPanel.isVisible());
+    EXPECT_EQ (c.infoButton.getButtonText(), "+");
+}
+
+TEST (EditorClosing, ADragInProgressLeavesNoDragFlagBehind)
+{
+    Window w;
+    auto& c = w.c();
+    {
+        testkit::DesktopWindow window (*w.editor);
+        testkit::Mouse mouse (window);
+        mouse.press (testkit::centreIn (c.spaceOne, *w.editor));
+        mouse.dragTo (testkit::centreIn (c.spaceOne, *w.editor) + juce::Point<float> (30.0f, 0.0f));
+        EXPECT_TRUE (w.processor.getSignalPath().spaceDragging[0].load());
+        w.editor.reset();
+    }
+    EXPECT_FALSE (w.processor.getSignalPath().spaceDragging[0].load());
+    EXPECT_FALSE (w.processor.getSignalPath().swirlDragging[0].load());
+}
+
+TEST (EditorWidth, MonoDimsAndLocksTheWidthSlider)
+{
+    Window w;
+    auto& c = w.c();
+    EXPECT_TRUE (c.width.isEnabled());
+
+    w.processor.setPlayConfigDetails (1, 1, 48000.0, 512);
+    w.processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (1, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    w.processor.processBlock (block, midi);
+    w.editor->refreshWidthSection();
+
+    if (! w.processor.isMonoLayout())
+        GTEST_SKIP() << "the processor did not take the mono layout";
+    EXPECT_FALSE (c.width.isEnabled());
+    EXPECT_NEAR (c.widthCaption.getAlpha(), 0.7f, 0.01f) << c.widthCaption.getAlpha();
+    EXPECT_TRUE (c.widthDimOverlay.isVisible());
+}
+
+TEST (EditorScaling, ClicksLandOnTheScaledControlsAtEverySize)
+{
+    const auto settings = qorRescale::getSettingsFile ("Rescale-dravMOK");
+    for (int percent : { 75, 150, 200, 100 })
+    {
+        ASSERT_TRUE (qorRescale::writeSavedPercent (settings, percent));
+        DravMOKAudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> outer (processor.createEditor());
+        const float scale = (float) percent / 100.0f;
+        EXPECT_EQ (outer->getWidth(), juce::roundToInt (848 * scale)) << percent;
+        EXPECT_EQ (outer->getHeight(), juce::roundToInt (640 * scale)) << percent;
+
+        testkit::DesktopWindow window (*outer);
+        testkit::Mouse mouse (window);
+        auto* bypass = processor.getParameterState().getRawParameterValue ("bypassOn");
+        const auto before = bypass->load();
+
+        // "BYP" sits at (750, 15, 50, 34) on the base canvas.
+        mouse.click ({ 775.0f * scale, 32.0f * scale });
+        EXPECT_NE (bypass->load() > 0.5f, before > 0.5f) << "at " << percent << " %";
+    }
+}
+
+TEST (EditorKeys, AClickAnywhereGivesTheWindowTheKeys)
+{
+    DravMOKAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> outer (processor.createEditor());
+    testkit::DesktopWindow window (*outer);
+    testkit::Mouse mouse (window);
+
+    // A click on a knob, which takes no focus itself, hands the focus to the window.
+    mouse.click ({ 384.0f, 320.0f });
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (focused, nullptr);
+    EXPECT_NE (dynamic_cast<DravMOKAudioProcessorEditor*> (focused), nullptr);
+
+    EXPECT_TRUE (window.pressKey ('b'));
+    EXPECT_GT (processor.getParameterState().getRawParameterValue ("bypassOn")->load(), 0.5f);
+}
+
+TEST (EditorHelp, TheHelpButtonOpensThePanelAndAClickElsewhereClosesIt)
+{
+    Window w;
+    auto& c = w.c();
+    testkit::DesktopWindow window (*w.editor);
+    testkit::Mouse mouse (window);
+    EXPECT_EQ (c.helpButton.getBounds(), juce::Rectangle<int> (126, 15, 34, 34));
+    EXPECT_FALSE (c.helpPanel.isVisible());
+
+    mouse.click (testkit::centreIn (c.helpButton, *w.editor));
+    ASSERT_TRUE (c.helpPanel.isVisible());
+
+    // A click inside the panel keeps it; SHORTCUTS there toggles the shared preference.
+    const auto flagsBefore = w.processor.shortcutFlags.load();
+    mouse.click (testkit::centreIn (c.shortcutsButton, *w.editor));
+    EXPECT_TRUE (c.helpPanel.isVisible());
+    EXPECT_NE (flagsBefore & 1, w.processor.shortcutFlags.load() & 1);
+    EXPECT_EQ (c.shortcutsButton.getToggleState(), (w.processor.shortcutFlags.load() & 1) != 0);
+
+    mouse.click ({ 420.0f, 600.0f });
+    EXPECT_FALSE (c.helpPanel.isVisible());
+
+    mouse.click (testkit::centreIn (c.helpButton, *w.editor));
+    mouse.click (testkit::centreIn (c.helpButton, *w.editor));
+    EXPECT_FALSE (c.helpPanel.isVisible());
+}
