@@ -4,6 +4,7 @@
 // 2 s after prepare, and for the block in which Weave wakes) and the memory of one instance.
 // Times are the processing thread's own CPU time, so other load on the machine does not count.
 #include "core/PluginProcessor.h"
+#include "core/Randomiser.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -101,6 +102,17 @@ void applyWeaveMax (DravMOKAudioProcessor& p)
     setParam (p, "lpf", 9000.0f);
 }
 
+// A random preset: every parameter at a seeded random value, then the randomiser's own choices
+// on top (it leaves Weave and the power switches alone, so those stay random); bypass off.
+void applyRandomPreset (DravMOKAudioProcessor& p, juce::int64 seed)
+{
+    juce::Random r (seed);
+    for (auto* param : p.getParameters())
+        if (param != p.getBypassParameter())
+            param->setValueNotifyingHost (r.nextFloat());
+    dravmok::randomiseParameters (p, r);
+}
+
 // Every parameter moves every block; waveforms change, swirl and space jump.
 void stormStep (DravMOKAudioProcessor& p, juce::Random& r, int block)
 {
@@ -129,10 +141,13 @@ long residentBytes()
     return resident * 4096;
 }
 
-void printRow (const char* what, double rate, int block, const Result& r)
+// reference: the framework chorus's real-time factor in the same run (0 = not measured).
+void printRow (const char* what, double rate, int block, const Result& r, double reference = 0.0)
 {
-    std::printf ("%-24s %6.0f Hz  block %4d  %8.1fx real time  worst block %6.2f%%  first 2 s %6.2f%%",
-                 what, rate, block, r.realTimeFactor, r.worstBlockShare * 100.0, r.worstEarlyShare * 100.0);
+    std::printf ("%-26s %6.0f Hz  block %4d  %8.1fx real time", what, rate, block, r.realTimeFactor);
+    if (reference > 0.0 && r.realTimeFactor > 0.0)
+        std::printf ("  1/%-5.1f of the chorus", reference / r.realTimeFactor);
+    std::printf ("  worst block %6.2f%%  first 2 s %6.2f%%", r.worstBlockShare * 100.0, r.worstEarlyShare * 100.0);
     if (r.markedBlockShare > 0.0)
         std::printf ("  wake block %6.2f%%", r.markedBlockShare * 100.0);
     std::printf ("\n");
@@ -282,25 +297,59 @@ int main (int argc, char** argv)
             if (block == 32 && ! allRates)
                 continue;
 
-            // DRAVMOK_BENCH_ONLY=defaults (or weave) runs that one case, for profiling.
+            // DRAVMOK_BENCH_ONLY=<case> runs that one case without the chorus, for profiling
+            // (chorus, defaults, weave, wake, storm, random); under callgrind, count the processBlock
+            // calls alone with --collect-atstart=no --toggle-collect='DravMOKAudioProcessor::processBlock*'.
             const juce::String only (std::getenv ("DRAVMOK_BENCH_ONLY") != nullptr ? std::getenv ("DRAVMOK_BENCH_ONLY") : "");
-            if (only == "defaults" || only == "weave")
+            const int wakeBlock = (int) (1.0 * rate / block);
+            auto runCase = [&] (const juce::String& name) -> Result {
+                if (name == "weave")
+                    return runScenario (noise, rate, block, applyWeaveMax);
+                if (name == "wake")
+                    return runScenario (noise, rate, block, {}, [wakeBlock] (DravMOKAudioProcessor& p, int index) {
+                        if (index == wakeBlock)
+                            applyWeaveMax (p);
+                    }, wakeBlock);
+                if (name == "storm")
+                {
+                    juce::Random stormRandom (5);
+                    return runScenario (noise, rate, block, {}, [&stormRandom] (DravMOKAudioProcessor& p, int index) {
+                        stormStep (p, stormRandom, index);
+                    });
+                }
+                if (name == "random")
+                {
+                    // Three seeded presets, timed together.
+                    Result total;
+                    double seconds = 0.0;
+                    for (juce::int64 seed : { 11, 22, 33 })
+                    {
+                        const auto r = runScenario (noise, rate, block, [seed] (DravMOKAudioProcessor& p) { applyRandomPreset (p, seed); });
+                        seconds += 1.0 / r.realTimeFactor;
+                        total.worstBlockShare = std::max (total.worstBlockShare, r.worstBlockShare);
+                        total.worstEarlyShare = std::max (total.worstEarlyShare, r.worstEarlyShare);
+                    }
+                    total.realTimeFactor = 3.0 / seconds;
+                    return total;
+                }
+                return runScenario (noise, rate, block, {});
+            };
+
+            if (only == "chorus")
             {
-                const auto r = only == "weave" ? runScenario (noise, rate, block, applyWeaveMax) : runScenario (noise, rate, block, {});
-                printRow (only == "weave" ? "dravMOK Weave max" : "dravMOK defaults", rate, block, r);
+                juce::dsp::Chorus<float> chorus;
+                chorus.prepare ({ rate, (juce::uint32) block, 2 });
+                printRow ("juce::dsp::Chorus", rate, block, run (noise, rate, block, [&] (auto& b) {
+                    juce::dsp::AudioBlock<float> audio (b);
+                    chorus.process (juce::dsp::ProcessContextReplacing<float> (audio));
+                }));
                 continue;
             }
-            const auto defaults = runScenario (noise, rate, block, {});
-            const int wakeBlock = (int) (1.0 * rate / block);
-            const auto wake = runScenario (noise, rate, block, {}, [wakeBlock] (DravMOKAudioProcessor& p, int index) {
-                if (index == wakeBlock)
-                    applyWeaveMax (p);
-            }, wakeBlock);
-            const auto weaveMax = runScenario (noise, rate, block, applyWeaveMax);
-            juce::Random stormRandom (5);
-            const auto storm = runScenario (noise, rate, block, {}, [&stormRandom] (DravMOKAudioProcessor& p, int index) {
-                stormStep (p, stormRandom, index);
-            });
+            if (only.isNotEmpty())
+            {
+                printRow (("dravMOK " + only).toRawUTF8(), rate, block, runCase (only));
+                continue;
+            }
 
             juce::dsp::Chorus<float> chorus;
             chorus.prepare ({ rate, (juce::uint32) block, 2 });
@@ -308,12 +357,14 @@ int main (int argc, char** argv)
                 juce::dsp::AudioBlock<float> audio (b);
                 chorus.process (juce::dsp::ProcessContextReplacing<float> (audio));
             });
+            const double ref = reference.realTimeFactor;
 
-            printRow ("dravMOK defaults", rate, block, defaults);
-            printRow ("dravMOK Weave max", rate, block, weaveMax);
-            printRow ("dravMOK Weave wakes at 1 s", rate, block, wake);
-            printRow ("dravMOK automation storm", rate, block, storm);
             printRow ("juce::dsp::Chorus", rate, block, reference);
+            printRow ("dravMOK defaults", rate, block, runCase ("defaults"), ref);
+            printRow ("dravMOK Weave max", rate, block, runCase ("weave"), ref);
+            printRow ("dravMOK Weave wakes at 1 s", rate, block, runCase ("wake"), ref);
+            printRow ("dravMOK random preset", rate, block, runCase ("random"), ref);
+            printRow ("dravMOK automation storm", rate, block, runCase ("storm"), ref);
         }
     }
     return 0;

@@ -45,6 +45,8 @@ endif()
 
 juce_add_binary_data(dravmok_resources NAMESPACE BinaryData HEADER_NAME BinaryData.h
     SOURCES ${DRAVMOK_RESOURCE_FILES})
+# Byte tables only: nothing to optimise, and unoptimised they compile faster.
+target_compile_options(dravmok_resources PRIVATE -O0)
 set_target_properties(dravmok_resources PROPERTIES
     POSITION_INDEPENDENT_CODE TRUE
     CXX_VISIBILITY_PRESET hidden

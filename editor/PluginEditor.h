@@ -174,6 +174,20 @@ public:
     juce::Component* getTopOverlay() const noexcept { return topOverlay.getComponent(); }
     //== end of preset browser and preset flows ===================================================
 
+    //== A/B state menu and the state clipboard (editor/StateMenu.cpp) ===========================
+    // Opens the menu for the slot (clamped to 0..1) above the anchor; showStateMenu (slot) anchors
+    // it at that slot's button.
+    void showStateMenu (int slot, juce::Component& anchor);
+    bool copySlotToClipboard (int slot);
+    bool pasteSlotFromClipboard (int slot);
+    // The menu's four rows.
+    void onStateMenuCopyAcross (int slot);
+    void onStateMenuCopy (int slot);
+    void onStateMenuPaste (int slot);
+    void onStateMenuReset (int slot);
+    juce::CallOutBox* getStateMenuBox() const noexcept { return stateCallout.getComponent(); }
+    //== end of the A/B state menu block ========================================================
+
     // The dialog hosts shown over the window, oldest first; the window owns them while shown.
     juce::Component* pushOverlay (std::unique_ptr<juce::Component> host);
     void removeOverlay (juce::Component* host);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineMath.h"
+#include "engine/StageBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,38 +24,11 @@ struct LfoTap
     float output = 0.0f;
 };
 
-// One stage of a Weave bank: two modulated delay lines with crossfaded retargeting.
-struct ModulatedDelayStage
+// A value that moves by a fixed step every sample between two control points.
+struct ControlRamp
 {
-    LagrangeDelay lineA, lineB;
-    Smoother level;
-    float delayA = 1.0f, delayB = 1.0f;
-    float pendingA = 1.0f, pendingB = 1.0f;
-    int fadeRemaining = 0;
-    int fadeLength = 1;
-    float lfoPhaseA = 0.0f, lfoPhaseB = 0.0f;
-    float gain = 0.0f;
-    float depthMs = 0.0f, baseMs = 0.0f;
-    float rateA = 0.0f, rateB = 0.0f;
-    int rateGroup = 0;
-
-    // Slow per-stage values, computed exactly every few samples and interpolated in between:
-    // modulation offsets (samples), the input cross-mix, the A/B blend and the
-    // left/right output weights (placement, blend normalisation and fixed scale folded in).
-    struct Ramp
-    {
-        float value = 0.0f, step = 0.0f;
-        float next() noexcept
-        {
-            const float v = value;
-            value += step;
-            return v;
-        }
-    };
-    Ramp modA, modB, crossMix, blend, weightL, weightR;
-    // Until the next control point the target delays stay well inside the retarget threshold,
-    // so they need not be computed every sample (valid only while weaveTargetsSettled).
-    bool targetsQuiet = false;
+    float value = 0.0f, step = 0.0f;
+    void advance() noexcept { value += step; }
 };
 
 // The framework's chorus unit at a fully wet mix, sample for sample the same (one sine LFO with
@@ -209,8 +183,9 @@ struct ChorusEngine
     StereoChorusUnit chorusA, chorusB;
     juce::AudioBuffer<float> mainOut, chorusInA, chorusInB;
 
-    std::array<ModulatedDelayStage, numShortStages> shortStages;
-    std::array<ModulatedDelayStage, numLongStages> longStages;
+    // The two Weave banks: ten short stages and six long ones.
+    StageBank<numShortStages> shortBank;
+    StageBank<numLongStages> longBank;
     LagrangeDelay diffusers[4];
     float diffuserDelays[4] {};
 
@@ -232,9 +207,7 @@ struct ChorusEngine
     int weaveControlCountdown = 0; // samples until the stage values are computed again
     float lastWeaveR = -1.0f;      // the Weave amount whose derived amounts are remembered
     float weaveA = 0, weaveB = 0, weaveC = 0, weaveP = 0;
-    ModulatedDelayStage::Ramp weaveLfoA, weaveLfoB; // the network LFOs between control points
-    // The Weave amount and Space stood still at the last control point and no chunk has begun since.
-    bool weaveTargetsSettled = false;
+    ControlRamp weaveLfoA, weaveLfoB; // the network LFOs between control points
 
     std::array<LfoTap, numTaps> taps;
 

@@ -5,13 +5,79 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // Small shared helpers of the chorus engine: shaping curves, smoother handling and the
 // fractional delay lines the engine runs on.
 namespace dravmok
 {
-using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+// The framework's linear smoothed value, step for step and rounding for rounding, with its state
+// open so the per-sample loops can keep it in registers.
+struct LinearSmoother
+{
+    float currentValue = 0.0f, target = 0.0f, step = 0.0f;
+    int countdown = 0, stepsToTarget = 0;
+
+    LinearSmoother() = default;
+    explicit LinearSmoother (float initial) noexcept : currentValue (initial), target (initial) {}
+
+    void reset (double sampleRate, double rampLengthInSeconds) noexcept
+    {
+        stepsToTarget = (int) std::floor (rampLengthInSeconds * sampleRate);
+        setCurrentAndTargetValue (target);
+    }
+
+    void setCurrentAndTargetValue (float v) noexcept
+    {
+        target = currentValue = v;
+        countdown = 0;
+    }
+
+    void setTargetValue (float v) noexcept
+    {
+        if (v == target)
+            return;
+        if (stepsToTarget <= 0)
+        {
+            setCurrentAndTargetValue (v);
+            return;
+        }
+        target = v;
+        countdown = stepsToTarget;
+        step = (target - currentValue) / (float) countdown;
+    }
+
+    float getNextValue() noexcept
+    {
+        if (countdown <= 0)
+            return target;
+        --countdown;
+        if (countdown > 0)
+            currentValue += step;
+        else
+            currentValue = target;
+        return currentValue;
+    }
+
+    float skip (int numSamples) noexcept
+    {
+        if (numSamples >= countdown)
+        {
+            setCurrentAndTargetValue (target);
+            return target;
+        }
+        currentValue += step * (float) numSamples;
+        countdown -= numSamples;
+        return currentValue;
+    }
+
+    bool isSmoothing() const noexcept { return countdown > 0; }
+    float getCurrentValue() const noexcept { return currentValue; }
+    float getTargetValue() const noexcept { return target; }
+};
+
+using Smoother = LinearSmoother;
 
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
@@ -68,6 +134,66 @@ inline float advancePhase (float phase, float step) noexcept
     const float p = phase + step;
     return p >= 1.0f ? frac (p) : p;
 }
+
+//==============================================================================
+// Four floats side by side (the compiler's vector extension; SSE on x86, NEON on ARM).
+#if defined(__GNUC__) || defined(__clang__)
+ #define DRAVMOK_HAS_FLOAT4 1
+using Float4 = float __attribute__ ((vector_size (16)));
+using Int4 = int __attribute__ ((vector_size (16)));
+
+inline Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store4 (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// Lane-wise mask ? a : b (masks are all ones or all zeros, as comparisons give).
+inline Float4 select4 (Int4 mask, Float4 a, Float4 b) noexcept
+{
+    return (Float4) (((Int4) a & mask) | ((Int4) b & ~mask));
+}
+
+inline Float4 abs4 (Float4 x) noexcept { return (Float4) ((Int4) x & 0x7fffffff); }
+
+// floorFast of each lane.
+inline Float4 floor4 (Float4 x) noexcept
+{
+    const Float4 t = __builtin_convertvector (__builtin_convertvector (x, Int4), Float4);
+    return select4 (t > x, t - 1.0f, t);
+}
+
+// sin2Pi of each lane, the same steps as the scalar version.
+inline Float4 sin2Pi4 (Float4 x) noexcept
+{
+    Float4 y = x - floor4 (x + 0.5f);
+    y = select4 (y > 0.25f, 0.5f - y, select4 (y < -0.25f, -0.5f - y, y));
+    const Float4 a = y * twoPi;
+    const Float4 a2 = a * a;
+    return a
+           * (1.0f
+              + a2 * (-1.6666667e-1f
+                      + a2 * (8.3333333e-3f + a2 * (-1.9841270e-4f + a2 * (2.7557319e-6f + a2 * (-2.5052108e-8f + a2 * 1.6059044e-10f))))));
+}
+
+// lfoShape of each lane for one waveform (not Random).
+inline Float4 lfoShape4 (int waveform, Float4 x) noexcept
+{
+    Float4 p = x - floor4 (x);
+    p = select4 (p < 0.0f, p + 1.0f, p);
+    p = select4 (p >= 1.0f, Float4 {}, p);
+    switch (waveform)
+    {
+        case 1: return 1.0f - 4.0f * abs4 (p - 0.5f);
+        case 2: return 2.0f * p - 1.0f;
+        case 3: return select4 (p < 0.5f, Float4 {} + 1.0f, Float4 {} - 1.0f);
+        default: return sin2Pi4 (p);
+    }
+}
+#endif
 
 inline float readParam (const std::atomic<float>* p, float fallback) noexcept
 {
@@ -146,9 +272,11 @@ public:
     void prepare (int maxDelaySamples)
     {
         maxDelay = juce::jmax (1, maxDelaySamples);
-        const int size = juce::nextPowerOfTwo (maxDelay + 4);
-        if ((int) buffer.size() != size)
-            buffer.assign ((size_t) size, 0.0f);
+        size = juce::nextPowerOfTwo (maxDelay + 4);
+        // The ring is followed by a copy of its first three samples, so the neighbours of a read
+        // always sit side by side.
+        if ((int) buffer.size() != size + 3)
+            buffer.assign ((size_t) size + 3, 0.0f);
         mask = size - 1;
         reset();
     }
@@ -177,8 +305,8 @@ public:
                 f += 1.0f;
                 --di;
             }
-            const int i1 = readPos + di;
-            const float v1 = s[i1 & mask], v2 = s[(i1 + 1) & mask], v3 = s[(i1 + 2) & mask], v4 = s[(i1 + 3) & mask];
+            const float* p = s + ((readPos + di) & mask);
+            const float v1 = p[0], v2 = p[1], v3 = p[2], v4 = p[3];
             const float d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
             const float c1 = -d1 * d2 * d3 / 6.0f;
             const float c2 = d2 * d3 * 0.5f;
@@ -188,8 +316,8 @@ public:
         }
         else
         {
-            const int i1 = readPos + di;
-            const float v1 = s[i1 & mask], v2 = s[(i1 + 1) & mask];
+            const float* p = s + ((readPos + di) & mask);
+            const float v1 = p[0], v2 = p[1];
             result = v1 + f * (v2 - v1);
         }
 
@@ -201,12 +329,14 @@ public:
     void write (float x) noexcept
     {
         buffer[(size_t) writePos] = x;
+        if (writePos < 3)
+            buffer[(size_t) (size + writePos)] = x;
         writePos = (writePos - 1) & mask;
     }
 
 private:
     std::vector<float> buffer;
-    int mask = 0, readPos = 0, writePos = 0, maxDelay = 1;
+    int size = 1, mask = 0, readPos = 0, writePos = 0, maxDelay = 1;
 };
 
 using LagrangeDelay = FractionalDelay<true>;

@@ -110,20 +110,18 @@ void DravMOKSignalPath::seedTapsAndPhases (int e)
     }
 
     const float fs = sampleRate;
-    auto seedBank = [&] (auto& stages, float stepA, float engineA, float stepB, float engineB) {
-        int k = 0;
-        for (auto& st : stages)
+    auto seedBank = [&] (auto& bank, float stepA, float engineA, float stepB, float engineB) {
+        for (int k = 0; k < bank.count; ++k)
         {
-            ++k;
-            st.lfoPhaseA = frac ((float) k * stepA + (float) e * engineA);
-            st.lfoPhaseB = frac ((float) k * stepB + (float) e * engineB);
-            st.delayA = st.delayB = st.pendingA = st.pendingB = fs * st.depthMs * 0.001f;
-            st.fadeRemaining = 0;
-            st.fadeLength = 1;
+            bank.phaseA[k] = frac ((float) (k + 1) * stepA + (float) e * engineA);
+            bank.phaseB[k] = frac ((float) (k + 1) * stepB + (float) e * engineB);
+            bank.delayA[k] = bank.delayB[k] = bank.pendingA[k] = bank.pendingB[k] = fs * bank.depthMs[k] * 0.001f;
+            bank.fadeRemaining[k] = 0.0f;
+            bank.fadeLength[k] = 1.0f;
         }
     };
-    seedBank (engine.shortStages, 0.173f, 0.219f, 0.311f, 0.137f);
-    seedBank (engine.longStages, 0.097f, 0.263f, 0.421f, 0.071f);
+    seedBank (engine.shortBank, 0.173f, 0.219f, 0.311f, 0.137f);
+    seedBank (engine.longBank, 0.097f, 0.263f, 0.421f, 0.071f);
     engine.weaveLfoPhaseA = frac (0.31f * (float) e + 0.19f);
     engine.weaveLfoPhaseB = frac (0.17f * (float) e + 0.61f);
 }
@@ -206,20 +204,14 @@ void DravMOKSignalPath::prepareEngines (double newSampleRate, int maxBlockSize, 
         engine.mainLineR.prepare (D);
 
         initialiseStageTables (engine, e);
-        for (auto& st : engine.shortStages)
-        {
-            st.lineA.prepare (reachSamples (fs, shortStageReachSeconds, D));
-            st.lineB.prepare (reachSamples (fs, shortStageReachSeconds, D));
-            setRamp (st.level, fs, 0.03);
-            setSmoother (st.level, 0.0f);
-        }
-        for (auto& st : engine.longStages)
-        {
-            st.lineA.prepare (reachSamples (fs, longStageReachSeconds, D));
-            st.lineB.prepare (reachSamples (fs, longStageReachSeconds, D));
-            setRamp (st.level, fs, 0.045);
-            setSmoother (st.level, 0.0f);
-        }
+        engine.shortBank.prepare (reachSamples (fs, shortStageReachSeconds, D));
+        engine.shortBank.level.reset (fs, 0.03);
+        engine.longBank.prepare (reachSamples (fs, longStageReachSeconds, D));
+        engine.longBank.level.reset (fs, 0.045);
+        for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+            engine.shortBank.level.set (k, 0.0f);
+        for (int k = 0; k < ChorusEngine::numLongStages; ++k)
+            engine.longBank.level.set (k, 0.0f);
 
         constexpr float diffuserMs[4] = { 6.0f, 8.0f, 11.5f, 15.0f };
         for (int i = 0; i < 4; ++i)
@@ -328,16 +320,8 @@ void DravMOKSignalPath::resetEngines()
 
         engine.mainLineL.reset();
         engine.mainLineR.reset();
-        for (auto& st : engine.shortStages)
-        {
-            st.lineA.reset();
-            st.lineB.reset();
-        }
-        for (auto& st : engine.longStages)
-        {
-            st.lineA.reset();
-            st.lineB.reset();
-        }
+        engine.shortBank.clear();
+        engine.longBank.clear();
         for (auto& d : engine.diffusers)
             d.reset();
         for (auto& hp : engine.weaveHighPass)
@@ -379,10 +363,7 @@ size_t DravMOKSignalPath::getMemoryBytes() const noexcept
     for (const auto& engine : engines)
     {
         bytes += engine.mainLineL.getMemoryBytes() + engine.mainLineR.getMemoryBytes();
-        for (const auto& st : engine.shortStages)
-            bytes += st.lineA.getMemoryBytes() + st.lineB.getMemoryBytes();
-        for (const auto& st : engine.longStages)
-            bytes += st.lineA.getMemoryBytes() + st.lineB.getMemoryBytes();
+        bytes += engine.shortBank.getMemoryBytes() + engine.longBank.getMemoryBytes();
         for (const auto& d : engine.diffusers)
             bytes += d.getMemoryBytes();
         bytes += engine.chorusA.getMemoryBytes() + engine.chorusB.getMemoryBytes();

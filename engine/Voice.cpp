@@ -264,23 +264,277 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
     // Feedback rotation and drive follow the swirl stages; recomputed only when swirl moves.
     float lastSwirl = -1.0f, rs = 0.0f, rc = 1.0f, drive = 1.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    auto followDetune = [&] (float dPrime) {
+        if (dPrime == detuneKey)
+            return;
+        detuneKey = dPrime;
+        det = clamp01 (smoothstep (dPrime) * (22.0f * dPrime + 2.0f) / 24.0f);
+        spread = 0.15f + 0.85f * det;
+        det26 = det * 2.6f * msScale;
+        det16 = det * 1.6f * msScale;
+        det7 = det * 7.0f * msScale;
+        quadBias = juce::jlimit (0.0f, 0.35f, det * 0.28f);
+    };
+
+    // Tap mix: the delay modulation of each side, the tap offsets, and the smoothed side signal.
+    struct MixedTaps
+    {
+        float mL, mR, offL, offR, sideLfo;
+    };
+    auto mixTaps = [&] (const float* t, int w, float sw, const MacroStages& m, float& pushSign,
+                        Smoother& sideSmoother) -> MixedTaps {
+        const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
+        float modSide[2], offSide[2];
+        float g[4];
+        for (int k = 0; k < 4; ++k)
+            g[k] = t[k] * tapMix.gain[k];
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto& wn = tapMix.weight[side];
+            modSide[side] = (1.0f - q) * (g[0] * wn[0] + g[1] * wn[1]) + q * (g[2] * wn[2] + g[3] * wn[3]);
+            offSide[side] = (1.0f - q) * tapMix.offset01[side] + q * tapMix.offset23[side];
+        }
+        const float modL = modSide[0], modR = modSide[1];
+        const float mid = (modL + modR) * 0.5f;
+        const float sideLfo = (t[2] - t[3]) * 0.5f;
+        if (w != shapeKey || sw != shapeSwirlKey || det != shapeDetKey)
+        {
+            shapeKey = w;
+            shapeSwirlKey = sw;
+            shapeDetKey = det;
+            sideScale = baseDelayForWaveform (w) + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det;
+            stereoScale = (0.1f * m.m0 + stereoSpreadForWaveform (w) + 0.22f * m.m1 + 0.22f * det + 0.12f * quadAtStart)
+                          * msScale;
+        }
+        const float S = sideScale * sideLfo + (modL - modR) * 0.5f;
+        if (std::abs (S) > 0.00001f)
+            pushSign = S >= 0.0f ? 1.0f : -1.0f;
+        aimSmoother (sideSmoother, S);
+        const float Ss = sideSmoother.getNextValue();
+        return { juce::jlimit (-1.35f, 1.35f, mid + Ss), juce::jlimit (-1.35f, 1.35f, mid - Ss), offSide[0], offSide[1],
+                 sideLfo };
+    };
+
+    // Cross-coupled feedback: rotation and drive of the two line outputs, written back with the input.
+    auto feedBack = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float jumpGate,
+                         Smoother& feedbackSmoother) {
+        const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
+        const float fb = juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackSmoother.getNextValue()
+                                                         * (1.0f - 0.65f * jumpGate) * fbScale);
+        if (sw != lastSwirl)
+        {
+            lastSwirl = sw;
+            rs = juce::jlimit (0.1f, 0.22f, 0.12f + 0.04f * m.m2 + 0.06f * m.m3);
+            rc = std::sqrt (juce::jmax (1.0f - rs * rs, 0.0f));
+            drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
+        }
+        float xL = softClipCubic ((yR * rs + yL * rc) * drive);
+        float xR = softClipCubic ((yR * rc - yL * rs) * drive);
+        const float pk = juce::jmax (std::abs (xL), std::abs (xR)) * fb;
+        if (pk > 0.92f)
+        {
+            const float k = 0.92f / juce::jmax (pk, 0.000001f);
+            xL *= k;
+            xR *= k;
+        }
+        engine.mainLineL.write (inL * 0.85f + (inL + inR) * 0.075f + xL * fb);
+        engine.mainLineR.write (inR * 0.85f + (inL + inR) * 0.075f + xR * fb);
+    };
+
+    int i = 0;
+    // The steady case (no waveform morph, no Random shape, no swirl crossfade or drag): the same
+    // arithmetic as the general loop below, with the smoothers in locals and the four taps side by
+    // side. It hands over to the general loop if a swirl drag begins.
+    if (! engine.morphing && engine.waveform != randomWave && ! engine.swirlFading
+        && engine.taps[0].target.stepsToTarget > 0 && ! swirlDragging[e].load (std::memory_order_relaxed))
+    {
+        const int w = engine.waveform;
+        const float smoothing = waveformSmoothing[juce::jlimit (0, 4, w)];
+        const float phaseShift = e == 0 ? 0.25f : 0.75f;
+        const MacroStages fromMacro = engine.fromStages.get (engine.swirlFrom);
+        auto detuneS = engine.detune, rateS = engine.lfoRateHz, depthS = engine.depth, spaceS_ = engine.spaceMs,
+             jumpS = engine.spaceJump, swirlS = engine.swirl, sideS = engine.sideMod, offsetS = engine.stereoOffset,
+             fromLS = engine.delayFromL, fromRS = engine.delayFromR, duckS = engine.dragDuck, feedbackS = engine.feedback;
+        int dragHold = engine.dragHold;
+        float randomPushSign = engine.randomPushSign;
+
+        alignas (16) float phase[4], out[4], tCur[4], tTarget[4], tStep[4], tCount[4], rateFactor[4], polarity[4], offset[4];
+        const float tSteps = (float) engine.taps[0].target.stepsToTarget;
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto& tap = engine.taps[(size_t) k];
+            phase[k] = tap.phase;
+            out[k] = tap.output;
+            tCur[k] = tap.target.currentValue;
+            tTarget[k] = tap.target.target;
+            tStep[k] = tap.target.step;
+            tCount[k] = (float) tap.target.countdown;
+            rateFactor[k] = tap.rateFactor;
+            polarity[k] = tapPolarity (w, k);
+            offset[k] = tapOffsets.offsets[w][e][k];
+        }
+        float lastDL = engine.delayToL.getCurrentValue(), lastDR = engine.delayToR.getCurrentValue();
+
+        for (; i < numSamples; ++i)
+        {
+            if (swirlDragging[e].load (std::memory_order_relaxed))
+                break;
+
+            const float inL = sanitise (inLp[i], wetInputLimit);
+            const float inR = sanitise (inRp[i], wetInputLimit);
+
+            followDetune (clamp01 (detuneS.getNextValue()));
+            const float rateHz = juce::jlimit (0.01f, 50.0f, rateS.getNextValue());
+
+            const float dep = depthS.getNextValue();
+            const float spaceS = spaceS_.getNextValue() * 0.001f * fs;
+            const float jumpGate = jumpS.getNextValue();
+            if (dep != depthKey || det != depthDetKey)
+            {
+                depthKey = dep;
+                depthDetKey = det;
+                density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
+                modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
+            }
+            const float sw = clamp01 (swirlS.getNextValue());
+            const auto& m = engine.swirlStages.get (sw);
+
+            // The four taps: phase step, shape, 25 ms glide (re-aimed every sample) and the
+            // shape's one-pole, exactly as computeLfoTap does one tap at a time.
+            alignas (16) float t[4];
+#if DRAVMOK_HAS_FLOAT4
+            {
+                const Float4 p = load4 (phase) + ((load4 (rateFactor) - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
+                const Float4 wrapped = p - floor4 (p);
+                const Float4 ph = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+                store4 (phase, ph);
+                const Float4 raw = load4 (polarity) * lfoShape4 (w, ph + load4 (offset));
+                Float4 target = load4 (tTarget), cur = load4 (tCur), step = load4 (tStep), count = load4 (tCount);
+                const Float4 diff = abs4 (raw - target);
+                const Float4 absRaw = abs4 (raw), absTarget = abs4 (target);
+                const Float4 larger = select4 (absRaw < absTarget, absTarget, absRaw);
+                const Int4 aim = ~((diff <= FLT_MIN) | (diff <= FLT_EPSILON * larger));
+                step = select4 (aim, (raw - cur) / tSteps, step);
+                target = select4 (aim, raw, target);
+                count = select4 (aim, Float4 {} + tSteps, count);
+                const Float4 c = select4 (count > 0.0f, count - 1.0f, Float4 {});
+                cur = select4 (c > 0.0f, cur + step, target);
+                const Float4 o = (load4 (out) - cur) * smoothing + cur;
+                store4 (tTarget, target);
+                store4 (tCur, cur);
+                store4 (tStep, step);
+                store4 (tCount, c);
+                store4 (out, o);
+                store4 (t, o);
+            }
+#else
+            for (int k = 0; k < 4; ++k)
+            {
+                const float p = phase[k] + ((rateFactor[k] - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
+                const float wrapped = p - floorFast (p);
+                phase[k] = p >= 1.0f ? (wrapped >= 1.0f ? 0.0f : wrapped) : p;
+                const float raw = polarity[k] * lfoShape (w, phase[k] + offset[k]);
+                const float diff = std::abs (raw - tTarget[k]);
+                if (! (diff <= FLT_MIN || diff <= FLT_EPSILON * juce::jmax (std::abs (raw), std::abs (tTarget[k]))))
+                {
+                    tStep[k] = (raw - tCur[k]) / tSteps;
+                    tTarget[k] = raw;
+                    tCount[k] = tSteps;
+                }
+                const float c = tCount[k] > 0.0f ? tCount[k] - 1.0f : 0.0f;
+                tCur[k] = c > 0.0f ? tCur[k] + tStep[k] : tTarget[k];
+                tCount[k] = c;
+                out[k] = (out[k] - tCur[k]) * smoothing + tCur[k];
+                t[k] = out[k];
+            }
+#endif
+
+            const float aux = sin2Pi (phase[0] + phaseShift) * det7;
+
+            const auto mixed = mixTaps (t, w, sw, m, randomPushSign, sideS);
+            const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
+            const float offSide[2] = { mixed.offL, mixed.offR };
+
+            const DelayInputs di { modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offSide[0], offSide[1],
+                                   t[0], t[1], t[2], t[3], fs, minDelay, maxDelay };
+            TapDelays from = computeTapDelays (di, fromMacro);
+
+            if (usedChannels >= 2)
+            {
+                aimSmoother (offsetS, stereoScale * sideLfo * 0.5f);
+                const float o = offsetS.getNextValue();
+                from.left = juce::jlimit (minDelay, maxDelay, from.left + o);
+                from.right = juce::jlimit (minDelay, maxDelay, from.right - o);
+            }
+            else
+            {
+                aimSmoother (offsetS, 0.0f);
+                offsetS.getNextValue();
+            }
+
+            aimSmoother (fromLS, from.left);
+            aimSmoother (fromRS, from.right);
+            const float dL = juce::jlimit (minDelay, maxDelay, fromLS.getNextValue());
+            const float dR = juce::jlimit (minDelay, maxDelay, fromRS.getNextValue());
+            const float yL = engine.mainLineL.read (dL, true);
+            const float yR = engine.mainLineR.read (dR, true);
+            lastDL = dL;
+            lastDR = dR;
+
+            float duckTarget;
+            if (spaceDrag)
+            {
+                duckTarget = duckGain;
+            }
+            else
+            {
+                if (dragHold > 0)
+                    --dragHold;
+                duckTarget = dragHold > 0 ? duckGain : 1.0f;
+            }
+            aimSmoother (duckS, duckTarget);
+            const float duck = duckS.getNextValue();
+            outL[i] = yL * duck;
+            outR[i] = yR * duck;
+
+            feedBack (yL, yR, inL, inR, sw, m, jumpGate, feedbackS);
+        }
+
+        engine.detune = detuneS;
+        engine.lfoRateHz = rateS;
+        engine.depth = depthS;
+        engine.spaceMs = spaceS_;
+        engine.spaceJump = jumpS;
+        engine.swirl = swirlS;
+        engine.sideMod = sideS;
+        engine.stereoOffset = offsetS;
+        engine.delayFromL = fromLS;
+        engine.delayFromR = fromRS;
+        engine.dragDuck = duckS;
+        engine.feedback = feedbackS;
+        engine.dragHold = dragHold;
+        engine.randomPushSign = randomPushSign;
+        setSmoother (engine.delayToL, lastDL);
+        setSmoother (engine.delayToR, lastDR);
+        for (int k = 0; k < 4; ++k)
+        {
+            auto& tap = engine.taps[(size_t) k];
+            tap.phase = phase[k];
+            tap.output = out[k];
+            tap.target.currentValue = tCur[k];
+            tap.target.target = tTarget[k];
+            tap.target.step = tStep[k];
+            tap.target.countdown = (int) tCount[k];
+        }
+    }
+
+    for (; i < numSamples; ++i)
     {
         const float inL = sanitise (inLp[i], wetInputLimit);
         const float inR = sanitise (inRp[i], wetInputLimit);
 
         // LFO rate, detune and morph for this sample.
-        const float dPrime = clamp01 (engine.detune.getNextValue());
-        if (dPrime != detuneKey)
-        {
-            detuneKey = dPrime;
-            det = clamp01 (smoothstep (dPrime) * (22.0f * dPrime + 2.0f) / 24.0f);
-            spread = 0.15f + 0.85f * det;
-            det26 = det * 2.6f * msScale;
-            det16 = det * 1.6f * msScale;
-            det7 = det * 7.0f * msScale;
-            quadBias = juce::jlimit (0.0f, 0.35f, det * 0.28f);
-        }
+        followDetune (clamp01 (engine.detune.getNextValue()));
         const float rateHz = juce::jlimit (0.01f, 50.0f, engine.lfoRateHz.getNextValue());
         const float morphValue = engine.morphing ? engine.morph.getNextValue() : 1.0f;
 
@@ -319,39 +573,9 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
             separatePair (t[2], t[3], 0.18f, -engine.randomPushSign);
         }
 
-        // Tap mix.
-        const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
-        float modSide[2], offSide[2];
-        {
-            float g[4];
-            for (int k = 0; k < 4; ++k)
-                g[k] = t[k] * tapMix.gain[k];
-            for (int side = 0; side < 2; ++side)
-            {
-                const auto& wn = tapMix.weight[side];
-                modSide[side] = (1.0f - q) * (g[0] * wn[0] + g[1] * wn[1]) + q * (g[2] * wn[2] + g[3] * wn[3]);
-                offSide[side] = (1.0f - q) * tapMix.offset01[side] + q * tapMix.offset23[side];
-            }
-        }
-        const float modL = modSide[0], modR = modSide[1];
-        const float mid = (modL + modR) * 0.5f;
-        const float sideLfo = (t[2] - t[3]) * 0.5f;
-        if (w != shapeKey || sw != shapeSwirlKey || det != shapeDetKey)
-        {
-            shapeKey = w;
-            shapeSwirlKey = sw;
-            shapeDetKey = det;
-            sideScale = baseDelayForWaveform (w) + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det;
-            stereoScale = (0.1f * m.m0 + stereoSpreadForWaveform (w) + 0.22f * m.m1 + 0.22f * det + 0.12f * quadAtStart)
-                          * msScale;
-        }
-        const float S = sideScale * sideLfo + (modL - modR) * 0.5f;
-        if (std::abs (S) > 0.00001f)
-            engine.randomPushSign = S >= 0.0f ? 1.0f : -1.0f;
-        aimSmoother (engine.sideMod, S);
-        const float Ss = engine.sideMod.getNextValue();
-        const float mL = juce::jlimit (-1.35f, 1.35f, mid + Ss);
-        const float mR = juce::jlimit (-1.35f, 1.35f, mid - Ss);
+        const auto mixed = mixTaps (t, w, sw, m, engine.randomPushSign, engine.sideMod);
+        const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
+        const float offSide[2] = { mixed.offL, mixed.offR };
 
         const DelayInputs di { modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offSide[0], offSide[1],
                                t[0], t[1], t[2], t[3], fs, minDelay, maxDelay };
@@ -443,29 +667,7 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         outL[i] = yL * duck;
         outR[i] = yR * duck;
 
-        // Cross-coupled feedback.
-        const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
-        const float fb = juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * engine.feedback.getNextValue()
-                                                         * (1.0f - 0.65f * jumpGate) * fbScale);
-        if (sw != lastSwirl)
-        {
-            lastSwirl = sw;
-            rs = juce::jlimit (0.1f, 0.22f, 0.12f + 0.04f * m.m2 + 0.06f * m.m3);
-            rc = std::sqrt (juce::jmax (1.0f - rs * rs, 0.0f));
-            drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
-        }
-        float xL = softClipCubic ((yR * rs + yL * rc) * drive);
-        float xR = softClipCubic ((yR * rc - yL * rs) * drive);
-        const float pk = juce::jmax (std::abs (xL), std::abs (xR)) * fb;
-        if (pk > 0.92f)
-        {
-            const float k = 0.92f / juce::jmax (pk, 0.000001f);
-            xL *= k;
-            xR *= k;
-        }
-
-        engine.mainLineL.write (inL * 0.85f + (inL + inR) * 0.075f + xL * fb);
-        engine.mainLineR.write (inR * 0.85f + (inL + inR) * 0.075f + xR * fb);
+        feedBack (yL, yR, inL, inR, sw, m, jumpGate, engine.feedback);
     }
 }
 
@@ -525,6 +727,12 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
     const bool rfRamping = engine.reactFast.isSmoothing();
     const float rfBlockGain = std::pow (10.0f, -3.6f * clamp01 (engine.reactFast.getCurrentValue()) / 20.0f);
 
+    // Asleep with every Weave control at rest, the network's sample step changes nothing.
+    const bool weaveResting = ! engine.weaveActive && ! engine.reactFast.isSmoothing() && ! engine.reactSlow.isSmoothing()
+                              && ! engine.weaveFade.isSmoothing() && ! engine.shortBankNorm.isSmoothing()
+                              && ! engine.weaveDiffusion.isSmoothing() && ! engine.weaveDriveMix.isSmoothing()
+                              && ! engine.weaveDrive.isSmoothing() && ! engine.weaveFeedback.isSmoothing();
+
     const float* mainL = engine.mainOut.getReadPointer (0);
     const float* mainR = engine.mainOut.getReadPointer (1);
     const float* aL = engine.chorusInA.getReadPointer (0);
@@ -540,8 +748,9 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
         const float xL = mainL[i] + (aL[i] + bL[i]) * qs;
         const float xR = mainR[i] + (aR[i] + bR[i]) * qs;
 
-        float oL, oR;
-        weaveSample (engine, xL, xR, rfBlockGain, rfRamping, oL, oR);
+        float oL = xL, oR = xR;
+        if (! weaveResting)
+            weaveSample (engine, xL, xR, rfBlockGain, rfRamping, oL, oR);
 
         const float pw = engine.power.getNextValue();
         const float pol = engine.polarity.getNextValue();

@@ -37,66 +37,34 @@ WeaveAmounts weaveAmounts (float r) noexcept
 
 float msToSamples (float ms, float fs) noexcept { return ms * fs / 1000.0f; }
 
-// Reads a stage line, crossfading to the pending delay while a retarget fade runs.
-inline void readStage (ModulatedDelayStage& st, float modA, float modB, float N, float& A, float& B) noexcept
-{
-    if (st.fadeRemaining < 1)
-    {
-        A = st.lineA.read (juce::jlimit (1.0f, N, st.delayA + modA), true);
-        B = st.lineB.read (juce::jlimit (1.0f, N, st.delayB + modB), true);
-        return;
-    }
-    const float progress = clamp01 (1.0f - (float) st.fadeRemaining / (float) st.fadeLength);
-    const float theta = smoothstep (progress) * juce::MathConstants<float>::halfPi;
-    const float cs = std::cos (theta), sn = std::sin (theta);
-    A = st.lineA.read (juce::jlimit (1.0f, N, st.delayA + modA), false) * cs
-        + st.lineA.read (juce::jlimit (1.0f, N, st.pendingA + modA), true) * sn;
-    B = st.lineB.read (juce::jlimit (1.0f, N, st.delayB + modB), false) * cs
-        + st.lineB.read (juce::jlimit (1.0f, N, st.pendingB + modB), true) * sn;
-    if (--st.fadeRemaining == 0)
-    {
-        st.delayA = st.pendingA;
-        st.delayB = st.pendingB;
-    }
-}
-
-inline void retargetStage (ModulatedDelayStage& st, float dA, float dB, float thr, int fadeSamples) noexcept
-{
-    if (st.fadeRemaining < 1 && (std::abs (dA - st.delayA) > thr || std::abs (dB - st.delayB) > thr))
-    {
-        st.pendingA = dA;
-        st.pendingB = dB;
-        st.fadeLength = st.fadeRemaining = fadeSamples;
-    }
-}
 } // namespace
 
 void dravmok::initialiseStageTables (ChorusEngine& engine, int e) noexcept
 {
+    auto& sb = engine.shortBank;
     for (int k = 0; k < ChorusEngine::numShortStages; ++k)
     {
-        auto& st = engine.shortStages[(size_t) k];
-        st.gain = shortGain[e][k];
-        st.depthMs = shortDepthMs[e][k];
-        st.baseMs = shortBaseMs[e][k];
-        st.rateGroup = k % 3;
+        sb.gain[k] = shortGain[e][k];
+        sb.depthMs[k] = shortDepthMs[e][k];
+        sb.baseMs[k] = shortBaseMs[e][k];
+        sb.rateGroup[k] = k % 3;
         const float kf = (float) k;
-        switch (st.rateGroup)
+        switch (sb.rateGroup[k])
         {
-            case 0: st.rateA = 0.02f + 0.006f * kf; st.rateB = 0.03f + 0.004f * (10.0f - kf); break;
-            case 1: st.rateA = 0.09f + 0.031f * kf; st.rateB = 0.07f; break;
-            default: st.rateA = 0.43f + 0.08f * kf; st.rateB = 0.32f + 0.046f * kf; break;
+            case 0: sb.rateA[k] = 0.02f + 0.006f * kf; sb.rateB[k] = 0.03f + 0.004f * (10.0f - kf); break;
+            case 1: sb.rateA[k] = 0.09f + 0.031f * kf; sb.rateB[k] = 0.07f; break;
+            default: sb.rateA[k] = 0.43f + 0.08f * kf; sb.rateB[k] = 0.32f + 0.046f * kf; break;
         }
     }
+    auto& lb = engine.longBank;
     for (int k = 0; k < ChorusEngine::numLongStages; ++k)
     {
-        auto& st = engine.longStages[(size_t) k];
-        st.gain = longGain[e][k];
-        st.depthMs = longDepthMs[e][k];
-        st.baseMs = longBaseMs[e][k];
-        st.rateGroup = 0;
-        st.rateA = 0.02f + 0.006f * (float) k;
-        st.rateB = 0.038f + 0.008f * (float) k;
+        lb.gain[k] = longGain[e][k];
+        lb.depthMs[k] = longDepthMs[e][k];
+        lb.baseMs[k] = longBaseMs[e][k];
+        lb.rateGroup[k] = 0;
+        lb.rateA[k] = 0.02f + 0.006f * (float) k;
+        lb.rateB[k] = 0.038f + 0.008f * (float) k;
     }
 }
 
@@ -332,31 +300,29 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
     {
         // Waking: start from silent lines so nothing from an earlier run reappears.
         const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
+        auto& sb = engine.shortBank;
+        sb.clear();
         for (int k = 0; k < ChorusEngine::numShortStages; ++k)
         {
-            auto& st = engine.shortStages[(size_t) k];
-            st.lineA.reset();
-            st.lineB.reset();
-            setSmoother (st.level, 0.0f);
+            sb.level.set (k, 0.0f);
             const float kf = (float) k;
-            const float centre = st.depthMs + (st.baseMs - st.depthMs) * (0.35f * w.c + 0.65f * w.a);
-            st.delayA = st.pendingA = juce::jlimit (1.0f, N, msToSamples (0.08f * kf * sN + 0.12f * st.gain + centre, fs));
-            st.delayB = st.pendingB = juce::jlimit (1.0f, N, msToSamples (centre - 0.1f * st.gain + 0.07f * (10.0f - kf) * sN, fs));
-            st.fadeRemaining = 0;
-            st.fadeLength = 1;
+            const float centre = sb.depthMs[k] + (sb.baseMs[k] - sb.depthMs[k]) * (0.35f * w.c + 0.65f * w.a);
+            sb.delayA[k] = sb.pendingA[k] = juce::jlimit (1.0f, N, msToSamples (0.08f * kf * sN + 0.12f * sb.gain[k] + centre, fs));
+            sb.delayB[k] = sb.pendingB[k] = juce::jlimit (1.0f, N, msToSamples (centre - 0.1f * sb.gain[k] + 0.07f * (10.0f - kf) * sN, fs));
+            sb.fadeRemaining[k] = 0.0f;
+            sb.fadeLength[k] = 1.0f;
         }
+        auto& lb = engine.longBank;
+        lb.clear();
         for (int k = 0; k < ChorusEngine::numLongStages; ++k)
         {
-            auto& st = engine.longStages[(size_t) k];
-            st.lineA.reset();
-            st.lineB.reset();
-            setSmoother (st.level, 0.0f);
+            lb.level.set (k, 0.0f);
             const float kf = (float) k;
-            const float centre = st.depthMs + (st.baseMs - st.depthMs) * w.a;
-            st.delayA = st.pendingA = juce::jlimit (1.0f, N, msToSamples (0.55f * kf * sN + centre, fs));
-            st.delayB = st.pendingB = juce::jlimit (1.0f, N, msToSamples (0.48f * (6.0f - kf) * sN + centre, fs));
-            st.fadeRemaining = 0;
-            st.fadeLength = 1;
+            const float centre = lb.depthMs[k] + (lb.baseMs[k] - lb.depthMs[k]) * w.a;
+            lb.delayA[k] = lb.pendingA[k] = juce::jlimit (1.0f, N, msToSamples (0.55f * kf * sN + centre, fs));
+            lb.delayB[k] = lb.pendingB[k] = juce::jlimit (1.0f, N, msToSamples (0.48f * (6.0f - kf) * sN + centre, fs));
+            lb.fadeRemaining[k] = 0.0f;
+            lb.fadeLength[k] = 1.0f;
         }
         for (auto& d : engine.diffusers)
             d.reset();
@@ -383,22 +349,25 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
     engine.weaveActive = active;
     engine.weaveIdleChunk = idle;
     // A new chunk may have moved the Weave amount or Space: targets are checked every sample again.
-    engine.weaveTargetsSettled = false;
+    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+        engine.shortBank.targetCheck[k] = 1.0f;
+    for (int k = 0; k < ChorusEngine::numLongStages; ++k)
+        engine.longBank.targetCheck[k] = 1.0f;
+    engine.shortBank.anyTargetCheck = engine.longBank.anyTargetCheck = true;
     aimSmoother (engine.weaveFade, r > 0.0005f ? 1.0f : 0.0f);
 
     float sumSquares = 0.0f;
     for (int k = 0; k < ChorusEngine::numShortStages; ++k)
     {
         const float ek = smoothstep ((r - shortThreshold[k]) / 0.1f);
-        aimSmoother (engine.shortStages[(size_t) k].level, r > 0.0005f ? ek : 0.0f);
+        engine.shortBank.level.aim (k, r > 0.0005f ? ek : 0.0f);
         const float scale = shortScale[k];
         sumSquares += scale * scale * ek * ek;
     }
     aimSmoother (engine.shortBankNorm, 1.0f / std::sqrt (juce::jmax (sumSquares, 1.0f)));
 
     for (int k = 0; k < ChorusEngine::numLongStages; ++k)
-        aimSmoother (engine.longStages[(size_t) k].level,
-                     r > 0.0005f ? smoothstep ((r - (0.26f + 0.095f * (float) k)) / 0.16f) : 0.0f);
+        engine.longBank.level.aim (k, r > 0.0005f ? smoothstep ((r - (0.26f + 0.095f * (float) k)) / 0.16f) : 0.0f);
 }
 
 namespace
@@ -415,20 +384,43 @@ struct StageValues
     float modA, modB, crossMix, blend, weightL, weightR;
 };
 
-void aimRamp (ModulatedDelayStage::Ramp& r, float now, float ahead) noexcept
+// The fixed values and delay state of stage k of a bank, for the control-point formulas.
+struct StageRef
+{
+    float gain, depthMs, baseMs, rateA, rateB;
+    int rateGroup;
+    float fadeRemaining, delayA, delayB;
+};
+
+template <typename Bank>
+StageRef stageRef (const Bank& bank, int k) noexcept
+{
+    return { bank.gain[k],  bank.depthMs[k], bank.baseMs[k],        bank.rateA[k], bank.rateB[k],
+             bank.rateGroup[k], bank.fadeRemaining[k], bank.delayA[k], bank.delayB[k] };
+}
+
+template <int lanes>
+void aimRamp (LaneRamp<lanes>& r, int k, float now, float ahead) noexcept
+{
+    r.value[k] = now;
+    r.step[k] = (ahead - now) * (1.0f / (float) weaveControlInterval);
+}
+
+void aimRamp (ControlRamp& r, float now, float ahead) noexcept
 {
     r.value = now;
     r.step = (ahead - now) * (1.0f / (float) weaveControlInterval);
 }
 
-void setRamps (ModulatedDelayStage& st, const StageValues& now, const StageValues& ahead) noexcept
+template <typename Bank>
+void setRamps (Bank& bank, int k, const StageValues& now, const StageValues& ahead) noexcept
 {
-    aimRamp (st.modA, now.modA, ahead.modA);
-    aimRamp (st.modB, now.modB, ahead.modB);
-    aimRamp (st.crossMix, now.crossMix, ahead.crossMix);
-    aimRamp (st.blend, now.blend, ahead.blend);
-    aimRamp (st.weightL, now.weightL, ahead.weightL);
-    aimRamp (st.weightR, now.weightR, ahead.weightR);
+    aimRamp (bank.modA, k, now.modA, ahead.modA);
+    aimRamp (bank.modB, k, now.modB, ahead.modB);
+    aimRamp (bank.crossMix, k, now.crossMix, ahead.crossMix);
+    aimRamp (bank.blend, k, now.blend, ahead.blend);
+    aimRamp (bank.weightL, k, now.weightL, ahead.weightL);
+    aimRamp (bank.weightR, k, now.weightR, ahead.weightR);
 }
 
 // Inputs of the stage values that belong to the whole network at one instant.
@@ -447,7 +439,7 @@ NetworkState networkState (float r, float phaseA, float phaseB, float sN, float 
 
 // The delay times (samples) a stage is faded to when they move; computed every sample, since
 // the moment they cross the retarget threshold decides when a crossfade starts.
-inline void shortStageTargets (const ModulatedDelayStage& st, float kf, float g, float centreMix, float sN, float fs,
+inline void shortStageTargets (const StageRef& st, float kf, float g, float centreMix, float sN, float fs,
                                float N, float& dA, float& dB) noexcept
 {
     const float centre = st.depthMs + (st.baseMs - st.depthMs) * centreMix;
@@ -455,7 +447,7 @@ inline void shortStageTargets (const ModulatedDelayStage& st, float kf, float g,
     dB = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, centre - 0.1f * g + 0.07f * (10.0f - kf) * sN), fs));
 }
 
-inline void longStageTargets (const ModulatedDelayStage& st, float kf, float a, float sN, float fs, float N, float& dA,
+inline void longStageTargets (const StageRef& st, float kf, float a, float sN, float fs, float N, float& dA,
                               float& dB) noexcept
 {
     const float centre = st.depthMs + (st.baseMs - st.depthMs) * a;
@@ -463,13 +455,13 @@ inline void longStageTargets (const ModulatedDelayStage& st, float kf, float a, 
     dB = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, 0.48f * (6.0f - kf) * sN + centre), fs));
 }
 
-float shortStageG (const ModulatedDelayStage& st, int k, const NetworkState& n) noexcept
+float shortStageG (const StageRef& st, int k, const NetworkState& n) noexcept
 {
     return juce::jlimit (-0.94f, 0.94f, ((k & 1) ? -n.lfoB : n.lfoA) * (0.045f + 0.105f * n.w.b) + st.gain);
 }
 
 // Phase increments (per sample) of a short stage's two modulators.
-void shortStageIncrements (const ModulatedDelayStage& st, float g, const WeaveAmounts& w, float invFs, float& incA,
+void shortStageIncrements (const StageRef& st, float g, const WeaveAmounts& w, float invFs, float& incA,
                            float& incB) noexcept
 {
     float addA = 0.0f, addB = 0.0f;
@@ -484,7 +476,7 @@ void shortStageIncrements (const ModulatedDelayStage& st, float g, const WeaveAm
 }
 
 // The slow values of short stage k with its modulator phases (already stepped) phaseA, phaseB.
-StageValues shortStageValues (const ModulatedDelayStage& st, int k, float g, float phaseA, float phaseB,
+StageValues shortStageValues (const StageRef& st, int k, float g, float phaseA, float phaseB,
                               const NetworkState& n) noexcept
 {
     const auto& w = n.w;
@@ -500,7 +492,6 @@ StageValues shortStageValues (const ModulatedDelayStage& st, int k, float g, flo
     }
     const float o = fastTanh ((0.72f * sin2Pi (phaseA) + 0.28f * sin2Pi (phaseB)) * (1.0f + 0.4f * w.b));
 
-
     const float depthMsNow = (0.95f * spreadAmt + 0.45f) * L;
     const float msScale = n.fs / 1000.0f;
     const float gp = (0.58f + 0.28f * w.p) * g;
@@ -515,7 +506,7 @@ StageValues shortStageValues (const ModulatedDelayStage& st, int k, float g, flo
 }
 
 // The slow values of long stage k with its modulator phases (before their step) phaseA, phaseB.
-StageValues longStageValues (const ModulatedDelayStage& st, int k, float phaseA, float phaseB,
+StageValues longStageValues (const StageRef& st, int k, float phaseA, float phaseB,
                              const NetworkState& n) noexcept
 {
     const auto& w = n.w;
@@ -531,6 +522,190 @@ StageValues longStageValues (const ModulatedDelayStage& st, int k, float phaseA,
              e,
              std::sqrt ((1.0f - g) * 0.5f) * scale,
              std::sqrt ((1.0f + g) * 0.5f) * scale };
+}
+
+//==============================================================================
+// Per-lane constants of the per-sample bank step (padding lanes stay zero).
+template <int lanes, int count>
+struct LaneTables
+{
+    LaneTables (bool shortBank)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const float kf = (float) k;
+            live[k] = 1.0f;
+            // g follows lfoA on even stages and -lfoB on odd ones (short bank).
+            selA[k] = (k & 1) ? 0.0f : 1.0f;
+            selB[k] = (k & 1) ? -1.0f : 0.0f;
+            spaceA[k] = shortBank ? 0.08f * kf : 0.55f * kf;
+            spaceB[k] = shortBank ? 0.07f * (10.0f - kf) : 0.48f * (6.0f - kf);
+            const int group = shortBank ? k % 3 : 0;
+            addAb[k] = shortBank ? (group == 0 ? 0.012f : (group == 2 ? 0.105f : 0.0f)) : 0.01f;
+            addAc[k] = shortBank && group == 1 ? 0.065f : 0.0f;
+            addBg[k] = shortBank && group == 1 ? 0.13f : 0.0f;
+        }
+    }
+    alignas (16) float live[lanes] {}, selA[lanes] {}, selB[lanes] {}, spaceA[lanes] {}, spaceB[lanes] {},
+        addAb[lanes] {}, addAc[lanes] {}, addBg[lanes] {};
+};
+
+using ShortBank = StageBank<ChorusEngine::numShortStages>;
+using LongBank = StageBank<ChorusEngine::numLongStages>;
+const LaneTables<ShortBank::lanes, ShortBank::count> shortLanes (true);
+const LaneTables<LongBank::lanes, LongBank::count> longLanes (false);
+
+// Adds the bank's stage outputs (reads A, B) into sumL, sumR: placement weights, A/B blend and the
+// stage level times gain; then moves the level glides and the control ramps on by one sample.
+template <typename Bank>
+inline void sumBank (Bank& bank, const float* A, const float* B, float gain, float& sumL, float& sumR) noexcept
+{
+    constexpr int lanes = Bank::lanes;
+    bank.level.advance();
+    alignas (16) float cL[lanes], cR[lanes];
+    for (int k = 0; k < lanes; ++k)
+    {
+        const float g = gain * bank.level.current[k];
+        const float e = bank.blend.value[k];
+        cL[k] = bank.weightL.value[k] * (A[k] + e * B[k]) * g;
+        cR[k] = bank.weightR.value[k] * (B[k] + e * A[k]) * g;
+    }
+    for (int k = 0; k < Bank::count; ++k)
+    {
+        sumL += cL[k];
+        sumR += cR[k];
+    }
+    bank.modA.advance();
+    bank.modB.advance();
+    bank.crossMix.advance();
+    bank.blend.advance();
+    bank.weightL.advance();
+    bank.weightR.advance();
+}
+
+// Which stages must test their target delays every sample until the next control point: all
+// but those whose targets were found quiet while the Weave amount rests.
+template <typename Bank>
+void updateTargetChecks (Bank& bank, const float* live, bool settled) noexcept
+{
+    bank.anyTargetCheck = false;
+    for (int k = 0; k < Bank::lanes; ++k)
+    {
+        bank.targetCheck[k] = settled && bank.targetsQuiet[k] ? 0.0f : live[k];
+        bank.anyTargetCheck = bank.anyTargetCheck || bank.targetCheck[k] > 0.0f;
+    }
+}
+
+// Steps the modulator phases of every lane: p + inc, wrapped into 0..1 (increments are tiny).
+template <int lanes>
+inline void stepPhases (float* phase, const float* inc) noexcept
+{
+    for (int k = 0; k < lanes; ++k)
+    {
+        const float p = phase[k] + inc[k];
+        phase[k] = p >= 1.0f ? p - 1.0f : p;
+    }
+}
+
+// Third-order Lagrange reads of one line per lane (line index = firstLine + lane) at the delays d.
+template <typename Bank>
+inline void readLanes (const Bank& bank, int firstLine, const float* d, float* out) noexcept
+{
+    constexpr int lanes = Bank::lanes;
+    alignas (16) float frac[lanes], v0[lanes] {}, v1[lanes] {}, v2[lanes] {}, v3[lanes] {};
+    alignas (16) int shiftedIndex[lanes];
+    for (int k = 0; k < lanes; ++k)
+    {
+        const int di = (int) d[k];
+        const float f = d[k] - (float) di;
+        const bool shift = di >= 1;
+        frac[k] = shift ? f + 1.0f : f;
+        shiftedIndex[k] = shift ? di - 1 : di;
+    }
+    const float* base = bank.memory.data() + (size_t) firstLine * (size_t) bank.stride;
+    const int pos = bank.pos, mask = bank.mask, stride = bank.stride;
+    for (int k = 0; k < Bank::count; ++k)
+    {
+        const float* s = base + k * stride + ((pos + shiftedIndex[k]) & mask);
+        v0[k] = s[0];
+        v1[k] = s[1];
+        v2[k] = s[2];
+        v3[k] = s[3];
+    }
+    for (int k = 0; k < lanes; ++k)
+    {
+        const float f = frac[k];
+        const float d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
+        const float c1 = -d1 * d2 * d3 / 6.0f;
+        const float c2 = d2 * d3 * 0.5f;
+        const float c3 = -d1 * d3 * 0.5f;
+        const float c4 = d1 * d2 / 6.0f;
+        out[k] = v0[k] * c1 + f * (v1[k] * c2 + v2[k] * c3 + v3[k] * c4);
+    }
+}
+
+// One sample of a bank's lines: retargets (when asked), reads with any running crossfade, and
+// writes inA/inB. A and B receive the reads.
+template <typename Bank>
+inline void stepBankLines (Bank& bank, const float* targetA, const float* targetB, const float* checkTargets, float thr,
+                           float fadeSamples, float N, const float* inA, const float* inB, float* A, float* B) noexcept
+{
+    constexpr int lanes = Bank::lanes;
+    const float lineMax = (float) bank.maxDelay;
+
+    // Retarget: a stage without a running fade whose target moved past the threshold fades to it.
+    if (checkTargets != nullptr)
+        for (int k = 0; k < lanes; ++k)
+        {
+            const bool start = (checkTargets[k] > 0.0f) & (bank.fadeRemaining[k] < 1.0f)
+                               & ((std::abs (targetA[k] - bank.delayA[k]) > thr) | (std::abs (targetB[k] - bank.delayB[k]) > thr));
+            bank.pendingA[k] = start ? targetA[k] : bank.pendingA[k];
+            bank.pendingB[k] = start ? targetB[k] : bank.pendingB[k];
+            bank.fadeLength[k] = start ? fadeSamples : bank.fadeLength[k];
+            bank.fadeRemaining[k] = start ? fadeSamples : bank.fadeRemaining[k];
+        }
+
+    alignas (16) float dA[lanes], dB[lanes];
+    float fadeSum = 0.0f;
+    for (int k = 0; k < lanes; ++k)
+    {
+        dA[k] = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.delayA[k] + bank.modA.value[k]));
+        dB[k] = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.delayB[k] + bank.modB.value[k]));
+        fadeSum += bank.fadeRemaining[k];
+    }
+    const bool anyFade = fadeSum > 0.0f;
+    readLanes (bank, 0, dA, A);
+    readLanes (bank, Bank::count, dB, B);
+
+    if (anyFade)
+    {
+        for (int k = 0; k < Bank::count; ++k)
+        {
+            if (bank.fadeRemaining[k] < 1.0f)
+                continue;
+            const float progress = clamp01 (1.0f - bank.fadeRemaining[k] / bank.fadeLength[k]);
+            const float theta = smoothstep (progress) * juce::MathConstants<float>::halfPi;
+            const float cs = std::cos (theta), sn = std::sin (theta);
+            const float pa = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.pendingA[k] + bank.modA.value[k]));
+            const float pb = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.pendingB[k] + bank.modB.value[k]));
+            A[k] = A[k] * cs + bank.read (k, pa) * sn;
+            B[k] = B[k] * cs + bank.read (Bank::count + k, pb) * sn;
+            bank.fadeRemaining[k] -= 1.0f;
+            if (bank.fadeRemaining[k] <= 0.0f)
+            {
+                bank.fadeRemaining[k] = 0.0f;
+                bank.delayA[k] = bank.pendingA[k];
+                bank.delayB[k] = bank.pendingB[k];
+            }
+        }
+    }
+
+    for (int k = 0; k < Bank::count; ++k)
+    {
+        bank.write (k, inA[k]);
+        bank.write (Bank::count + k, inB[k]);
+    }
+    bank.advance();
 }
 } // namespace
 
@@ -562,51 +737,54 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
     // sample inside the retarget threshold at both ends of the interval cannot start a crossfade
     // within it (the targets move monotonically with the interpolated LFO).
     const bool settled = ! engine.reactSlow.isSmoothing();
-    engine.weaveTargetsSettled = settled;
     const float quietLimit = juce::jmax (fs * 0.00025f, 1.0f) - 0.01f;
-    auto quiet = [quietLimit] (const ModulatedDelayStage& st, float dA, float dB) {
-        return st.fadeRemaining < 1 && std::abs (dA - st.delayA) < quietLimit && std::abs (dB - st.delayB) < quietLimit;
+    auto quiet = [quietLimit] (const StageRef& st, float dA, float dB) {
+        return st.fadeRemaining < 1.0f && std::abs (dA - st.delayA) < quietLimit && std::abs (dB - st.delayB) < quietLimit;
     };
 
     // Short stages: their phases are already stepped for this sample.
+    auto& sb = engine.shortBank;
     for (int k = 0; k < ChorusEngine::numShortStages; ++k)
     {
-        auto& st = engine.shortStages[(size_t) k];
+        const auto st = stageRef (sb, k);
         const float g = shortStageG (st, k, now);
-        st.targetsQuiet = false;
+        sb.targetsQuiet[k] = false;
         if (settled)
         {
             const float centreMix = 0.65f * now.w.a + 0.35f * now.w.c;
             float a0, b0, a1, b1;
             shortStageTargets (st, (float) k, g, centreMix, sN, fs, N, a0, b0);
             shortStageTargets (st, (float) k, shortStageG (st, k, next), centreMix, sN, fs, N, a1, b1);
-            st.targetsQuiet = quiet (st, a0, b0) && quiet (st, a1, b1);
+            sb.targetsQuiet[k] = quiet (st, a0, b0) && quiet (st, a1, b1);
         }
         float incA, incB;
         shortStageIncrements (st, g, now.w, invFs, incA, incB);
-        const auto a = shortStageValues (st, k, g, st.lfoPhaseA, st.lfoPhaseB, now);
-        const auto b = shortStageValues (st, k, shortStageG (st, k, next), advancePhase (st.lfoPhaseA, incA * K),
-                                         advancePhase (st.lfoPhaseB, incB * K), next);
-        setRamps (st, a, b);
+        const auto a = shortStageValues (st, k, g, sb.phaseA[k], sb.phaseB[k], now);
+        const auto b = shortStageValues (st, k, shortStageG (st, k, next), advancePhase (sb.phaseA[k], incA * K),
+                                         advancePhase (sb.phaseB[k], incB * K), next);
+        setRamps (sb, k, a, b);
     }
+    updateTargetChecks (sb, shortLanes.live, settled);
 
     // Long stages: their phases are stepped after use.
+    auto& lb = engine.longBank;
     for (int k = 0; k < ChorusEngine::numLongStages; ++k)
     {
-        auto& st = engine.longStages[(size_t) k];
+        const auto st = stageRef (lb, k);
         const float incA = (st.rateA + 0.01f * wNow.b) * invFs;
         const float incB = st.rateB * invFs;
-        st.targetsQuiet = false;
+        lb.targetsQuiet[k] = false;
         if (settled)
         {
             float a0, b0;
             longStageTargets (st, (float) k, now.w.a, sN, fs, N, a0, b0);
-            st.targetsQuiet = quiet (st, a0, b0);
+            lb.targetsQuiet[k] = quiet (st, a0, b0);
         }
-        const auto a = longStageValues (st, k, st.lfoPhaseA, st.lfoPhaseB, now);
-        const auto b = longStageValues (st, k, advancePhase (st.lfoPhaseA, incA * K), advancePhase (st.lfoPhaseB, incB * K), next);
-        setRamps (st, a, b);
+        const auto a = longStageValues (st, k, lb.phaseA[k], lb.phaseB[k], now);
+        const auto b = longStageValues (st, k, advancePhase (lb.phaseA[k], incA * K), advancePhase (lb.phaseB[k], incB * K), next);
+        setRamps (lb, k, a, b);
     }
+    updateTargetChecks (lb, longLanes.live, settled);
 }
 
 void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, float rfBlockGain, bool rfRamping,
@@ -639,6 +817,9 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     }
     const WeaveAmounts w { engine.weaveA, engine.weaveB, engine.weaveC, engine.weaveP };
     const float invFs = 1.0f / sampleRate;
+    auto& sb = engine.shortBank;
+    auto& lb = engine.longBank;
+    constexpr int SL = ShortBank::lanes, LL = LongBank::lanes;
 
     // The modulator phases step every sample exactly as they always have (their rounding decides
     // where a slow LFO is after minutes); only the shapes drawn from them are interpolated.
@@ -647,101 +828,98 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const bool controlPoint = --engine.weaveControlCountdown < 0;
     if (controlPoint)
     {
-        const float netA = sin2Pi (engine.weaveLfoPhaseA), netB = sin2Pi (engine.weaveLfoPhaseB);
-        engine.weaveLfoA.value = netA;
-        engine.weaveLfoB.value = netB;
+        engine.weaveLfoA.value = sin2Pi (engine.weaveLfoPhaseA);
+        engine.weaveLfoB.value = sin2Pi (engine.weaveLfoPhaseB);
     }
     const float lfoA = engine.weaveLfoA.value, lfoB = engine.weaveLfoB.value;
-    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+
+    // Short-stage placement g (also drives group 1's second modulator rate), then the phases.
+    const float gDepth = 0.045f + 0.105f * w.b;
+    alignas (16) float g[SL], incA[SL], incB[SL];
+    for (int k = 0; k < SL; ++k)
     {
-        auto& st = engine.shortStages[(size_t) k];
-        float addA = 0.0f, addB = 0.0f;
-        switch (st.rateGroup)
-        {
-            case 0: addA = 0.012f * w.b; break;
-            case 1:
-                addA = 0.065f * w.c;
-                addB = 0.13f * std::abs (juce::jlimit (-0.94f, 0.94f, ((k & 1) ? -lfoB : lfoA) * (0.045f + 0.105f * w.b) + st.gain));
-                break;
-            default: addA = 0.105f * w.b; break;
-        }
-        st.lfoPhaseA = advancePhase (st.lfoPhaseA, (st.rateA + addA) * invFs);
-        st.lfoPhaseB = advancePhase (st.lfoPhaseB, (st.rateB + addB) * invFs);
+        g[k] = juce::jlimit (-0.94f, 0.94f, (shortLanes.selA[k] * lfoA + shortLanes.selB[k] * lfoB) * gDepth + sb.gain[k]);
+        incA[k] = (sb.rateA[k] + (shortLanes.addAb[k] * w.b + shortLanes.addAc[k] * w.c)) * invFs;
+        incB[k] = (sb.rateB[k] + shortLanes.addBg[k] * std::abs (g[k])) * invFs;
     }
+    stepPhases<SL> (sb.phaseA, incA);
+    stepPhases<SL> (sb.phaseB, incB);
+
     if (controlPoint)
     {
         engine.weaveControlCountdown = weaveControlInterval - 1;
         weaveControlPoint (engine, rs);
     }
-    engine.weaveLfoA.next();
-    engine.weaveLfoB.next();
-    for (auto& st : engine.longStages)
+    engine.weaveLfoA.advance();
+    engine.weaveLfoB.advance();
+
+    alignas (16) float lIncA[LL], lIncB[LL];
+    for (int k = 0; k < LL; ++k)
     {
-        st.lfoPhaseA = advancePhase (st.lfoPhaseA, (st.rateA + 0.01f * w.b) * invFs);
-        st.lfoPhaseB = advancePhase (st.lfoPhaseB, st.rateB * invFs);
+        lIncA[k] = (lb.rateA[k] + longLanes.addAb[k] * w.b) * invFs;
+        lIncB[k] = lb.rateB[k] * invFs;
     }
+    stepPhases<LL> (lb.phaseA, lIncA);
+    stepPhases<LL> (lb.phaseB, lIncB);
 
     const float fs = sampleRate;
     const float thr = juce::jmax (fs * 0.00025f, 1.0f);
     const float N = (float) (maxDelaySamples - 1);
-    const int shortFade = juce::jmax (1, (int) std::lround (fs * 0.045f));
-    const int longFade = juce::jmax (1, (int) std::lround (fs * 0.06f));
-
-    // Short bank.
-    float accL = 0.0f, accR = 0.0f;
-    const float shortGainNow = norm * rf;
+    const float shortFade = (float) juce::jmax (1, (int) std::lround (fs * 0.045f));
+    const float longFade = (float) juce::jmax (1, (int) std::lround (fs * 0.06f));
     const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
-    const float shortCentreMix = 0.65f * w.a + 0.35f * w.c;
-    const float gDepth = 0.045f + 0.105f * w.b;
-    const bool targetsSettled = engine.weaveTargetsSettled;
-    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+
+    // Short bank. Targets only matter where no crossfade runs and they may cross the threshold.
+    float accL = 0.0f, accR = 0.0f;
     {
-        auto& st = engine.shortStages[(size_t) k];
-        // Targets only matter when no crossfade runs and they may cross the threshold.
-        if (st.fadeRemaining < 1 && ! (targetsSettled && st.targetsQuiet))
+        alignas (16) float tA[SL], tB[SL], inA[SL], inB[SL], A[SL], B[SL];
+        const bool anyCheck = sb.anyTargetCheck;
+        const float* check = sb.targetCheck;
+        if (anyCheck)
         {
-            const float g = juce::jlimit (-0.94f, 0.94f, ((k & 1) ? -lfoB : lfoA) * gDepth + st.gain);
-            float dA, dB;
-            shortStageTargets (st, (float) k, g, shortCentreMix, sN, fs, N, dA, dB);
-            retargetStage (st, dA, dB, thr, shortFade);
+            const float centreMix = 0.65f * w.a + 0.35f * w.c;
+            for (int k = 0; k < SL; ++k)
+            {
+                const float centre = sb.depthMs[k] + (sb.baseMs[k] - sb.depthMs[k]) * centreMix;
+                tA[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, shortLanes.spaceA[k] * sN + 0.12f * g[k] + centre), fs));
+                tB[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, centre - 0.1f * g[k] + shortLanes.spaceB[k] * sN), fs));
+            }
         }
-        float A, B;
-        readStage (st, st.modA.next(), st.modB.next(), N, A, B);
+        for (int k = 0; k < SL; ++k)
+        {
+            const float kw = sb.crossMix.value[k];
+            inA[k] = (1.0f - kw) * xL + kw * xR;
+            inB[k] = (1.0f - kw) * xR + kw * xL;
+        }
+        stepBankLines (sb, tA, tB, anyCheck ? check : nullptr, thr, shortFade, N, inA, inB, A, B);
 
-        const float kw = st.crossMix.next();
-        st.lineA.write ((1.0f - kw) * xL + kw * xR);
-        st.lineB.write ((1.0f - kw) * xR + kw * xL);
-
-        const float sg = shortGainNow * st.level.getNextValue();
-        const float e = st.blend.next();
-        accL += st.weightL.next() * (A + e * B) * sg;
-        accR += st.weightR.next() * (B + e * A) * sg;
+        sumBank (sb, A, B, norm * rf, accL, accR);
     }
 
     // Long bank.
     float lgL = 0.0f, lgR = 0.0f;
-    const float fbNow = engine.weaveFeedback.getCurrentValue();
-    const float fbL = fbNow * engine.weaveFeedbackL, fbR = fbNow * engine.weaveFeedbackR;
-    for (int k = 0; k < ChorusEngine::numLongStages; ++k)
     {
-        auto& st = engine.longStages[(size_t) k];
-        if (st.fadeRemaining < 1 && ! (targetsSettled && st.targetsQuiet))
+        const float fbNow = engine.weaveFeedback.getCurrentValue();
+        const float fbL = fbNow * engine.weaveFeedbackL, fbR = fbNow * engine.weaveFeedbackR;
+        alignas (16) float tA[LL], tB[LL], inA[LL], inB[LL], A[LL], B[LL];
+        const bool anyCheck = lb.anyTargetCheck;
+        const float* check = lb.targetCheck;
+        if (anyCheck)
+            for (int k = 0; k < LL; ++k)
+            {
+                const float centre = lb.depthMs[k] + (lb.baseMs[k] - lb.depthMs[k]) * w.a;
+                tA[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, longLanes.spaceA[k] * sN + centre), fs));
+                tB[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, longLanes.spaceB[k] * sN + centre), fs));
+            }
+        for (int k = 0; k < LL; ++k)
         {
-            float dA, dB;
-            longStageTargets (st, (float) k, w.a, sN, fs, N, dA, dB);
-            retargetStage (st, dA, dB, thr, longFade);
+            const float kw = lb.crossMix.value[k];
+            inA[k] = (1.0f - kw) * xL + kw * xR + fbL;
+            inB[k] = (1.0f - kw) * xR + kw * xL + fbR;
         }
-        float A, B;
-        readStage (st, st.modA.next(), st.modB.next(), N, A, B);
+        stepBankLines (lb, tA, tB, anyCheck ? check : nullptr, thr, longFade, N, inA, inB, A, B);
 
-        const float kw = st.crossMix.next();
-        st.lineA.write ((1.0f - kw) * xL + kw * xR + fbL);
-        st.lineB.write ((1.0f - kw) * xR + kw * xL + fbR);
-
-        const float wt = rf * st.level.getNextValue();
-        const float e = st.blend.next();
-        lgL += st.weightL.next() * (A + e * B) * wt;
-        lgR += st.weightR.next() * (B + e * A) * wt;
+        sumBank (lb, A, B, rf, lgL, lgR);
     }
 
     if (engine.weaveIdleChunk && engine.weaveHold > 0)

@@ -8,6 +8,12 @@
 // make_factory_presets.py) instead of the installed factory copies, so a table change can be
 // heard without rebuilding; --set overrides a parameter after each load, for trying values.
 // --check makes the exit status 1 when a preset whose values may be tuned breaks a rule.
+//
+//   dravmok_render --record-reference <folder> | --compare-reference <folder> [--only <preset>]...
+//
+// renders the sound-reference presets (every engine feature, stereo and mono input) with each
+// signal and writes the raw outputs, or compares a new build's outputs with them: the exit
+// status is 1 when a render differs by more than -60 dBFS peak or -70 dBFS RMS.
 
 #include "RenderTool.h"
 
@@ -38,7 +44,8 @@ juce::String useTemporaryHome()
 int usage()
 {
     std::fprintf (stderr, "usage: dravmok_render [--out <folder>] [--only <preset>]... [--threads <n>] [--seconds <s>] "
-                          "[--tail <s>] [--check] [--from <folder>] [--set <id>=<value>]...\n");
+                          "[--tail <s>] [--check] [--from <folder>] [--set <id>=<value>]...\n"
+                          "       dravmok_render --record-reference <folder> | --compare-reference <folder> [--only <preset>]...\n");
     return 2;
 }
 } // namespace
@@ -51,6 +58,8 @@ int main (int argc, char** argv)
     juce::StringArray only;
     int threads = (int) juce::jmax (1u, std::thread::hardware_concurrency());
     bool check = false;
+    juce::File referenceFolder;
+    bool recordReference = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -76,6 +85,11 @@ int main (int argc, char** argv)
         }
         else if (arg == "--check")
             check = true;
+        else if ((arg == "--record-reference" || arg == "--compare-reference") && hasValue)
+        {
+            recordReference = arg == "--record-reference";
+            referenceFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        }
         else
             return usage();
     }
@@ -84,6 +98,14 @@ int main (int argc, char** argv)
     int status = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+
+        if (referenceFolder != juce::File())
+        {
+            status = recordOrCompareReference (referenceFolder, recordReference, only, settings, threads) ? 0 : 1;
+            if (home.isNotEmpty())
+                juce::File (home).deleteRecursively();
+            return status;
+        }
 
         juce::StringArray presets;
         {

@@ -61,6 +61,7 @@ struct Job
     int limiterMode = 1;
     int lockedEngines = 0;
     double measuredRate[2] {}, expectedRate[2] {};
+    juce::AudioBuffer<float> output; // with RenderSettings::keepOutputs
 };
 
 float rawValue (DravMOKAudioProcessor& processor, const char* id)
@@ -87,7 +88,7 @@ void prepareJob (Job& job, const juce::String& presetPath, const RenderSettings&
 
     processor.setPlayHead (&job.playHead);
     processor.getSignalPath().random.setSeed (settings.seed + job.signal);
-    processor.setPlayConfigDetails (2, 2, renderRate, renderBlock);
+    processor.setPlayConfigDetails (settings.inputChannels == 1 ? 1 : 2, 2, renderRate, renderBlock);
     processor.prepareToPlay (renderRate, renderBlock);
 }
 
@@ -96,7 +97,9 @@ void runJob (Job& job, const SignalSet& set, const RenderSettings& settings)
     auto& processor = *job.processor;
     const auto& input = set.signals[job.signal];
     const int inputLength = input.getNumSamples();
-    const int maxTail = (int) std::lround (settings.maxTailSeconds * renderRate);
+    const bool fixedTail = settings.fixedTailSeconds > 0.0;
+    const int maxTail = (int) std::lround ((fixedTail ? settings.fixedTailSeconds : settings.maxTailSeconds) * renderRate);
+    const bool monoInput = settings.inputChannels == 1;
     juce::AudioBuffer<float> output (2, inputLength + maxTail);
     output.clear();
     juce::AudioBuffer<float> block (2, renderBlock);
@@ -114,7 +117,7 @@ void runJob (Job& job, const SignalSet& set, const RenderSettings& settings)
         block.setSize (2, n, false, false, true);
         for (int c = 0; c < 2; ++c)
         {
-            if (position < inputLength)
+            if (position < inputLength && ! (monoInput && c == 1))
             {
                 const int fromInput = juce::jmin (n, inputLength - position);
                 block.copyFrom (c, 0, input, c, position, fromInput);
@@ -149,7 +152,7 @@ void runJob (Job& job, const SignalSet& set, const RenderSettings& settings)
         // Stop once the tail has stayed 80 dB under the playing level for a whole second.
         const double blockDb = rmsDb (output, position, n);
         quietRun = blockDb < referenceDb - 80.0 ? quietRun + n : 0;
-        if (quietRun >= (int) renderRate && position - inputLength >= (int) renderRate)
+        if (! fixedTail && quietRun >= (int) renderRate && position - inputLength >= (int) renderRate)
             break;
     }
 
@@ -176,6 +179,11 @@ void runJob (Job& job, const SignalSet& set, const RenderSettings& settings)
     r.decaySeconds = decayTime (output, inputLength, end, referenceDb, renderRate, r.stillRinging);
     r.activeNsPerSample = activeNs / juce::jmax (1, inputLength);
     r.tailNsPerSample = tailSamples > 0 ? tailNs / tailSamples : 0.0;
+    if (settings.keepOutputs)
+    {
+        output.setSize (2, end, true);
+        job.output = std::move (output);
+    }
 
     // The LFO rate each tempo-locked engine settled on, against its division of the host tempo.
     for (int e = 0; e < 2; ++e)
@@ -260,6 +268,7 @@ std::vector<PresetResult> renderPresets (const juce::StringArray& paths, const S
     auto collect = [&] (std::unique_ptr<Job> job) {
         auto& r = results[(size_t) job->presetIndex];
         r.signals[job->signal] = job->result;
+        r.outputs[job->signal] = std::move (job->output);
         if (job->signal == 0)
         {
             r.loaded = job->loaded;

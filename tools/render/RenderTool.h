@@ -103,6 +103,8 @@ struct PresetResult
     double worstTailSlowdown() const;
 
     juce::StringArray failures; // filled by checkRequirements
+
+    juce::AudioBuffer<float> outputs[numSignals]; // with RenderSettings::keepOutputs
 };
 
 struct RenderSettings
@@ -115,6 +117,12 @@ struct RenderSettings
     // load (identifier -> plain value).
     juce::File presetFolder;
     juce::StringPairArray overrides;
+    // Sound comparison renders: keep every output, render a fixed tail of this many seconds
+    // (0 = stop once the tail has been quiet for a second), and feed the processor this many
+    // input channels (1 = a mono input bus into a stereo output, the left signal channel).
+    bool keepOutputs = false;
+    double fixedTailSeconds = 0.0;
+    int inputChannels = 2;
 };
 
 // The reference signals, made once and shared by every render.
@@ -145,6 +153,20 @@ bool levelRuleApplies (const PresetResult& r);   // loudness within 2 dB of the 
 bool monoRuleApplies (const PresetResult& r);    // at most 1 dB lost in mono
 bool lowEndRuleApplies (const PresetResult& r);  // energy below 120 Hz within 1 dB of the dry input
 bool decayRuleApplies (const PresetResult& r);   // below -60 dB within 10 s of the input stopping
+
+//== sound comparison ============================================================================
+// The presets whose renders are kept as the sound reference: the defaults and presets that
+// between them use every engine feature. Each is rendered with a stereo input and, for the
+// entries in referenceMonoPresets, also with a mono input.
+juce::StringArray referencePresets();
+juce::StringArray referenceMonoPresets();
+
+// Renders the reference presets and either writes their outputs into folder (record) or
+// compares them with the outputs written there earlier; prints one line per render and returns
+// false when a render is missing or differs by more than maxPeakDb / maxRmsDb (dB full scale).
+bool recordOrCompareReference (const juce::File& folder, bool record, const juce::StringArray& only,
+                               const RenderSettings& settings, int threads, double maxPeakDb = -60.0,
+                               double maxRmsDb = -70.0);
 
 //== report =======================================================================================
 // Writes report.md, report.csv and one PNG per category into the folder.

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "engine/EngineMath.h"
+
+#include <vector>
+
+// A Weave bank kept as one structure of arrays: each stage is a lane, so the per-sample work
+// of all stages runs side by side in short fixed-length loops the compiler turns into vector code.
+namespace dravmok
+{
+// Values that move by a fixed step every sample between two control points, one per lane.
+template <int lanes>
+struct LaneRamp
+{
+    alignas (16) float value[lanes] {};
+    alignas (16) float step[lanes] {};
+
+    void advance() noexcept
+    {
+        for (int k = 0; k < lanes; ++k)
+            value[k] += step[k];
+    }
+};
+
+// The framework's linear smoothed value (same steps, same arithmetic), one per lane.
+template <int lanes>
+struct LaneSmoother
+{
+    alignas (16) float current[lanes] {};
+    alignas (16) float target[lanes] {};
+    alignas (16) float step[lanes] {};
+    alignas (16) float countdown[lanes] {}; // whole numbers
+    int stepsToTarget = 0;
+    bool ramping = false; // some lane has a ramp in progress
+
+    void reset (float fs, double seconds) noexcept
+    {
+        stepsToTarget = (int) std::floor (seconds * (double) fs);
+        for (int k = 0; k < lanes; ++k)
+            set (k, target[k]);
+    }
+
+    void set (int k, float v) noexcept
+    {
+        current[k] = target[k] = v;
+        countdown[k] = 0.0f;
+    }
+
+    // As aimSmoother on a framework smoother.
+    void aim (int k, float v) noexcept
+    {
+        const float diff = std::abs (v - target[k]);
+        if (diff <= FLT_MIN || diff <= FLT_EPSILON * juce::jmax (std::abs (v), std::abs (target[k])))
+            return;
+        if (stepsToTarget <= 0)
+        {
+            set (k, v);
+            return;
+        }
+        target[k] = v;
+        countdown[k] = (float) stepsToTarget;
+        step[k] = (target[k] - current[k]) / (float) stepsToTarget;
+        ramping = true;
+    }
+
+    // getNextValue of every lane; the values are in current.
+    void advance() noexcept
+    {
+        // At rest every lane holds its target, and a step changes nothing.
+        if (! ramping)
+            return;
+        float left = 0.0f;
+        for (int k = 0; k < lanes; ++k)
+        {
+            const float c = countdown[k] > 0.0f ? countdown[k] - 1.0f : 0.0f;
+            current[k] = c > 0.0f ? current[k] + step[k] : target[k];
+            countdown[k] = c;
+            left += c;
+        }
+        ramping = left > 0.0f;
+    }
+};
+
+// The stages of one Weave bank. Every stage has two delay lines (A and B) of the same length;
+// all lines are written once and read once per sample, so they share one position. Each line
+// holds `size` samples (a power of two) followed by a copy of its first three, so the four
+// neighbours an interpolated read needs always sit side by side.
+template <int numStages>
+struct StageBank
+{
+    static constexpr int count = numStages;
+    static constexpr int lanes = (numStages + 3) / 4 * 4;
+
+    // Fixed per stage (tables).
+    alignas (16) float gain[lanes] {};
+    alignas (16) float depthMs[lanes] {};
+    alignas (16) float baseMs[lanes] {};
+    alignas (16) float rateA[lanes] {};
+    alignas (16) float rateB[lanes] {};
+    int rateGroup[lanes] {};
+
+    // Delay times now in use, the times being faded to and the fade's progress (whole samples).
+    alignas (16) float delayA[lanes] {};
+    alignas (16) float delayB[lanes] {};
+    alignas (16) float pendingA[lanes] {};
+    alignas (16) float pendingB[lanes] {};
+    alignas (16) float fadeRemaining[lanes] {};
+    alignas (16) float fadeLength[lanes] {};
+    alignas (16) float phaseA[lanes] {};
+    alignas (16) float phaseB[lanes] {};
+
+    // Slow per-stage values, computed exactly every few samples and interpolated in between:
+    // modulation offsets (samples), the input cross-mix, the A/B blend and the left/right output
+    // weights (placement, blend normalisation and fixed scale folded in).
+    LaneRamp<lanes> modA, modB, crossMix, blend, weightL, weightR;
+    LaneSmoother<lanes> level;
+    // Until the next control point the target delays stay well inside the retarget threshold.
+    bool targetsQuiet[lanes] {};
+    // 1 where the stage tests its target delays every sample (see the control point).
+    alignas (16) float targetCheck[lanes] {};
+    bool anyTargetCheck = true;
+
+    // Allocates and zero-fills. Message thread.
+    void prepare (int maxDelaySamples)
+    {
+        maxDelay = juce::jmax (1, maxDelaySamples);
+        size = juce::nextPowerOfTwo (maxDelay + 4);
+        mask = size - 1;
+        stride = size + 3;
+        memory.assign ((size_t) (stride * 2 * numStages), 0.0f);
+        clear();
+    }
+
+    void clear() noexcept
+    {
+        std::fill (memory.begin(), memory.end(), 0.0f);
+        pos = 0;
+    }
+
+    size_t getMemoryBytes() const noexcept { return memory.size() * sizeof (float); }
+
+    float* line (int index) noexcept { return memory.data() + (size_t) index * (size_t) stride; }
+
+    // Third-order Lagrange read of line `index` at d samples (0..maxDelay) before this sample's
+    // write; the same neighbours and weights as the engine's fractional delay lines.
+    float read (int index, float d) const noexcept
+    {
+        int di = (int) d;
+        float f = d - (float) di;
+        if (di >= 1)
+        {
+            f += 1.0f;
+            --di;
+        }
+        const float* s = memory.data() + (size_t) index * (size_t) stride + ((pos + di) & mask);
+        const float d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
+        const float c1 = -d1 * d2 * d3 / 6.0f;
+        const float c2 = d2 * d3 * 0.5f;
+        const float c3 = -d1 * d3 * 0.5f;
+        const float c4 = d1 * d2 / 6.0f;
+        return s[0] * c1 + f * (s[1] * c2 + s[2] * c3 + s[3] * c4);
+    }
+
+    // Writes this sample's input of line `index` (after its reads).
+    void write (int index, float x) noexcept
+    {
+        float* s = line (index);
+        s[pos] = x;
+        if (pos < 3)
+            s[size + pos] = x;
+    }
+
+    // Moves every line on by one sample, after all reads and writes of the sample.
+    void advance() noexcept { pos = (pos - 1) & mask; }
+
+    std::vector<float> memory;
+    int size = 1, mask = 0, stride = 4, pos = 0, maxDelay = 1;
+};
+} // namespace dravmok
