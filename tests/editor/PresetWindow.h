@@ -2,6 +2,10 @@
 
 // A processor and its window on the test clock, with the user's presets cleared before and
 // after, and helpers to find and answer the dialog on top.
+//
+// Headless, the browser's call-out box closes itself 200 ms after it opens (no window of the
+// process holds the focus), but only when messages are pumped: tests pump only after the box
+// they opened has been used.
 #include "core/PresetManager.h"
 #include "editor/PluginEditor.h"
 #include "support/GuiTestKit.h"
