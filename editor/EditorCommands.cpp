@@ -3,19 +3,20 @@
 #include "core/PresetManager.h"
 #include "core/Randomiser.h"
 #include "editor/ToggleStyles.h"
+#include "toolkit/Palette.h"
 #include "toolkit/Platform.h"
 #include "toolkit/UiClock.h"
 
 namespace
 {
-const juce::Colour panelFill { 0xff2d2d2d };
+const juce::Colour& panelFill = Palette::panel;
 const juce::Colour white { 0xffffffff };
 const juce::Colour teal { 0xff64c6b1 };
 const juce::Colour tealHover { 0xff81d4c3 };
-const juce::Colour raised { 0xff4c4c4c };
-const juce::Colour pinkFill { 0xffea7993 };
+const juce::Colour& raised = Palette::raised;
+const juce::Colour& pinkFill = Palette::pink;
 const juce::Colour pinkHover { 0xffe88aa1 };
-const juce::Colour greyText { 0xff6d6e71 };
+const juce::Colour& greyText = Palette::disabledText;
 } // namespace
 
 //==============================================================================

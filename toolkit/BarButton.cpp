@@ -1,5 +1,6 @@
 #include "toolkit/BarButton.h"
 
+#include "toolkit/Palette.h"
 #include "toolkit/UiClock.h"
 
 #include <cmath>
@@ -8,13 +9,13 @@ namespace
 {
 constexpr float hoverMs = 250.0f;
 
-const juce::Colour panelFill { 0xff2d2d2d };
-const juce::Colour tileFill { 0xff383838 };
-const juce::Colour tileHoverFill { 0xff4c4c4c };
-const juce::Colour darkText { 0xff1c1c1c };
-const juce::Colour litTileText { 0xfff2f0e9 };
-const juce::Colour disabledText { 0xff6d6e71 };
-const juce::Colour dangerHover { 0xffb84444 };
+const juce::Colour& panelFill = Palette::panel;
+const juce::Colour& tileFill = Palette::tile;
+const juce::Colour& tileHoverFill = Palette::raised;
+const juce::Colour& darkText = Palette::ink;
+const juce::Colour& litTileText = Palette::brightText;
+const juce::Colour& disabledText = Palette::disabledText;
+const juce::Colour& dangerHover = Palette::dangerHover;
 
 // Width of the text's glyphs on one line, trailing whitespace left out, rounded up.
 float measuredTextWidth (const juce::Font& font, const juce::String& text)
