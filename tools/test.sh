@@ -55,4 +55,4 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 CC=clang CXX=clang++ configure_and_build "$root/build/test-tsan" dravmok_tests "${sanitize_type[@]}" \
     -DDRAVMOK_SANITIZE=thread -DDRAVMOK_BUILD_BENCH=OFF -DDRAVMOK_BUILD_TOOLS=OFF -DDRAVMOK_BUILD_HOST_TESTS=OFF \
     -DDRAVMOK_CONCURRENCY_TESTS_ONLY=ON
-(cd "$root/build/test-tsan" && ctest --output-on-failure --timeout 900 -R '^Concurrency\.')
+(cd "$root/build/test-tsan" && ctest --output-on-failure --timeout 900 -R '^Concurrency')
