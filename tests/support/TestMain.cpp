@@ -4,6 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+namespace juce
+{
+// The framework's own step of its message loop (declared in its message manager).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 // Every test process gets its own home and configuration folders, so no test can ever read or
@@ -21,11 +27,25 @@ std::string useTemporaryHome()
     return {};
 }
 
+// Delayed calls that a test started but never waited for would otherwise still be pending when
+// the framework shuts down (a real host's message loop always runs them): give them their turn.
+void runPendingMessages()
+{
+    const auto end = juce::Time::getMillisecondCounter() + 100;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::yield();
+}
+
 class JuceEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { initialiser.reset(); }
+    void TearDown() override
+    {
+        runPendingMessages();
+        initialiser.reset();
+    }
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
