@@ -147,8 +147,8 @@ public:
     void bindRateSlider (int engine);
     void onTimeModeToggled (const juce::String& timeParameterId, bool engineOne);
 
-    // Preset browser, flows and the A/B menu. The browser, the preset flows and the A/B menu are
-    // entry points here until those parts of the window are built.
+    // Preset browser, preset flows and the A/B menu (editor/PresetBrowser.cpp, PresetFlows.cpp,
+    // StateMenu.cpp).
     void refreshPresetList();
     void updatePresetDisplay();
     void togglePresetMenu();
