@@ -218,6 +218,10 @@ private:
     friend void deleteCurrentPresetConfirmed (juce::Component::SafePointer<DravMOKAudioProcessorEditor>, const juce::String&, int);
     //== end of preset flows ======================================================================
 
+    // Opens a small menu in a call-out box over `area`: the window's call-out look, no arrow,
+    // watched by the window, faded in over 250 ms.
+    juce::CallOutBox& launchMenuCallout (std::unique_ptr<juce::Component> menu, juce::Rectangle<int> area);
+
     void makeSliderAttachment (InteractiveSlider& slider, const juce::String& parameterId);
     void makeButtonAttachment (juce::Button& button, const juce::String& parameterId);
     void installValueTexts();

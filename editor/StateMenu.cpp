@@ -222,16 +222,7 @@ void DravMOKAudioProcessorEditor::showStateMenu (int slot, juce::Component& anch
     menu->setSize (stateMenuWidth, stateMenuHeight);
 
     const auto area = getLocalArea (&anchor, anchor.getLocalBounds()).translated (0, -12);
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (menu), area, this);
-    if (calloutLookAndFeel != nullptr)
-        box.setLookAndFeel (calloutLookAndFeel.get());
-    box.setArrowSize (0.0f);
-    box.addComponentListener (this);
-    box.setAlpha (0.0f);
-    box.toFront (true);
-    juce::Desktop::getInstance().getAnimator().fadeIn (&box, menuFadeMs);
-
-    stateCallout = &box;
+    stateCallout = &launchMenuCallout (std::move (menu), area);
     refreshLayerOrder();
 }
 

@@ -18,6 +18,19 @@ void DravMOKAudioProcessorEditor::refreshWaveformDisplays()
         showWaveformCaption (c.waveformTwo, rawValue ("waveformTwo"));
 }
 
+juce::CallOutBox& DravMOKAudioProcessorEditor::launchMenuCallout (std::unique_ptr<juce::Component> menu, juce::Rectangle<int> area)
+{
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (menu), area, this);
+    if (calloutLookAndFeel != nullptr)
+        box.setLookAndFeel (calloutLookAndFeel.get());
+    box.setArrowSize (0.0f);
+    box.addComponentListener (this);
+    box.setAlpha (0.0f);
+    box.toFront (true);
+    juce::Desktop::getInstance().getAnimator().fadeIn (&box, 250);
+    return box;
+}
+
 void showWaveformMenu (DravMOKAudioProcessorEditor& editor, AnimatedDravMOKTextButton& display, const juce::String& parameterId)
 {
     if (editor.isClosing)
@@ -45,13 +58,6 @@ void showWaveformMenu (DravMOKAudioProcessorEditor& editor, AnimatedDravMOKTextB
     menu->setSize (160, 160);
 
     auto area = display.getBounds().translated (0, -12);
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (menu), area, &editor);
-    if (editor.calloutLookAndFeel != nullptr)
-        box.setLookAndFeel (editor.calloutLookAndFeel.get());
-    box.setArrowSize (0.0f);
-    box.addComponentListener (&editor);
-    box.setAlpha (0.0f);
-    box.toFront (true);
-    juce::Desktop::getInstance().getAnimator().fadeIn (&box, 250);
+    editor.launchMenuCallout (std::move (menu), area);
     editor.refreshLayerOrder();
 }
