@@ -125,6 +125,13 @@ private:
 using MonoChorusUnit = ChorusUnit<1>;
 using StereoChorusUnit = ChorusUnit<2>;
 
+// A second-order section with normalised coefficients; the same arithmetic as the framework's
+// IIR filter, so it can stand in for one sample for sample.
+struct Biquad
+{
+    float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
+};
+
 // A small single-sample chorus pair that thickens the Weave cloud.
 struct ChorusPairSection
 {
@@ -132,7 +139,7 @@ struct ChorusPairSection
     bool prepared = false;
     bool stereo = true;
     MonoChorusUnit chorusA, chorusB;
-    juce::dsp::IIR::Filter<float> toneShelf[2];
+    Biquad toneShelf[2];
     LinearDelay blendLine;
     float blendDelaySamples = 1.0f;
 
@@ -189,10 +196,7 @@ struct ChorusEngine
     LagrangeDelay diffusers[4];
     float diffuserDelays[4] {};
 
-    struct Biquad
-    {
-        float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
-    };
+    using Biquad = dravmok::Biquad;
     Biquad weaveHighPass[2];
     ChorusPairSection pairSection;
 
@@ -264,6 +268,8 @@ void designHighPass80 (ChorusEngine::Biquad& record, double sampleRate, double c
 float processBiquad (ChorusEngine::Biquad& record, float x) noexcept;
 // Writes the fixed per-stage table values (gain, depth, base delay, rates) of one engine.
 void initialiseStageTables (ChorusEngine& engine, int engineIndex) noexcept;
+// Allocates and fills the banks' crossfade weight tables for this sample rate. Message thread.
+void prepareWeaveFades (ChorusEngine& engine, float sampleRate);
 
 // Applies chorus settings so a unit outputs only its wet signal from the next sample on, with
 // no ramp from earlier settings.

@@ -208,6 +208,7 @@ void DravMOKSignalPath::prepareEngines (double newSampleRate, int maxBlockSize, 
         engine.shortBank.level.reset (fs, 0.03);
         engine.longBank.prepare (reachSamples (fs, longStageReachSeconds, D));
         engine.longBank.level.reset (fs, 0.045);
+        prepareWeaveFades (engine, fs);
         for (int k = 0; k < ChorusEngine::numShortStages; ++k)
             engine.shortBank.level.set (k, 0.0f);
         for (int k = 0; k < ChorusEngine::numLongStages; ++k)

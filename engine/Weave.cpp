@@ -37,6 +37,29 @@ WeaveAmounts weaveAmounts (float r) noexcept
 
 float msToSamples (float ms, float fs) noexcept { return ms * fs / 1000.0f; }
 
+// Crossfade lengths of the two banks (samples).
+float shortFadeSamples (float fs) noexcept { return (float) juce::jmax (1, (int) std::lround (fs * 0.045f)); }
+float longFadeSamples (float fs) noexcept { return (float) juce::jmax (1, (int) std::lround (fs * 0.06f)); }
+
+// Equal-power crossfade weights of a fade of `length` samples with `remaining` samples to go.
+void fadeWeights (float remaining, float length, float& cs, float& sn) noexcept
+{
+    const float progress = clamp01 (1.0f - remaining / length);
+    const float theta = smoothstep (progress) * juce::MathConstants<float>::halfPi;
+    cs = std::cos (theta);
+    sn = std::sin (theta);
+}
+
+template <typename Bank>
+void fillFadeTable (Bank& bank, float length)
+{
+    const auto n = (size_t) length + 1;
+    bank.fadeCos.assign (n, 1.0f);
+    bank.fadeSin.assign (n, 0.0f);
+    for (size_t r = 1; r < n; ++r)
+        fadeWeights ((float) r, length, bank.fadeCos[r], bank.fadeSin[r]);
+}
+
 } // namespace
 
 void dravmok::initialiseStageTables (ChorusEngine& engine, int e) noexcept
@@ -68,6 +91,12 @@ void dravmok::initialiseStageTables (ChorusEngine& engine, int e) noexcept
     }
 }
 
+void dravmok::prepareWeaveFades (ChorusEngine& engine, float sampleRate)
+{
+    fillFadeTable (engine.shortBank, shortFadeSamples (sampleRate));
+    fillFadeTable (engine.longBank, longFadeSamples (sampleRate));
+}
+
 void dravmok::designHighPass80 (ChorusEngine::Biquad& record, double sampleRate, double cutoff, double q) noexcept
 {
     const double fc = juce::jlimit (10.0, juce::jmax (10.0, 0.45 * sampleRate), cutoff);
@@ -96,11 +125,6 @@ void dravmok::prepareChorusPairSection (ChorusPairSection& s, double sampleRate)
     s.sampleRate = juce::jmax (sampleRate, 1000.0);
     s.chorusA.prepare (s.sampleRate);
     s.chorusB.prepare (s.sampleRate);
-    for (auto& shelf : s.toneShelf)
-    {
-        shelf.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighShelf (s.sampleRate, 14000.0, 0.707, 1.0f);
-        shelf.reset();
-    }
     s.blendLine.prepare ((int) std::ceil (s.sampleRate * 0.006) + 8);
     s.blendDelaySamples = (float) juce::jmax (1, (int) std::lround (s.sampleRate * 0.00045));
 
@@ -123,7 +147,7 @@ void dravmok::resetChorusPairSection (ChorusPairSection& s) noexcept
     s.chorusB.reset();
     s.blendLine.reset();
     for (auto& shelf : s.toneShelf)
-        shelf.reset();
+        shelf.s1 = shelf.s2 = 0.0f;
     setSmoother (s.rate, 0.25f);
     setSmoother (s.depth, 1.0f);
     setSmoother (s.centreMs, 12.0f);
@@ -186,8 +210,16 @@ void dravmok::updatePairToneShelf (ChorusPairSection& s) noexcept
     const double freq = juce::jmin (0.45 * s.sampleRate, 14000.0);
     const auto c = juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (s.sampleRate, (float) freq, 0.707f,
                                                                             juce::jmax (gain, 1.0e-6f));
+    // Normalised by a0 as the framework's coefficients are.
+    const float a0Inv = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
     for (auto& shelf : s.toneShelf)
-        *shelf.coefficients = c;
+    {
+        shelf.b0 = c[0] * a0Inv;
+        shelf.b1 = c[1] * a0Inv;
+        shelf.b2 = c[2] * a0Inv;
+        shelf.a1 = c[4] * a0Inv;
+        shelf.a2 = c[5] * a0Inv;
+    }
 }
 
 void dravmok::updateChorusPairSection (ChorusPairSection& s, float r, float baseRate, bool stereo) noexcept
@@ -240,8 +272,8 @@ void dravmok::processChorusPairSection (ChorusPairSection& s, float xL, float xR
     const float chA = s.chorusA.processSample (sanitise (inA));
     const float chB = s.chorusB.processSample (sanitise (inB));
 
-    float left = s.toneShelf[0].processSample (sanitise (chA));
-    float o = s.toneShelf[1].processSample (sanitise (chB));
+    float left = processBiquad (s.toneShelf[0], sanitise (chA));
+    float o = processBiquad (s.toneShelf[1], sanitise (chB));
     o = juce::jlimit (-8.0f, 8.0f, finiteOr (o, left));
 
     s.blendLine.write (o);
@@ -378,27 +410,6 @@ namespace
 // since it woke, so where the host's blocks fall does not matter.
 constexpr int weaveControlInterval = 16;
 
-// The slow values of one stage at one instant.
-struct StageValues
-{
-    float modA, modB, crossMix, blend, weightL, weightR;
-};
-
-// The fixed values and delay state of stage k of a bank, for the control-point formulas.
-struct StageRef
-{
-    float gain, depthMs, baseMs, rateA, rateB;
-    int rateGroup;
-    float fadeRemaining, delayA, delayB;
-};
-
-template <typename Bank>
-StageRef stageRef (const Bank& bank, int k) noexcept
-{
-    return { bank.gain[k],  bank.depthMs[k], bank.baseMs[k],        bank.rateA[k], bank.rateB[k],
-             bank.rateGroup[k], bank.fadeRemaining[k], bank.delayA[k], bank.delayB[k] };
-}
-
 template <int lanes>
 void aimRamp (LaneRamp<lanes>& r, int k, float now, float ahead) noexcept
 {
@@ -410,17 +421,6 @@ void aimRamp (ControlRamp& r, float now, float ahead) noexcept
 {
     r.value = now;
     r.step = (ahead - now) * (1.0f / (float) weaveControlInterval);
-}
-
-template <typename Bank>
-void setRamps (Bank& bank, int k, const StageValues& now, const StageValues& ahead) noexcept
-{
-    aimRamp (bank.modA, k, now.modA, ahead.modA);
-    aimRamp (bank.modB, k, now.modB, ahead.modB);
-    aimRamp (bank.crossMix, k, now.crossMix, ahead.crossMix);
-    aimRamp (bank.blend, k, now.blend, ahead.blend);
-    aimRamp (bank.weightL, k, now.weightL, ahead.weightL);
-    aimRamp (bank.weightR, k, now.weightR, ahead.weightR);
 }
 
 // Inputs of the stage values that belong to the whole network at one instant.
@@ -435,93 +435,6 @@ NetworkState networkState (float r, float phaseA, float phaseB, float sN, float 
     const auto w = weaveAmounts (r);
     const float x = clamp01 ((1.0f + 0.25f * w.c + 0.65f * w.b) * detune);
     return { w, sin2Pi (phaseA), sin2Pi (phaseB), sN, smoothstep (x), fs, N };
-}
-
-// The delay times (samples) a stage is faded to when they move; computed every sample, since
-// the moment they cross the retarget threshold decides when a crossfade starts.
-inline void shortStageTargets (const StageRef& st, float kf, float g, float centreMix, float sN, float fs,
-                               float N, float& dA, float& dB) noexcept
-{
-    const float centre = st.depthMs + (st.baseMs - st.depthMs) * centreMix;
-    dA = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, 0.08f * kf * sN + 0.12f * g + centre), fs));
-    dB = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, centre - 0.1f * g + 0.07f * (10.0f - kf) * sN), fs));
-}
-
-inline void longStageTargets (const StageRef& st, float kf, float a, float sN, float fs, float N, float& dA,
-                              float& dB) noexcept
-{
-    const float centre = st.depthMs + (st.baseMs - st.depthMs) * a;
-    dA = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, 0.55f * kf * sN + centre), fs));
-    dB = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, 0.48f * (6.0f - kf) * sN + centre), fs));
-}
-
-float shortStageG (const StageRef& st, int k, const NetworkState& n) noexcept
-{
-    return juce::jlimit (-0.94f, 0.94f, ((k & 1) ? -n.lfoB : n.lfoA) * (0.045f + 0.105f * n.w.b) + st.gain);
-}
-
-// Phase increments (per sample) of a short stage's two modulators.
-void shortStageIncrements (const StageRef& st, float g, const WeaveAmounts& w, float invFs, float& incA,
-                           float& incB) noexcept
-{
-    float addA = 0.0f, addB = 0.0f;
-    switch (st.rateGroup)
-    {
-        case 0: addA = 0.012f * w.b; break;
-        case 1: addA = 0.065f * w.c; addB = 0.13f * std::abs (g); break;
-        default: addA = 0.105f * w.b; break;
-    }
-    incA = (st.rateA + addA) * invFs;
-    incB = (st.rateB + addB) * invFs;
-}
-
-// The slow values of short stage k with its modulator phases (already stepped) phaseA, phaseB.
-StageValues shortStageValues (const StageRef& st, int k, float g, float phaseA, float phaseB,
-                              const NetworkState& n) noexcept
-{
-    const auto& w = n.w;
-    const float kf = (float) k;
-    const float dpos = 2.0f * kf / 9.0f - 1.0f;
-    const float spreadAmt = clamp01 (n.sx * std::abs (dpos));
-    float L;
-    switch (st.rateGroup)
-    {
-        case 0: L = 0.1f + 0.7f * w.a; break;
-        case 1: L = 0.3f + 1.35f * w.c + 0.95f * w.b; break;
-        default: L = 0.05f + 0.35f * w.c + 0.7f * w.b; break;
-    }
-    const float o = fastTanh ((0.72f * sin2Pi (phaseA) + 0.28f * sin2Pi (phaseB)) * (1.0f + 0.4f * w.b));
-
-    const float depthMsNow = (0.95f * spreadAmt + 0.45f) * L;
-    const float msScale = n.fs / 1000.0f;
-    const float gp = (0.58f + 0.28f * w.p) * g;
-    const float e = 0.035f + 0.025f * (1.0f - std::abs (g)) + 0.03f * w.a;
-    const float scale = shortScale[k] * (1.0f + 0.2f * w.b) / (1.0f + e);
-    return { o * depthMsNow * msScale,
-             -o * depthMsNow * 0.82f * msScale,
-             0.08f + 0.08f * std::abs (g) + 0.07f * w.a,
-             e,
-             std::sqrt ((1.0f - gp) * 0.5f) * scale,
-             std::sqrt ((1.0f + gp) * 0.5f) * scale };
-}
-
-// The slow values of long stage k with its modulator phases (before their step) phaseA, phaseB.
-StageValues longStageValues (const StageRef& st, int k, float phaseA, float phaseB,
-                             const NetworkState& n) noexcept
-{
-    const auto& w = n.w;
-    const float kf = (float) k;
-    const float g = juce::jlimit (-0.94f, 0.94f, ((k & 1) ? n.lfoA : -n.lfoB) * (0.035f + 0.095f * w.b) + st.gain);
-    const float u = 0.75f * sin2Pi (phaseA) - 0.25f * sin2Pi (2.0f * phaseB);
-    const float msScale = n.fs / 1000.0f;
-    const float e = 0.1f + 0.02f * kf + 0.08f * w.a;
-    const float scale = longWeight[k] / (1.0f + e);
-    return { u * (0.4f + 2.2f * w.a + 1.4f * w.b) * msScale,
-             -u * (0.35f + 2.0f * w.a + 1.25f * w.b) * msScale,
-             0.1f + 0.02f * kf + 0.045f * w.a,
-             e,
-             std::sqrt ((1.0f - g) * 0.5f) * scale,
-             std::sqrt ((1.0f + g) * 0.5f) * scale };
 }
 
 //==============================================================================
@@ -544,16 +457,189 @@ struct LaneTables
             addAb[k] = shortBank ? (group == 0 ? 0.012f : (group == 2 ? 0.105f : 0.0f)) : 0.01f;
             addAc[k] = shortBank && group == 1 ? 0.065f : 0.0f;
             addBg[k] = shortBank && group == 1 ? 0.13f : 0.0f;
+            odd[k] = (k & 1) ? 1.0f : 0.0f;
+            group0[k] = group == 0 ? 1.0f : 0.0f;
+            group1[k] = group == 1 ? 1.0f : 0.0f;
+            index[k] = kf;
+            spreadPos[k] = std::abs (2.0f * kf / 9.0f - 1.0f);
+            scale[k] = shortBank ? shortScale[k] : longWeight[k];
         }
     }
     alignas (16) float live[lanes] {}, selA[lanes] {}, selB[lanes] {}, spaceA[lanes] {}, spaceB[lanes] {},
         addAb[lanes] {}, addAc[lanes] {}, addBg[lanes] {};
+    // For the control points: odd stages, rate groups 0 and 1 (1 = yes), the stage number, its
+    // distance from the centre of the short bank's spread and its fixed output scale.
+    alignas (16) float odd[lanes] {}, group0[lanes] {}, group1[lanes] {}, index[lanes] {}, spreadPos[lanes] {},
+        scale[lanes] {};
 };
 
 using ShortBank = StageBank<ChorusEngine::numShortStages>;
 using LongBank = StageBank<ChorusEngine::numLongStages>;
 const LaneTables<ShortBank::lanes, ShortBank::count> shortLanes (true);
 const LaneTables<LongBank::lanes, LongBank::count> longLanes (false);
+
+// The slow values of every lane of a bank at one instant: modulation offsets (samples), input
+// cross-mix, A/B blend and the left/right output weights.
+template <int lanes>
+struct LaneValues
+{
+    alignas (16) float modA[lanes], modB[lanes], crossMix[lanes], blend[lanes], weightL[lanes], weightR[lanes];
+};
+
+template <typename Bank, int lanes>
+void setRamps (Bank& bank, const LaneValues<lanes>& now, const LaneValues<lanes>& ahead) noexcept
+{
+    for (int k = 0; k < Bank::count; ++k)
+    {
+        aimRamp (bank.modA, k, now.modA[k], ahead.modA[k]);
+        aimRamp (bank.modB, k, now.modB[k], ahead.modB[k]);
+        aimRamp (bank.crossMix, k, now.crossMix[k], ahead.crossMix[k]);
+        aimRamp (bank.blend, k, now.blend[k], ahead.blend[k]);
+        aimRamp (bank.weightL, k, now.weightL[k], ahead.weightL[k]);
+        aimRamp (bank.weightR, k, now.weightR[k], ahead.weightR[k]);
+    }
+}
+
+// sin2Pi of every lane.
+template <int lanes>
+inline void sin2PiLanes (const float* x, float* out) noexcept
+{
+#if DRAVMOK_HAS_FLOAT4
+    static_assert (lanes % 4 == 0, "whole vectors");
+    for (int k = 0; k < lanes; k += 4)
+        store4 (out + k, sin2Pi4 (load4 (x + k)));
+#else
+    for (int k = 0; k < lanes; ++k)
+        out[k] = sin2Pi (x[k]);
+#endif
+}
+
+// advancePhase of every lane by its step.
+template <int lanes>
+inline void advancePhases (const float* phase, const float* step, float* out) noexcept
+{
+    for (int k = 0; k < lanes; ++k)
+    {
+        const float p = phase[k] + step[k];
+        const float t = (float) (int) p;
+        float f = p - (t > p ? t - 1.0f : t);
+        f = f < 0.0f ? f + 1.0f : f;
+        f = f >= 1.0f ? 0.0f : f;
+        out[k] = p >= 1.0f ? f : p;
+    }
+}
+
+// The placement g of every short stage: lfoA on even stages, -lfoB on odd ones, around its gain.
+void shortLaneG (const ShortBank& sb, const NetworkState& n, float* g) noexcept
+{
+    const float depth = 0.045f + 0.105f * n.w.b;
+    for (int k = 0; k < ShortBank::lanes; ++k)
+    {
+        const float sel = shortLanes.odd[k] > 0.0f ? -n.lfoB : n.lfoA;
+        g[k] = juce::jlimit (-0.94f, 0.94f, sel * depth + sb.gain[k]);
+    }
+}
+
+// The delay times (samples) a stage is faded to when they move.
+void shortLaneTargets (const ShortBank& sb, const float* g, float centreMix, float sN, float fs, float N, float* dA,
+                       float* dB) noexcept
+{
+    for (int k = 0; k < ShortBank::lanes; ++k)
+    {
+        const float centre = sb.depthMs[k] + (sb.baseMs[k] - sb.depthMs[k]) * centreMix;
+        dA[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, shortLanes.spaceA[k] * sN + 0.12f * g[k] + centre), fs));
+        dB[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, centre - 0.1f * g[k] + shortLanes.spaceB[k] * sN), fs));
+    }
+}
+
+void longLaneTargets (const LongBank& lb, float a, float sN, float fs, float N, float* dA, float* dB) noexcept
+{
+    for (int k = 0; k < LongBank::lanes; ++k)
+    {
+        const float centre = lb.depthMs[k] + (lb.baseMs[k] - lb.depthMs[k]) * a;
+        dA[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, longLanes.spaceA[k] * sN + centre), fs));
+        dB[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, longLanes.spaceB[k] * sN + centre), fs));
+    }
+}
+
+// A stage is quiet when no fade runs and both pairs of targets stay inside the limit.
+template <typename Bank>
+void laneQuiet (Bank& bank, const float* a0, const float* b0, const float* a1, const float* b1, float limit) noexcept
+{
+    for (int k = 0; k < Bank::lanes; ++k)
+        bank.targetsQuiet[k] = bank.fadeRemaining[k] < 1.0f && std::abs (a0[k] - bank.delayA[k]) < limit
+                               && std::abs (b0[k] - bank.delayB[k]) < limit && std::abs (a1[k] - bank.delayA[k]) < limit
+                               && std::abs (b1[k] - bank.delayB[k]) < limit;
+}
+
+// The slow values of the short stages with placements g and modulator phases (already stepped).
+void shortLaneValues (const float* g, const float* phaseA, const float* phaseB, const NetworkState& n,
+                      LaneValues<ShortBank::lanes>& v) noexcept
+{
+    constexpr int SL = ShortBank::lanes;
+    const auto& w = n.w;
+    alignas (16) float sA[SL], sB[SL], o[SL] {};
+    sin2PiLanes<SL> (phaseA, sA);
+    sin2PiLanes<SL> (phaseB, sB);
+    const float drive = 1.0f + 0.4f * w.b;
+    for (int k = 0; k < ShortBank::count; ++k)
+        o[k] = fastTanh ((0.72f * sA[k] + 0.28f * sB[k]) * drive);
+
+    const float L0 = 0.1f + 0.7f * w.a;
+    const float L1 = 0.3f + 1.35f * w.c + 0.95f * w.b;
+    const float L2 = 0.05f + 0.35f * w.c + 0.7f * w.b;
+    const float msScale = n.fs / 1000.0f;
+    const float gpScale = 0.58f + 0.28f * w.p;
+    const float scaleB = 1.0f + 0.2f * w.b;
+    for (int k = 0; k < SL; ++k)
+    {
+        const float spreadAmt = clamp01 (n.sx * shortLanes.spreadPos[k]);
+        const float L = shortLanes.group0[k] > 0.0f ? L0 : (shortLanes.group1[k] > 0.0f ? L1 : L2);
+        const float depthMsNow = (0.95f * spreadAmt + 0.45f) * L;
+        const float gp = gpScale * g[k];
+        const float ag = std::abs (g[k]);
+        const float e = 0.035f + 0.025f * (1.0f - ag) + 0.03f * w.a;
+        const float scale = shortLanes.scale[k] * scaleB / (1.0f + e);
+        v.modA[k] = o[k] * depthMsNow * msScale;
+        v.modB[k] = -o[k] * depthMsNow * 0.82f * msScale;
+        v.crossMix[k] = 0.08f + 0.08f * ag + 0.07f * w.a;
+        v.blend[k] = e;
+        v.weightL[k] = std::sqrt ((1.0f - gp) * 0.5f) * scale;
+        v.weightR[k] = std::sqrt ((1.0f + gp) * 0.5f) * scale;
+    }
+}
+
+// The slow values of the long stages with modulator phases (before their step).
+void longLaneValues (const LongBank& lb, const float* phaseA, const float* phaseB, const NetworkState& n,
+                     LaneValues<LongBank::lanes>& v) noexcept
+{
+    constexpr int LL = LongBank::lanes;
+    const auto& w = n.w;
+    alignas (16) float sA[LL], sB[LL], twiceB[LL];
+    for (int k = 0; k < LL; ++k)
+        twiceB[k] = 2.0f * phaseB[k];
+    sin2PiLanes<LL> (phaseA, sA);
+    sin2PiLanes<LL> (twiceB, sB);
+    const float depth = 0.035f + 0.095f * w.b;
+    const float msScale = n.fs / 1000.0f;
+    const float spanA = 0.4f + 2.2f * w.a + 1.4f * w.b;
+    const float spanB = 0.35f + 2.0f * w.a + 1.25f * w.b;
+    for (int k = 0; k < LL; ++k)
+    {
+        const float kf = longLanes.index[k];
+        const float sel = longLanes.odd[k] > 0.0f ? n.lfoA : -n.lfoB;
+        const float g = juce::jlimit (-0.94f, 0.94f, sel * depth + lb.gain[k]);
+        const float u = 0.75f * sA[k] - 0.25f * sB[k];
+        const float e = 0.1f + 0.02f * kf + 0.08f * w.a;
+        const float scale = longLanes.scale[k] / (1.0f + e);
+        v.modA[k] = u * spanA * msScale;
+        v.modB[k] = -u * spanB * msScale;
+        v.crossMix[k] = 0.1f + 0.02f * kf + 0.045f * w.a;
+        v.blend[k] = e;
+        v.weightL[k] = std::sqrt ((1.0f - g) * 0.5f) * scale;
+        v.weightR[k] = std::sqrt ((1.0f + g) * 0.5f) * scale;
+    }
+}
 
 // Adds the bank's stage outputs (reads A, B) into sumL, sumR: placement weights, A/B blend and the
 // stage level times gain; then moves the level glides and the control ramps on by one sample.
@@ -655,6 +741,20 @@ inline void stepBankLines (Bank& bank, const float* targetA, const float* target
 
     // Retarget: a stage without a running fade whose target moved past the threshold fades to it.
     if (checkTargets != nullptr)
+    {
+#if DRAVMOK_HAS_FLOAT4
+        for (int k = 0; k < lanes; k += 4)
+        {
+            const Float4 tA = load4 (targetA + k), tB = load4 (targetB + k), left = load4 (bank.fadeRemaining + k);
+            const Int4 start = (load4 (checkTargets + k) > 0.0f) & (left < 1.0f)
+                               & ((abs4 (tA - load4 (bank.delayA + k)) > thr) | (abs4 (tB - load4 (bank.delayB + k)) > thr));
+            const Float4 fade = Float4 {} + fadeSamples;
+            store4 (bank.pendingA + k, select4 (start, tA, load4 (bank.pendingA + k)));
+            store4 (bank.pendingB + k, select4 (start, tB, load4 (bank.pendingB + k)));
+            store4 (bank.fadeLength + k, select4 (start, fade, load4 (bank.fadeLength + k)));
+            store4 (bank.fadeRemaining + k, select4 (start, fade, left));
+        }
+#else
         for (int k = 0; k < lanes; ++k)
         {
             const bool start = (checkTargets[k] > 0.0f) & (bank.fadeRemaining[k] < 1.0f)
@@ -664,6 +764,8 @@ inline void stepBankLines (Bank& bank, const float* targetA, const float* target
             bank.fadeLength[k] = start ? fadeSamples : bank.fadeLength[k];
             bank.fadeRemaining[k] = start ? fadeSamples : bank.fadeRemaining[k];
         }
+#endif
+    }
 
     alignas (16) float dA[lanes], dB[lanes];
     float fadeSum = 0.0f;
@@ -679,25 +781,51 @@ inline void stepBankLines (Bank& bank, const float* targetA, const float* target
 
     if (anyFade)
     {
-        for (int k = 0; k < Bank::count; ++k)
+        // Stages with a running fade blend in the reads at their pending delays; the weights come
+        // from the table by the samples the fade has left.
+        alignas (16) float pA[lanes], pB[lanes], RA[lanes], RB[lanes], cs[lanes], sn[lanes];
+        for (int k = 0; k < lanes; ++k)
         {
-            if (bank.fadeRemaining[k] < 1.0f)
-                continue;
-            const float progress = clamp01 (1.0f - bank.fadeRemaining[k] / bank.fadeLength[k]);
-            const float theta = smoothstep (progress) * juce::MathConstants<float>::halfPi;
-            const float cs = std::cos (theta), sn = std::sin (theta);
-            const float pa = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.pendingA[k] + bank.modA.value[k]));
-            const float pb = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.pendingB[k] + bank.modB.value[k]));
-            A[k] = A[k] * cs + bank.read (k, pa) * sn;
-            B[k] = B[k] * cs + bank.read (Bank::count + k, pb) * sn;
-            bank.fadeRemaining[k] -= 1.0f;
-            if (bank.fadeRemaining[k] <= 0.0f)
-            {
-                bank.fadeRemaining[k] = 0.0f;
-                bank.delayA[k] = bank.pendingA[k];
-                bank.delayB[k] = bank.pendingB[k];
-            }
+            pA[k] = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.pendingA[k] + bank.modA.value[k]));
+            pB[k] = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.pendingB[k] + bank.modB.value[k]));
         }
+        readLanes (bank, 0, pA, RA);
+        readLanes (bank, Bank::count, pB, RB);
+        const float* fadeCos = bank.fadeCos.data();
+        const float* fadeSin = bank.fadeSin.data();
+        for (int k = 0; k < lanes; ++k)
+        {
+            const int r = bank.fadeRemaining[k] >= 1.0f ? (int) bank.fadeRemaining[k] : 0;
+            cs[k] = fadeCos[r];
+            sn[k] = fadeSin[r];
+        }
+#if DRAVMOK_HAS_FLOAT4
+        for (int k = 0; k < lanes; k += 4)
+        {
+            const Float4 remaining = load4 (bank.fadeRemaining + k), c = load4 (cs + k), n = load4 (sn + k);
+            const Float4 a = load4 (A + k), b = load4 (B + k);
+            const Int4 fading = remaining >= 1.0f;
+            store4 (A + k, select4 (fading, a * c + load4 (RA + k) * n, a));
+            store4 (B + k, select4 (fading, b * c + load4 (RB + k) * n, b));
+            const Float4 left = remaining - 1.0f;
+            const Int4 done = fading & (left <= 0.0f);
+            store4 (bank.fadeRemaining + k, select4 (done, Float4 {}, select4 (fading, left, remaining)));
+            store4 (bank.delayA + k, select4 (done, load4 (bank.pendingA + k), load4 (bank.delayA + k)));
+            store4 (bank.delayB + k, select4 (done, load4 (bank.pendingB + k), load4 (bank.delayB + k)));
+        }
+#else
+        for (int k = 0; k < lanes; ++k)
+        {
+            const bool fading = bank.fadeRemaining[k] >= 1.0f;
+            A[k] = fading ? A[k] * cs[k] + RA[k] * sn[k] : A[k];
+            B[k] = fading ? B[k] * cs[k] + RB[k] * sn[k] : B[k];
+            const float left = bank.fadeRemaining[k] - 1.0f;
+            const bool done = fading & (left <= 0.0f);
+            bank.fadeRemaining[k] = done ? 0.0f : (fading ? left : bank.fadeRemaining[k]);
+            bank.delayA[k] = done ? bank.pendingA[k] : bank.delayA[k];
+            bank.delayB[k] = done ? bank.pendingB[k] : bank.delayB[k];
+        }
+#endif
     }
 
     for (int k = 0; k < Bank::count; ++k)
@@ -712,6 +840,7 @@ inline void stepBankLines (Bank& bank, const float* targetA, const float* target
 void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) noexcept
 {
     constexpr float K = (float) weaveControlInterval;
+    constexpr int SL = ShortBank::lanes, LL = LongBank::lanes;
     const float fs = sampleRate;
     const float invFs = 1.0f / fs;
     const float N = (float) (maxDelaySamples - 1);
@@ -738,51 +867,68 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
     // within it (the targets move monotonically with the interpolated LFO).
     const bool settled = ! engine.reactSlow.isSmoothing();
     const float quietLimit = juce::jmax (fs * 0.00025f, 1.0f) - 0.01f;
-    auto quiet = [quietLimit] (const StageRef& st, float dA, float dB) {
-        return st.fadeRemaining < 1.0f && std::abs (dA - st.delayA) < quietLimit && std::abs (dB - st.delayB) < quietLimit;
-    };
 
     // Short stages: their phases are already stepped for this sample.
     auto& sb = engine.shortBank;
-    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
     {
-        const auto st = stageRef (sb, k);
-        const float g = shortStageG (st, k, now);
-        sb.targetsQuiet[k] = false;
+        alignas (16) float gNow[SL], gNext[SL], incA[SL], incB[SL], pA[SL], pB[SL];
+        shortLaneG (sb, now, gNow);
+        shortLaneG (sb, next, gNext);
         if (settled)
         {
             const float centreMix = 0.65f * now.w.a + 0.35f * now.w.c;
-            float a0, b0, a1, b1;
-            shortStageTargets (st, (float) k, g, centreMix, sN, fs, N, a0, b0);
-            shortStageTargets (st, (float) k, shortStageG (st, k, next), centreMix, sN, fs, N, a1, b1);
-            sb.targetsQuiet[k] = quiet (st, a0, b0) && quiet (st, a1, b1);
+            alignas (16) float a0[SL], b0[SL], a1[SL], b1[SL];
+            shortLaneTargets (sb, gNow, centreMix, sN, fs, N, a0, b0);
+            shortLaneTargets (sb, gNext, centreMix, sN, fs, N, a1, b1);
+            laneQuiet (sb, a0, b0, a1, b1, quietLimit);
         }
-        float incA, incB;
-        shortStageIncrements (st, g, now.w, invFs, incA, incB);
-        const auto a = shortStageValues (st, k, g, sb.phaseA[k], sb.phaseB[k], now);
-        const auto b = shortStageValues (st, k, shortStageG (st, k, next), advancePhase (sb.phaseA[k], incA * K),
-                                         advancePhase (sb.phaseB[k], incB * K), next);
-        setRamps (sb, k, a, b);
+        else
+        {
+            for (int k = 0; k < SL; ++k)
+                sb.targetsQuiet[k] = false;
+        }
+        for (int k = 0; k < SL; ++k)
+        {
+            const float addA = shortLanes.group1[k] > 0.0f ? 0.065f * now.w.c : shortLanes.addAb[k] * now.w.b;
+            const float addB = shortLanes.group1[k] > 0.0f ? 0.13f * std::abs (gNow[k]) : 0.0f;
+            incA[k] = (sb.rateA[k] + addA) * invFs * K;
+            incB[k] = (sb.rateB[k] + addB) * invFs * K;
+        }
+        advancePhases<SL> (sb.phaseA, incA, pA);
+        advancePhases<SL> (sb.phaseB, incB, pB);
+        LaneValues<SL> a, b;
+        shortLaneValues (gNow, sb.phaseA, sb.phaseB, now, a);
+        shortLaneValues (gNext, pA, pB, next, b);
+        setRamps (sb, a, b);
     }
     updateTargetChecks (sb, shortLanes.live, settled);
 
     // Long stages: their phases are stepped after use.
     auto& lb = engine.longBank;
-    for (int k = 0; k < ChorusEngine::numLongStages; ++k)
     {
-        const auto st = stageRef (lb, k);
-        const float incA = (st.rateA + 0.01f * wNow.b) * invFs;
-        const float incB = st.rateB * invFs;
-        lb.targetsQuiet[k] = false;
         if (settled)
         {
-            float a0, b0;
-            longStageTargets (st, (float) k, now.w.a, sN, fs, N, a0, b0);
-            lb.targetsQuiet[k] = quiet (st, a0, b0);
+            alignas (16) float a0[LL], b0[LL];
+            longLaneTargets (lb, now.w.a, sN, fs, N, a0, b0);
+            laneQuiet (lb, a0, b0, a0, b0, quietLimit);
         }
-        const auto a = longStageValues (st, k, lb.phaseA[k], lb.phaseB[k], now);
-        const auto b = longStageValues (st, k, advancePhase (lb.phaseA[k], incA * K), advancePhase (lb.phaseB[k], incB * K), next);
-        setRamps (lb, k, a, b);
+        else
+        {
+            for (int k = 0; k < LL; ++k)
+                lb.targetsQuiet[k] = false;
+        }
+        alignas (16) float incA[LL], incB[LL], pA[LL], pB[LL];
+        for (int k = 0; k < LL; ++k)
+        {
+            incA[k] = (lb.rateA[k] + 0.01f * wNow.b) * invFs * K;
+            incB[k] = lb.rateB[k] * invFs * K;
+        }
+        advancePhases<LL> (lb.phaseA, incA, pA);
+        advancePhases<LL> (lb.phaseB, incB, pB);
+        LaneValues<LL> a, b;
+        longLaneValues (lb, lb.phaseA, lb.phaseB, now, a);
+        longLaneValues (lb, pA, pB, next, b);
+        setRamps (lb, a, b);
     }
     updateTargetChecks (lb, longLanes.live, settled);
 }
@@ -865,8 +1011,8 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float fs = sampleRate;
     const float thr = juce::jmax (fs * 0.00025f, 1.0f);
     const float N = (float) (maxDelaySamples - 1);
-    const float shortFade = (float) juce::jmax (1, (int) std::lround (fs * 0.045f));
-    const float longFade = (float) juce::jmax (1, (int) std::lround (fs * 0.06f));
+    const float shortFade = shortFadeSamples (fs);
+    const float longFade = longFadeSamples (fs);
     const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
 
     // Short bank. Targets only matter where no crossfade runs and they may cross the threshold.
