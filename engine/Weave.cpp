@@ -1,5 +1,12 @@
 #include "engine/SignalPath.h"
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <xmmintrin.h>
+ #define DRAVMOK_WEAVE_SSE 1
+#else
+ #define DRAVMOK_WEAVE_SSE 0
+#endif
+
 using namespace dravmok;
 
 namespace
@@ -710,6 +717,22 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
     }
     const float* base = bank.memory.data() + (size_t) firstLine * (size_t) bank.stride;
     const int pos = bank.pos, mask = bank.mask, stride = bank.stride;
+#if DRAVMOK_WEAVE_SSE
+    // Each lane's four neighbours sit side by side: load them as one row and turn four rows into
+    // the four neighbour vectors.
+    for (int k = 0; k < lanes; k += 4)
+    {
+        __m128 row[4];
+        for (int j = 0; j < 4; ++j)
+            row[j] = k + j < Bank::count ? _mm_loadu_ps (base + (k + j) * stride + ((pos + shiftedIndex[k + j]) & mask))
+                                         : _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
+        _mm_store_ps (v0 + k, row[0]);
+        _mm_store_ps (v1 + k, row[1]);
+        _mm_store_ps (v2 + k, row[2]);
+        _mm_store_ps (v3 + k, row[3]);
+    }
+#else
     for (int k = 0; k < Bank::count; ++k)
     {
         const float* s = base + k * stride + ((pos + shiftedIndex[k]) & mask);
@@ -718,6 +741,7 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
         v2[k] = s[2];
         v3[k] = s[3];
     }
+#endif
     for (int k = 0; k < lanes; ++k)
     {
         const float f = frac[k];
@@ -768,14 +792,15 @@ inline void stepBankLines (Bank& bank, const float* targetA, const float* target
     }
 
     alignas (16) float dA[lanes], dB[lanes];
-    float fadeSum = 0.0f;
     for (int k = 0; k < lanes; ++k)
     {
         dA[k] = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.delayA[k] + bank.modA.value[k]));
         dB[k] = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.delayB[k] + bank.modB.value[k]));
-        fadeSum += bank.fadeRemaining[k];
     }
-    const bool anyFade = fadeSum > 0.0f;
+    int fading = 0;
+    for (int k = 0; k < lanes; ++k)
+        fading |= bank.fadeRemaining[k] > 0.0f ? 1 : 0;
+    const bool anyFade = fading != 0;
     readLanes (bank, 0, dA, A);
     readLanes (bank, Bank::count, dB, B);
 
