@@ -1,7 +1,7 @@
 #include "engine/SignalPath.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <xmmintrin.h>
+ #include <emmintrin.h>
  #define DRAVMOK_WEAVE_SSE 1
 #else
  #define DRAVMOK_WEAVE_SSE 0
@@ -485,6 +485,21 @@ using LongBank = StageBank<ChorusEngine::numLongStages>;
 const LaneTables<ShortBank::lanes, ShortBank::count> shortLanes (true);
 const LaneTables<LongBank::lanes, LongBank::count> longLanes (false);
 
+// jlimit (lo, hi, x) of every lane (lo <= hi), as one min and one max per four lanes.
+template <int lanes>
+inline void limitLanes (float lo, float hi, float* x) noexcept
+{
+#if DRAVMOK_WEAVE_SSE
+    static_assert (lanes % 4 == 0, "whole vectors");
+    const __m128 l = _mm_set1_ps (lo), h = _mm_set1_ps (hi);
+    for (int k = 0; k < lanes; k += 4)
+        _mm_store_ps (x + k, _mm_max_ps (l, _mm_min_ps (h, _mm_load_ps (x + k))));
+#else
+    for (int k = 0; k < lanes; ++k)
+        x[k] = juce::jlimit (lo, hi, x[k]);
+#endif
+}
+
 // The slow values of every lane of a bank at one instant: modulation offsets (samples), input
 // cross-mix, A/B blend and the left/right output weights.
 template <int lanes>
@@ -541,32 +556,50 @@ void shortLaneG (const ShortBank& sb, const NetworkState& n, float* g) noexcept
 {
     const float depth = 0.045f + 0.105f * n.w.b;
     for (int k = 0; k < ShortBank::lanes; ++k)
-    {
-        const float sel = shortLanes.odd[k] > 0.0f ? -n.lfoB : n.lfoA;
-        g[k] = juce::jlimit (-0.94f, 0.94f, sel * depth + sb.gain[k]);
-    }
+        g[k] = (shortLanes.odd[k] > 0.0f ? -n.lfoB : n.lfoA) * depth + sb.gain[k];
+    limitLanes<ShortBank::lanes> (-0.94f, 0.94f, g);
 }
 
 // The delay times (samples) a stage is faded to when they move.
 void shortLaneTargets (const ShortBank& sb, const float* g, float centreMix, float sN, float fs, float N, float* dA,
                        float* dB) noexcept
 {
-    for (int k = 0; k < ShortBank::lanes; ++k)
+    constexpr int SL = ShortBank::lanes;
+    for (int k = 0; k < SL; ++k)
     {
         const float centre = sb.depthMs[k] + (sb.baseMs[k] - sb.depthMs[k]) * centreMix;
-        dA[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, shortLanes.spaceA[k] * sN + 0.12f * g[k] + centre), fs));
-        dB[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, centre - 0.1f * g[k] + shortLanes.spaceB[k] * sN), fs));
+        dA[k] = shortLanes.spaceA[k] * sN + 0.12f * g[k] + centre;
+        dB[k] = centre - 0.1f * g[k] + shortLanes.spaceB[k] * sN;
     }
+    limitLanes<SL> (1.5f, 56.0f, dA);
+    limitLanes<SL> (1.5f, 56.0f, dB);
+    for (int k = 0; k < SL; ++k)
+    {
+        dA[k] = msToSamples (dA[k], fs);
+        dB[k] = msToSamples (dB[k], fs);
+    }
+    limitLanes<SL> (1.0f, N, dA);
+    limitLanes<SL> (1.0f, N, dB);
 }
 
 void longLaneTargets (const LongBank& lb, float a, float sN, float fs, float N, float* dA, float* dB) noexcept
 {
-    for (int k = 0; k < LongBank::lanes; ++k)
+    constexpr int LL = LongBank::lanes;
+    for (int k = 0; k < LL; ++k)
     {
         const float centre = lb.depthMs[k] + (lb.baseMs[k] - lb.depthMs[k]) * a;
-        dA[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, longLanes.spaceA[k] * sN + centre), fs));
-        dB[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, longLanes.spaceB[k] * sN + centre), fs));
+        dA[k] = longLanes.spaceA[k] * sN + centre;
+        dB[k] = longLanes.spaceB[k] * sN + centre;
     }
+    limitLanes<LL> (8.0f, 130.0f, dA);
+    limitLanes<LL> (8.0f, 130.0f, dB);
+    for (int k = 0; k < LL; ++k)
+    {
+        dA[k] = msToSamples (dA[k], fs);
+        dB[k] = msToSamples (dB[k], fs);
+    }
+    limitLanes<LL> (1.0f, N, dA);
+    limitLanes<LL> (1.0f, N, dB);
 }
 
 // A stage is quiet when no fade runs and both pairs of targets stay inside the limit.
@@ -622,20 +655,22 @@ void longLaneValues (const LongBank& lb, const float* phaseA, const float* phase
 {
     constexpr int LL = LongBank::lanes;
     const auto& w = n.w;
-    alignas (16) float sA[LL], sB[LL], twiceB[LL];
+    alignas (16) float sA[LL], sB[LL], twiceB[LL], gl[LL];
     for (int k = 0; k < LL; ++k)
         twiceB[k] = 2.0f * phaseB[k];
     sin2PiLanes<LL> (phaseA, sA);
     sin2PiLanes<LL> (twiceB, sB);
     const float depth = 0.035f + 0.095f * w.b;
+    for (int k = 0; k < LL; ++k)
+        gl[k] = (longLanes.odd[k] > 0.0f ? n.lfoA : -n.lfoB) * depth + lb.gain[k];
+    limitLanes<LL> (-0.94f, 0.94f, gl);
     const float msScale = n.fs / 1000.0f;
     const float spanA = 0.4f + 2.2f * w.a + 1.4f * w.b;
     const float spanB = 0.35f + 2.0f * w.a + 1.25f * w.b;
     for (int k = 0; k < LL; ++k)
     {
         const float kf = longLanes.index[k];
-        const float sel = longLanes.odd[k] > 0.0f ? n.lfoA : -n.lfoB;
-        const float g = juce::jlimit (-0.94f, 0.94f, sel * depth + lb.gain[k]);
+        const float g = gl[k];
         const float u = 0.75f * sA[k] - 0.25f * sB[k];
         const float e = 0.1f + 0.02f * kf + 0.08f * w.a;
         const float scale = longLanes.scale[k] / (1.0f + e);
@@ -705,6 +740,40 @@ template <typename Bank>
 inline void readLanes (const Bank& bank, int firstLine, const float* d, float* out) noexcept
 {
     constexpr int lanes = Bank::lanes;
+    const float* base = bank.memory.data() + (size_t) firstLine * (size_t) bank.stride;
+    const int pos = bank.pos, mask = bank.mask, stride = bank.stride;
+#if DRAVMOK_WEAVE_SSE
+    // Four lanes at a time; each lane's four neighbours sit side by side, so they load as one row
+    // and four rows turn into the four neighbour vectors.
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
+    const __m128 half = _mm_set1_ps (0.5f), six = _mm_set1_ps (6.0f), sign = _mm_set1_ps (-0.0f);
+    for (int k = 0; k < lanes; k += 4)
+    {
+        const __m128 dv = _mm_load_ps (d + k);
+        const __m128i whole = _mm_cvttps_epi32 (dv);
+        const __m128 below = _mm_sub_ps (dv, _mm_cvtepi32_ps (whole));
+        // From one sample on, the read starts a sample earlier and the fraction grows by one.
+        const __m128i shift = _mm_cmpgt_epi32 (whole, _mm_setzero_si128());
+        alignas (16) int index[4];
+        _mm_store_si128 ((__m128i*) index, _mm_add_epi32 (whole, shift));
+        const __m128 f = _mm_add_ps (below, _mm_and_ps (_mm_castsi128_ps (shift), one));
+
+        __m128 row[4];
+        for (int j = 0; j < 4; ++j)
+            row[j] = k + j < Bank::count ? _mm_loadu_ps (base + (k + j) * stride + ((pos + index[j]) & mask))
+                                         : _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
+
+        const __m128 d1 = _mm_sub_ps (f, one), d2 = _mm_sub_ps (f, two), d3 = _mm_sub_ps (f, three);
+        const __m128 nd1 = _mm_xor_ps (d1, sign);
+        const __m128 c1 = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (nd1, d2), d3), six);
+        const __m128 c2 = _mm_mul_ps (_mm_mul_ps (d2, d3), half);
+        const __m128 c3 = _mm_mul_ps (_mm_mul_ps (nd1, d3), half);
+        const __m128 c4 = _mm_div_ps (_mm_mul_ps (d1, d2), six);
+        const __m128 inner = _mm_add_ps (_mm_add_ps (_mm_mul_ps (row[1], c2), _mm_mul_ps (row[2], c3)), _mm_mul_ps (row[3], c4));
+        _mm_store_ps (out + k, _mm_add_ps (_mm_mul_ps (row[0], c1), _mm_mul_ps (f, inner)));
+    }
+#else
     alignas (16) float frac[lanes], v0[lanes] {}, v1[lanes] {}, v2[lanes] {}, v3[lanes] {};
     alignas (16) int shiftedIndex[lanes];
     for (int k = 0; k < lanes; ++k)
@@ -715,24 +784,6 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
         frac[k] = shift ? f + 1.0f : f;
         shiftedIndex[k] = shift ? di - 1 : di;
     }
-    const float* base = bank.memory.data() + (size_t) firstLine * (size_t) bank.stride;
-    const int pos = bank.pos, mask = bank.mask, stride = bank.stride;
-#if DRAVMOK_WEAVE_SSE
-    // Each lane's four neighbours sit side by side: load them as one row and turn four rows into
-    // the four neighbour vectors.
-    for (int k = 0; k < lanes; k += 4)
-    {
-        __m128 row[4];
-        for (int j = 0; j < 4; ++j)
-            row[j] = k + j < Bank::count ? _mm_loadu_ps (base + (k + j) * stride + ((pos + shiftedIndex[k + j]) & mask))
-                                         : _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
-        _mm_store_ps (v0 + k, row[0]);
-        _mm_store_ps (v1 + k, row[1]);
-        _mm_store_ps (v2 + k, row[2]);
-        _mm_store_ps (v3 + k, row[3]);
-    }
-#else
     for (int k = 0; k < Bank::count; ++k)
     {
         const float* s = base + k * stride + ((pos + shiftedIndex[k]) & mask);
@@ -741,7 +792,6 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
         v2[k] = s[2];
         v3[k] = s[3];
     }
-#endif
     for (int k = 0; k < lanes; ++k)
     {
         const float f = frac[k];
@@ -752,6 +802,15 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
         const float c4 = d1 * d2 / 6.0f;
         out[k] = v0[k] * c1 + f * (v1[k] * c2 + v2[k] * c3 + v3[k] * c4);
     }
+#endif
+}
+
+// A line delay kept inside 1..N and then inside what the line holds.
+template <int lanes>
+inline void limitLineDelays (float N, float lineMax, float* d) noexcept
+{
+    limitLanes<lanes> (1.0f, N, d);
+    limitLanes<lanes> (0.0f, lineMax, d);
 }
 
 // One sample of a bank's lines: retargets (when asked), reads with any running crossfade, and
@@ -794,9 +853,11 @@ inline void stepBankLines (Bank& bank, const float* targetA, const float* target
     alignas (16) float dA[lanes], dB[lanes];
     for (int k = 0; k < lanes; ++k)
     {
-        dA[k] = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.delayA[k] + bank.modA.value[k]));
-        dB[k] = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.delayB[k] + bank.modB.value[k]));
+        dA[k] = bank.delayA[k] + bank.modA.value[k];
+        dB[k] = bank.delayB[k] + bank.modB.value[k];
     }
+    limitLineDelays<lanes> (N, lineMax, dA);
+    limitLineDelays<lanes> (N, lineMax, dB);
     int fading = 0;
     for (int k = 0; k < lanes; ++k)
         fading |= bank.fadeRemaining[k] > 0.0f ? 1 : 0;
@@ -811,9 +872,11 @@ inline void stepBankLines (Bank& bank, const float* targetA, const float* target
         alignas (16) float pA[lanes], pB[lanes], RA[lanes], RB[lanes], cs[lanes], sn[lanes];
         for (int k = 0; k < lanes; ++k)
         {
-            pA[k] = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.pendingA[k] + bank.modA.value[k]));
-            pB[k] = juce::jlimit (0.0f, lineMax, juce::jlimit (1.0f, N, bank.pendingB[k] + bank.modB.value[k]));
+            pA[k] = bank.pendingA[k] + bank.modA.value[k];
+            pB[k] = bank.pendingB[k] + bank.modB.value[k];
         }
+        limitLineDelays<lanes> (N, lineMax, pA);
+        limitLineDelays<lanes> (N, lineMax, pB);
         readLanes (bank, 0, pA, RA);
         readLanes (bank, Bank::count, pB, RB);
         const float* fadeCos = bank.fadeCos.data();
@@ -1008,8 +1071,10 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float gDepth = 0.045f + 0.105f * w.b;
     alignas (16) float g[SL], incA[SL], incB[SL];
     for (int k = 0; k < SL; ++k)
+        g[k] = (shortLanes.selA[k] * lfoA + shortLanes.selB[k] * lfoB) * gDepth + sb.gain[k];
+    limitLanes<SL> (-0.94f, 0.94f, g);
+    for (int k = 0; k < SL; ++k)
     {
-        g[k] = juce::jlimit (-0.94f, 0.94f, (shortLanes.selA[k] * lfoA + shortLanes.selB[k] * lfoB) * gDepth + sb.gain[k]);
         incA[k] = (sb.rateA[k] + (shortLanes.addAb[k] * w.b + shortLanes.addAc[k] * w.c)) * invFs;
         incB[k] = (sb.rateB[k] + shortLanes.addBg[k] * std::abs (g[k])) * invFs;
     }
@@ -1047,15 +1112,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         const bool anyCheck = sb.anyTargetCheck;
         const float* check = sb.targetCheck;
         if (anyCheck)
-        {
-            const float centreMix = 0.65f * w.a + 0.35f * w.c;
-            for (int k = 0; k < SL; ++k)
-            {
-                const float centre = sb.depthMs[k] + (sb.baseMs[k] - sb.depthMs[k]) * centreMix;
-                tA[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, shortLanes.spaceA[k] * sN + 0.12f * g[k] + centre), fs));
-                tB[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (1.5f, 56.0f, centre - 0.1f * g[k] + shortLanes.spaceB[k] * sN), fs));
-            }
-        }
+            shortLaneTargets (sb, g, 0.65f * w.a + 0.35f * w.c, sN, fs, N, tA, tB);
         for (int k = 0; k < SL; ++k)
         {
             const float kw = sb.crossMix.value[k];
@@ -1076,12 +1133,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         const bool anyCheck = lb.anyTargetCheck;
         const float* check = lb.targetCheck;
         if (anyCheck)
-            for (int k = 0; k < LL; ++k)
-            {
-                const float centre = lb.depthMs[k] + (lb.baseMs[k] - lb.depthMs[k]) * w.a;
-                tA[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, longLanes.spaceA[k] * sN + centre), fs));
-                tB[k] = juce::jlimit (1.0f, N, msToSamples (juce::jlimit (8.0f, 130.0f, longLanes.spaceB[k] * sN + centre), fs));
-            }
+            longLaneTargets (lb, w.a, sN, fs, N, tA, tB);
         for (int k = 0; k < LL; ++k)
         {
             const float kw = lb.crossMix.value[k];
