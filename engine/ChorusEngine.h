@@ -212,6 +212,13 @@ struct ChorusEngine
     float lastWeaveR = -1.0f;      // the Weave amount whose derived amounts are remembered
     float weaveA = 0, weaveB = 0, weaveC = 0, weaveP = 0;
     ControlRamp weaveLfoA, weaveLfoB; // the network LFOs between control points
+    // Per-sample steps and gains that follow from the Weave amount at lastWeaveR (and the rate).
+    alignas (16) float weaveShortIncA[StageBank<numShortStages>::lanes] {};
+    alignas (16) float weaveLongIncA[StageBank<numLongStages>::lanes] {};
+    alignas (16) float weaveLongIncB[StageBank<numLongStages>::lanes] {};
+    float weaveNetIncA = 0, weaveNetIncB = 0, weavePlacementDepth = 0;
+    float weaveDiffuserGain[4] {};
+    float weaveShortFade = 1, weaveLongFade = 1; // crossfade lengths (samples)
 
     std::array<LfoTap, numTaps> taps;
 

@@ -69,15 +69,29 @@ struct LaneSmoother
         // At rest every lane holds its target, and a step changes nothing.
         if (! ramping)
             return;
-        float left = 0.0f;
+#if DRAVMOK_HAS_FLOAT4
+        Int4 left {};
+        for (int k = 0; k < lanes; k += 4)
+        {
+            const Float4 before = load4 (countdown + k);
+            const Float4 c = select4 (before > 0.0f, before - 1.0f, Float4 {});
+            const Int4 live = c > 0.0f;
+            store4 (current + k, select4 (live, load4 (current + k) + load4 (step + k), load4 (target + k)));
+            store4 (countdown + k, c);
+            left |= live;
+        }
+        ramping = (left[0] | left[1] | left[2] | left[3]) != 0;
+#else
+        bool left = false;
         for (int k = 0; k < lanes; ++k)
         {
             const float c = countdown[k] > 0.0f ? countdown[k] - 1.0f : 0.0f;
             current[k] = c > 0.0f ? current[k] + step[k] : target[k];
             countdown[k] = c;
-            left += c;
+            left = left || c > 0.0f;
         }
-        ramping = left > 0.0f;
+        ramping = left;
+#endif
     }
 };
 

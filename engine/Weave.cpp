@@ -100,8 +100,10 @@ void dravmok::initialiseStageTables (ChorusEngine& engine, int e) noexcept
 
 void dravmok::prepareWeaveFades (ChorusEngine& engine, float sampleRate)
 {
-    fillFadeTable (engine.shortBank, shortFadeSamples (sampleRate));
-    fillFadeTable (engine.longBank, longFadeSamples (sampleRate));
+    engine.weaveShortFade = shortFadeSamples (sampleRate);
+    engine.weaveLongFade = longFadeSamples (sampleRate);
+    fillFadeTable (engine.shortBank, engine.weaveShortFade);
+    fillFadeTable (engine.longBank, engine.weaveLongFade);
 }
 
 void dravmok::designHighPass80 (ChorusEngine::Biquad& record, double sampleRate, double cutoff, double q) noexcept
@@ -374,6 +376,7 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
         engine.longSumL = engine.longSumR = 0.0f;
         engine.weaveFeedbackL = engine.weaveFeedbackR = 0.0f;
         engine.weaveControlCountdown = 0;
+        engine.lastWeaveR = -1.0f; // the remembered steps belong to the rate of an earlier run
         setSmoother (engine.weaveFade, 0.0f);
         aimSmoother (engine.weaveFade, 1.0f);
         engine.weaveReady = true;
@@ -858,10 +861,16 @@ inline void stepBankLines (Bank& bank, const float* targetA, const float* target
     }
     limitLineDelays<lanes> (N, lineMax, dA);
     limitLineDelays<lanes> (N, lineMax, dB);
-    int fading = 0;
+#if DRAVMOK_WEAVE_SSE
+    __m128 running = _mm_setzero_ps();
+    for (int k = 0; k < lanes; k += 4)
+        running = _mm_or_ps (running, _mm_cmpgt_ps (_mm_load_ps (bank.fadeRemaining + k), _mm_setzero_ps()));
+    const bool anyFade = _mm_movemask_ps (running) != 0;
+#else
+    bool anyFade = false;
     for (int k = 0; k < lanes; ++k)
-        fading |= bank.fadeRemaining[k] > 0.0f ? 1 : 0;
-    const bool anyFade = fading != 0;
+        anyFade = anyFade || bank.fadeRemaining[k] > 0.0f;
+#endif
     readLanes (bank, 0, dA, A);
     readLanes (bank, Bank::count, dB, B);
 
@@ -916,10 +925,25 @@ inline void stepBankLines (Bank& bank, const float* targetA, const float* target
 #endif
     }
 
-    for (int k = 0; k < Bank::count; ++k)
+    if (bank.pos >= 3)
     {
-        bank.write (k, inA[k]);
-        bank.write (Bank::count + k, inB[k]);
+        // Away from the start of the ring no copy is kept: plain stores a line apart.
+        const size_t stride = (size_t) bank.stride;
+        float* a = bank.memory.data() + bank.pos;
+        float* b = a + Bank::count * stride;
+        for (int k = 0; k < Bank::count; ++k)
+        {
+            a[k * stride] = inA[k];
+            b[k * stride] = inB[k];
+        }
+    }
+    else
+    {
+        for (int k = 0; k < Bank::count; ++k)
+        {
+            bank.write (k, inA[k]);
+            bank.write (Bank::count + k, inB[k]);
+        }
     }
     bank.advance();
 }
@@ -1040,6 +1064,9 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         return;
     }
 
+    auto& sb = engine.shortBank;
+    auto& lb = engine.longBank;
+    constexpr int SL = ShortBank::lanes, LL = LongBank::lanes;
     if (rs != engine.lastWeaveR)
     {
         const auto amounts = weaveAmounts (rs);
@@ -1048,17 +1075,30 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         engine.weaveB = amounts.b;
         engine.weaveC = amounts.c;
         engine.weaveP = amounts.p;
+
+        const float invFs = 1.0f / sampleRate;
+        engine.weaveNetIncA = (0.019f + 0.01f * amounts.b) * invFs;
+        engine.weaveNetIncB = (0.03f + 0.012f * amounts.b) * invFs;
+        engine.weavePlacementDepth = 0.045f + 0.105f * amounts.b;
+        for (int k = 0; k < SL; ++k)
+            engine.weaveShortIncA[k] = (sb.rateA[k] + (shortLanes.addAb[k] * amounts.b + shortLanes.addAc[k] * amounts.c)) * invFs;
+        for (int k = 0; k < LL; ++k)
+        {
+            engine.weaveLongIncA[k] = (lb.rateA[k] + longLanes.addAb[k] * amounts.b) * invFs;
+            engine.weaveLongIncB[k] = lb.rateB[k] * invFs;
+        }
+        engine.weaveDiffuserGain[0] = juce::jlimit (0.0f, 0.7f, 0.31f + 0.06f * amounts.b);
+        engine.weaveDiffuserGain[1] = juce::jlimit (0.0f, 0.7f, 0.29f + 0.07f * amounts.b);
+        engine.weaveDiffuserGain[2] = juce::jlimit (0.0f, 0.7f, 0.24f + 0.07f * amounts.b);
+        engine.weaveDiffuserGain[3] = juce::jlimit (0.0f, 0.7f, 0.22f + 0.08f * amounts.b);
     }
     const WeaveAmounts w { engine.weaveA, engine.weaveB, engine.weaveC, engine.weaveP };
     const float invFs = 1.0f / sampleRate;
-    auto& sb = engine.shortBank;
-    auto& lb = engine.longBank;
-    constexpr int SL = ShortBank::lanes, LL = LongBank::lanes;
 
     // The modulator phases step every sample exactly as they always have (their rounding decides
     // where a slow LFO is after minutes); only the shapes drawn from them are interpolated.
-    engine.weaveLfoPhaseA = advancePhase (engine.weaveLfoPhaseA, (0.019f + 0.01f * w.b) * invFs);
-    engine.weaveLfoPhaseB = advancePhase (engine.weaveLfoPhaseB, (0.03f + 0.012f * w.b) * invFs);
+    engine.weaveLfoPhaseA = advancePhase (engine.weaveLfoPhaseA, engine.weaveNetIncA);
+    engine.weaveLfoPhaseB = advancePhase (engine.weaveLfoPhaseB, engine.weaveNetIncB);
     const bool controlPoint = --engine.weaveControlCountdown < 0;
     if (controlPoint)
     {
@@ -1068,17 +1108,14 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float lfoA = engine.weaveLfoA.value, lfoB = engine.weaveLfoB.value;
 
     // Short-stage placement g (also drives group 1's second modulator rate), then the phases.
-    const float gDepth = 0.045f + 0.105f * w.b;
-    alignas (16) float g[SL], incA[SL], incB[SL];
+    const float gDepth = engine.weavePlacementDepth;
+    alignas (16) float g[SL], incB[SL];
     for (int k = 0; k < SL; ++k)
         g[k] = (shortLanes.selA[k] * lfoA + shortLanes.selB[k] * lfoB) * gDepth + sb.gain[k];
     limitLanes<SL> (-0.94f, 0.94f, g);
     for (int k = 0; k < SL; ++k)
-    {
-        incA[k] = (sb.rateA[k] + (shortLanes.addAb[k] * w.b + shortLanes.addAc[k] * w.c)) * invFs;
         incB[k] = (sb.rateB[k] + shortLanes.addBg[k] * std::abs (g[k])) * invFs;
-    }
-    stepPhases<SL> (sb.phaseA, incA);
+    stepPhases<SL> (sb.phaseA, engine.weaveShortIncA);
     stepPhases<SL> (sb.phaseB, incB);
 
     if (controlPoint)
@@ -1089,20 +1126,14 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     engine.weaveLfoA.advance();
     engine.weaveLfoB.advance();
 
-    alignas (16) float lIncA[LL], lIncB[LL];
-    for (int k = 0; k < LL; ++k)
-    {
-        lIncA[k] = (lb.rateA[k] + longLanes.addAb[k] * w.b) * invFs;
-        lIncB[k] = lb.rateB[k] * invFs;
-    }
-    stepPhases<LL> (lb.phaseA, lIncA);
-    stepPhases<LL> (lb.phaseB, lIncB);
+    stepPhases<LL> (lb.phaseA, engine.weaveLongIncA);
+    stepPhases<LL> (lb.phaseB, engine.weaveLongIncB);
 
     const float fs = sampleRate;
     const float thr = juce::jmax (fs * 0.00025f, 1.0f);
     const float N = (float) (maxDelaySamples - 1);
-    const float shortFade = shortFadeSamples (fs);
-    const float longFade = longFadeSamples (fs);
+    const float shortFade = engine.weaveShortFade;
+    const float longFade = engine.weaveLongFade;
     const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
 
     // Short bank. Targets only matter where no crossfade runs and they may cross the threshold.
@@ -1162,10 +1193,8 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float hL = processBiquad (engine.weaveHighPass[0], wetL);
     const float hR = processBiquad (engine.weaveHighPass[1], wetR);
 
-    const float g1 = juce::jlimit (0.0f, 0.7f, 0.31f + 0.06f * w.b);
-    const float g2 = juce::jlimit (0.0f, 0.7f, 0.29f + 0.07f * w.b);
-    const float g3 = juce::jlimit (0.0f, 0.7f, 0.24f + 0.07f * w.b);
-    const float g4 = juce::jlimit (0.0f, 0.7f, 0.22f + 0.08f * w.b);
+    const float g1 = engine.weaveDiffuserGain[0], g2 = engine.weaveDiffuserGain[1];
+    const float g3 = engine.weaveDiffuserGain[2], g4 = engine.weaveDiffuserGain[3];
     auto& dl = engine.diffusers;
     const float y1 = dl[0].read (engine.diffuserDelays[0], true) - g1 * hL;
     dl[0].write (hL + g1 * y1);
