@@ -195,6 +195,7 @@ struct ChorusEngine
     StageBank<numLongStages> longBank;
     LagrangeDelay diffusers[4];
     float diffuserDelays[4] {};
+    LagrangeDelay::FixedRead diffuserReads[4]; // the diffuser delays resolved (on each wake)
 
     using Biquad = dravmok::Biquad;
     Biquad weaveHighPass[2];

@@ -326,6 +326,42 @@ public:
         return result;
     }
 
+    // A read at a delay that stays put, resolved once: where its neighbours start and their weights.
+    struct FixedRead
+    {
+        int offset = 0;
+        float f = 0.0f, c1 = 0.0f, c2 = 0.0f, c3 = 0.0f, c4 = 0.0f;
+    };
+
+    FixedRead resolveRead (float delayInSamples) const noexcept
+    {
+        static_assert (lagrange, "third-order lines only");
+        FixedRead r;
+        const float d = juce::jlimit (0.0f, (float) maxDelay, delayInSamples);
+        r.offset = (int) d;
+        r.f = d - (float) r.offset;
+        if (r.offset >= 1)
+        {
+            r.f += 1.0f;
+            --r.offset;
+        }
+        const float d1 = r.f - 1.0f, d2 = r.f - 2.0f, d3 = r.f - 3.0f;
+        r.c1 = -d1 * d2 * d3 / 6.0f;
+        r.c2 = d2 * d3 * 0.5f;
+        r.c3 = -d1 * d3 * 0.5f;
+        r.c4 = d1 * d2 / 6.0f;
+        return r;
+    }
+
+    // The same result as read (delay, true) for the delay r was resolved from.
+    float read (const FixedRead& r) noexcept
+    {
+        const float* p = buffer.data() + ((readPos + r.offset) & mask);
+        const float result = p[0] * r.c1 + r.f * (p[1] * r.c2 + p[2] * r.c3 + p[3] * r.c4);
+        readPos = (readPos - 1) & mask;
+        return result;
+    }
+
     void write (float x) noexcept
     {
         buffer[(size_t) writePos] = x;

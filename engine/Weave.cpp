@@ -365,8 +365,11 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
             lb.fadeRemaining[k] = 0.0f;
             lb.fadeLength[k] = 1.0f;
         }
-        for (auto& d : engine.diffusers)
-            d.reset();
+        for (int i = 0; i < 4; ++i)
+        {
+            engine.diffusers[i].reset();
+            engine.diffuserReads[i] = engine.diffusers[i].resolveRead (engine.diffuserDelays[i]);
+        }
         for (auto& hp : engine.weaveHighPass)
             hp.s1 = hp.s2 = 0.0f;
         resetChorusPairSection (engine.pairSection);
@@ -1196,13 +1199,13 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float g1 = engine.weaveDiffuserGain[0], g2 = engine.weaveDiffuserGain[1];
     const float g3 = engine.weaveDiffuserGain[2], g4 = engine.weaveDiffuserGain[3];
     auto& dl = engine.diffusers;
-    const float y1 = dl[0].read (engine.diffuserDelays[0], true) - g1 * hL;
+    const float y1 = dl[0].read (engine.diffuserReads[0]) - g1 * hL;
     dl[0].write (hL + g1 * y1);
-    const float y2 = dl[1].read (engine.diffuserDelays[1], true) - g2 * hR;
+    const float y2 = dl[1].read (engine.diffuserReads[1]) - g2 * hR;
     dl[1].write (hR + g2 * y2);
-    const float y3 = dl[2].read (engine.diffuserDelays[2], true) - g3 * y1;
+    const float y3 = dl[2].read (engine.diffuserReads[2]) - g3 * y1;
     dl[2].write (y1 + g3 * y3);
-    const float y4 = dl[3].read (engine.diffuserDelays[3], true) - g4 * y2;
+    const float y4 = dl[3].read (engine.diffuserReads[3]) - g4 * y2;
     dl[3].write (y2 + g4 * y4);
     const float diff = engine.weaveDiffusion.getNextValue();
     const float dL = hL + (y3 - hL) * diff;
