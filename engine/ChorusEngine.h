@@ -276,8 +276,15 @@ void designHighPass80 (ChorusEngine::Biquad& record, double sampleRate, double c
 float processBiquad (ChorusEngine::Biquad& record, float x) noexcept;
 // Writes the fixed per-stage table values (gain, depth, base delay, rates) of one engine.
 void initialiseStageTables (ChorusEngine& engine, int engineIndex) noexcept;
-// Allocates and fills the banks' crossfade weight tables for this sample rate. Message thread.
-void prepareWeaveFades (ChorusEngine& engine, float sampleRate);
+// Equal-power crossfade weights of one Weave bank by the samples a fade has left (1..length).
+struct WeaveFadeTable
+{
+    std::vector<float> cs, sn;
+};
+
+// Sets the banks' crossfade lengths for this sample rate and fills the weight tables (short
+// bank, long bank; both engines share them). Allocates: message thread.
+void prepareWeaveFades (ChorusEngine& engine, WeaveFadeTable (&tables)[2], float sampleRate);
 
 // Applies chorus settings so a unit outputs only its wet signal from the next sample on, with
 // no ramp from earlier settings.

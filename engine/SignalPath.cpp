@@ -208,7 +208,7 @@ void DravMOKSignalPath::prepareEngines (double newSampleRate, int maxBlockSize, 
         engine.shortBank.level.reset (fs, 0.03);
         engine.longBank.prepare (reachSamples (fs, longStageReachSeconds, D));
         engine.longBank.level.reset (fs, 0.045);
-        prepareWeaveFades (engine, fs);
+        prepareWeaveFades (engine, weaveFades, fs);
         for (int k = 0; k < ChorusEngine::numShortStages; ++k)
             engine.shortBank.level.set (k, 0.0f);
         for (int k = 0; k < ChorusEngine::numLongStages; ++k)
@@ -361,6 +361,8 @@ size_t DravMOKSignalPath::getMemoryBytes() const noexcept
 {
     size_t bytes = wowLineL.getMemoryBytes() + wowLineR.getMemoryBytes();
     bytes += (size_t) engineSumBuffer.getNumChannels() * (size_t) engineSumBuffer.getNumSamples() * sizeof (float);
+    for (const auto& table : weaveFades)
+        bytes += (table.cs.size() + table.sn.size()) * sizeof (float);
     for (const auto& engine : engines)
     {
         bytes += engine.mainLineL.getMemoryBytes() + engine.mainLineR.getMemoryBytes();

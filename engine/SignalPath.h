@@ -52,6 +52,7 @@ public:
     juce::AudioBuffer<float> engineSumBuffer;
 
     std::array<dravmok::ChorusEngine, 2> engines;
+    dravmok::WeaveFadeTable weaveFades[2]; // crossfade weights of the short and long Weave banks
 
     // Global parameter values (null = default).
     const std::atomic<float>* widthParam = nullptr;

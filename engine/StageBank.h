@@ -151,7 +151,7 @@ struct StageBank
         pos = 0;
     }
 
-    size_t getMemoryBytes() const noexcept { return (memory.size() + fadeCos.size() + fadeSin.size()) * sizeof (float); }
+    size_t getMemoryBytes() const noexcept { return memory.size() * sizeof (float); }
 
     float* line (int index) noexcept { return memory.data() + (size_t) index * (size_t) stride; }
 
@@ -174,9 +174,6 @@ struct StageBank
         const float c4 = d1 * d2 / 6.0f;
         return s[0] * c1 + f * (s[1] * c2 + s[2] * c3 + s[3] * c4);
     }
-
-    // Crossfade weights by the samples a fade has left (1..fadeSamples); filled by prepareWeaveFades.
-    std::vector<float> fadeCos, fadeSin;
 
     // Writes this sample's input of line `index` (after its reads).
     void write (int index, float x) noexcept

@@ -49,22 +49,18 @@ float shortFadeSamples (float fs) noexcept { return (float) juce::jmax (1, (int)
 float longFadeSamples (float fs) noexcept { return (float) juce::jmax (1, (int) std::lround (fs * 0.06f)); }
 
 // Equal-power crossfade weights of a fade of `length` samples with `remaining` samples to go.
-void fadeWeights (float remaining, float length, float& cs, float& sn) noexcept
-{
-    const float progress = clamp01 (1.0f - remaining / length);
-    const float theta = smoothstep (progress) * juce::MathConstants<float>::halfPi;
-    cs = std::cos (theta);
-    sn = std::sin (theta);
-}
-
-template <typename Bank>
-void fillFadeTable (Bank& bank, float length)
+void fillFadeTable (WeaveFadeTable& table, float length)
 {
     const auto n = (size_t) length + 1;
-    bank.fadeCos.assign (n, 1.0f);
-    bank.fadeSin.assign (n, 0.0f);
+    table.cs.assign (n, 1.0f);
+    table.sn.assign (n, 0.0f);
     for (size_t r = 1; r < n; ++r)
-        fadeWeights ((float) r, length, bank.fadeCos[r], bank.fadeSin[r]);
+    {
+        const float progress = clamp01 (1.0f - (float) r / length);
+        const float theta = smoothstep (progress) * juce::MathConstants<float>::halfPi;
+        table.cs[r] = std::cos (theta);
+        table.sn[r] = std::sin (theta);
+    }
 }
 
 } // namespace
@@ -98,12 +94,12 @@ void dravmok::initialiseStageTables (ChorusEngine& engine, int e) noexcept
     }
 }
 
-void dravmok::prepareWeaveFades (ChorusEngine& engine, float sampleRate)
+void dravmok::prepareWeaveFades (ChorusEngine& engine, WeaveFadeTable (&tables)[2], float sampleRate)
 {
     engine.weaveShortFade = shortFadeSamples (sampleRate);
     engine.weaveLongFade = longFadeSamples (sampleRate);
-    fillFadeTable (engine.shortBank, engine.weaveShortFade);
-    fillFadeTable (engine.longBank, engine.weaveLongFade);
+    fillFadeTable (tables[0], engine.weaveShortFade);
+    fillFadeTable (tables[1], engine.weaveLongFade);
 }
 
 void dravmok::designHighPass80 (ChorusEngine::Biquad& record, double sampleRate, double cutoff, double q) noexcept
@@ -263,10 +259,10 @@ void dravmok::processChorusPairSection (ChorusPairSection& s, float xL, float xR
     const float tone = s.tone.getNextValue();
     const float drive = s.drive.getNextValue();
 
-    const float shelfDb = juce::jlimit (-8.0f, 2.0f, (tone - 0.55f) * 10.0f - 2.5f);
     if (--s.updateCountdown <= 0)
     {
         s.updateCountdown = 32;
+        const float shelfDb = juce::jlimit (-8.0f, 2.0f, (tone - 0.55f) * 10.0f - 2.5f);
         applyPairChorusSettings (s, rate, depth, centre, fb);
         if (std::abs (shelfDb - s.lastShelfDb) > 0.02f)
         {
@@ -811,6 +807,25 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
 #endif
 }
 
+// Whether some stage tests its targets this sample and has no fade running (only such a stage
+// can start one).
+template <typename Bank>
+inline bool mayRetarget (const Bank& bank) noexcept
+{
+#if DRAVMOK_WEAVE_SSE
+    __m128 any = _mm_setzero_ps();
+    for (int k = 0; k < Bank::lanes; k += 4)
+        any = _mm_or_ps (any, _mm_and_ps (_mm_cmpgt_ps (_mm_load_ps (bank.targetCheck + k), _mm_setzero_ps()),
+                                          _mm_cmplt_ps (_mm_load_ps (bank.fadeRemaining + k), _mm_set1_ps (1.0f))));
+    return _mm_movemask_ps (any) != 0;
+#else
+    for (int k = 0; k < Bank::lanes; ++k)
+        if (bank.targetCheck[k] > 0.0f && bank.fadeRemaining[k] < 1.0f)
+            return true;
+    return false;
+#endif
+}
+
 // A line delay kept inside 1..N and then inside what the line holds.
 template <int lanes>
 inline void limitLineDelays (float N, float lineMax, float* d) noexcept
@@ -822,7 +837,7 @@ inline void limitLineDelays (float N, float lineMax, float* d) noexcept
 // One sample of a bank's lines: retargets (when asked), reads with any running crossfade, and
 // writes inA/inB. A and B receive the reads.
 template <typename Bank>
-inline void stepBankLines (Bank& bank, const float* targetA, const float* targetB, const float* checkTargets, float thr,
+inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float* targetA, const float* targetB, const float* checkTargets, float thr,
                            float fadeSamples, float N, const float* inA, const float* inB, float* A, float* B) noexcept
 {
     constexpr int lanes = Bank::lanes;
@@ -891,13 +906,13 @@ inline void stepBankLines (Bank& bank, const float* targetA, const float* target
         limitLineDelays<lanes> (N, lineMax, pB);
         readLanes (bank, 0, pA, RA);
         readLanes (bank, Bank::count, pB, RB);
-        const float* fadeCos = bank.fadeCos.data();
-        const float* fadeSin = bank.fadeSin.data();
+        // The weights must match the library's cosine and sine to the bit: a stage that crosses
+        // its retarget threshold a sample apart sounds different.
         for (int k = 0; k < lanes; ++k)
         {
             const int r = bank.fadeRemaining[k] >= 1.0f ? (int) bank.fadeRemaining[k] : 0;
-            cs[k] = fadeCos[r];
-            sn[k] = fadeSin[r];
+            cs[k] = table.cs[(size_t) r];
+            sn[k] = table.sn[(size_t) r];
         }
 #if DRAVMOK_HAS_FLOAT4
         for (int k = 0; k < lanes; k += 4)
@@ -1143,7 +1158,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     float accL = 0.0f, accR = 0.0f;
     {
         alignas (16) float tA[SL], tB[SL], inA[SL], inB[SL], A[SL], B[SL];
-        const bool anyCheck = sb.anyTargetCheck;
+        const bool anyCheck = sb.anyTargetCheck && mayRetarget (sb);
         const float* check = sb.targetCheck;
         if (anyCheck)
             shortLaneTargets (sb, g, 0.65f * w.a + 0.35f * w.c, sN, fs, N, tA, tB);
@@ -1153,7 +1168,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
             inA[k] = (1.0f - kw) * xL + kw * xR;
             inB[k] = (1.0f - kw) * xR + kw * xL;
         }
-        stepBankLines (sb, tA, tB, anyCheck ? check : nullptr, thr, shortFade, N, inA, inB, A, B);
+        stepBankLines (sb, weaveFades[0], tA, tB, anyCheck ? check : nullptr, thr, shortFade, N, inA, inB, A, B);
 
         sumBank (sb, A, B, norm * rf, accL, accR);
     }
@@ -1164,7 +1179,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         const float fbNow = engine.weaveFeedback.getCurrentValue();
         const float fbL = fbNow * engine.weaveFeedbackL, fbR = fbNow * engine.weaveFeedbackR;
         alignas (16) float tA[LL], tB[LL], inA[LL], inB[LL], A[LL], B[LL];
-        const bool anyCheck = lb.anyTargetCheck;
+        const bool anyCheck = lb.anyTargetCheck && mayRetarget (lb);
         const float* check = lb.targetCheck;
         if (anyCheck)
             longLaneTargets (lb, w.a, sN, fs, N, tA, tB);
@@ -1174,7 +1189,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
             inA[k] = (1.0f - kw) * xL + kw * xR + fbL;
             inB[k] = (1.0f - kw) * xR + kw * xL + fbR;
         }
-        stepBankLines (lb, tA, tB, anyCheck ? check : nullptr, thr, longFade, N, inA, inB, A, B);
+        stepBankLines (lb, weaveFades[1], tA, tB, anyCheck ? check : nullptr, thr, longFade, N, inA, inB, A, B);
 
         sumBank (lb, A, B, rf, lgL, lgR);
     }
