@@ -562,6 +562,21 @@ void shortLaneG (const ShortBank& sb, const NetworkState& n, float* g) noexcept
     limitLanes<ShortBank::lanes> (-0.94f, 0.94f, g);
 }
 
+// Target times (ms) kept inside loMs..hiMs, then in samples kept inside 1..N.
+template <int lanes>
+void targetsToSamples (float loMs, float hiMs, float fs, float N, float* dA, float* dB) noexcept
+{
+    limitLanes<lanes> (loMs, hiMs, dA);
+    limitLanes<lanes> (loMs, hiMs, dB);
+    for (int k = 0; k < lanes; ++k)
+    {
+        dA[k] = msToSamples (dA[k], fs);
+        dB[k] = msToSamples (dB[k], fs);
+    }
+    limitLanes<lanes> (1.0f, N, dA);
+    limitLanes<lanes> (1.0f, N, dB);
+}
+
 // The delay times (samples) a stage is faded to when they move.
 void shortLaneTargets (const ShortBank& sb, const float* g, float centreMix, float sN, float fs, float N, float* dA,
                        float* dB) noexcept
@@ -573,15 +588,7 @@ void shortLaneTargets (const ShortBank& sb, const float* g, float centreMix, flo
         dA[k] = shortLanes.spaceA[k] * sN + 0.12f * g[k] + centre;
         dB[k] = centre - 0.1f * g[k] + shortLanes.spaceB[k] * sN;
     }
-    limitLanes<SL> (1.5f, 56.0f, dA);
-    limitLanes<SL> (1.5f, 56.0f, dB);
-    for (int k = 0; k < SL; ++k)
-    {
-        dA[k] = msToSamples (dA[k], fs);
-        dB[k] = msToSamples (dB[k], fs);
-    }
-    limitLanes<SL> (1.0f, N, dA);
-    limitLanes<SL> (1.0f, N, dB);
+    targetsToSamples<SL> (1.5f, 56.0f, fs, N, dA, dB);
 }
 
 void longLaneTargets (const LongBank& lb, float a, float sN, float fs, float N, float* dA, float* dB) noexcept
@@ -593,15 +600,22 @@ void longLaneTargets (const LongBank& lb, float a, float sN, float fs, float N, 
         dA[k] = longLanes.spaceA[k] * sN + centre;
         dB[k] = longLanes.spaceB[k] * sN + centre;
     }
-    limitLanes<LL> (8.0f, 130.0f, dA);
-    limitLanes<LL> (8.0f, 130.0f, dB);
-    for (int k = 0; k < LL; ++k)
-    {
-        dA[k] = msToSamples (dA[k], fs);
-        dB[k] = msToSamples (dB[k], fs);
-    }
-    limitLanes<LL> (1.0f, N, dA);
-    limitLanes<LL> (1.0f, N, dB);
+    targetsToSamples<LL> (8.0f, 130.0f, fs, N, dA, dB);
+}
+
+// Aims the bank's ramps from its values at this sample's phases to those at the phases one
+// interval on (steps inc per interval); values (phaseA, phaseB, ahead, out) works them out.
+template <typename Bank, typename Values>
+void aimBankRamps (Bank& bank, const float* incA, const float* incB, Values&& values) noexcept
+{
+    constexpr int lanes = Bank::lanes;
+    alignas (16) float pA[lanes], pB[lanes];
+    advancePhases<lanes> (bank.phaseA, incA, pA);
+    advancePhases<lanes> (bank.phaseB, incB, pB);
+    LaneValues<lanes> now, ahead;
+    values (bank.phaseA, bank.phaseB, false, now);
+    values (pA, pB, true, ahead);
+    setRamps (bank, now, ahead);
 }
 
 // A stage is quiet when no fade runs and both pairs of targets stay inside the limit.
@@ -1001,7 +1015,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
     // Short stages: their phases are already stepped for this sample.
     auto& sb = engine.shortBank;
     {
-        alignas (16) float gNow[SL], gNext[SL], incA[SL], incB[SL], pA[SL], pB[SL];
+        alignas (16) float gNow[SL], gNext[SL], incA[SL], incB[SL];
         shortLaneG (sb, now, gNow);
         shortLaneG (sb, next, gNext);
         if (settled)
@@ -1024,12 +1038,9 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             incA[k] = (sb.rateA[k] + addA) * invFs * K;
             incB[k] = (sb.rateB[k] + addB) * invFs * K;
         }
-        advancePhases<SL> (sb.phaseA, incA, pA);
-        advancePhases<SL> (sb.phaseB, incB, pB);
-        LaneValues<SL> a, b;
-        shortLaneValues (gNow, sb.phaseA, sb.phaseB, now, a);
-        shortLaneValues (gNext, pA, pB, next, b);
-        setRamps (sb, a, b);
+        aimBankRamps (sb, incA, incB, [&] (const float* phaseA, const float* phaseB, bool ahead, LaneValues<SL>& v) {
+            shortLaneValues (ahead ? gNext : gNow, phaseA, phaseB, ahead ? next : now, v);
+        });
     }
     updateTargetChecks (sb, shortLanes.live, settled);
 
@@ -1047,18 +1058,15 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             for (int k = 0; k < LL; ++k)
                 lb.targetsQuiet[k] = false;
         }
-        alignas (16) float incA[LL], incB[LL], pA[LL], pB[LL];
+        alignas (16) float incA[LL], incB[LL];
         for (int k = 0; k < LL; ++k)
         {
             incA[k] = (lb.rateA[k] + 0.01f * wNow.b) * invFs * K;
             incB[k] = lb.rateB[k] * invFs * K;
         }
-        advancePhases<LL> (lb.phaseA, incA, pA);
-        advancePhases<LL> (lb.phaseB, incB, pB);
-        LaneValues<LL> a, b;
-        longLaneValues (lb, lb.phaseA, lb.phaseB, now, a);
-        longLaneValues (lb, pA, pB, next, b);
-        setRamps (lb, a, b);
+        aimBankRamps (lb, incA, incB, [&] (const float* phaseA, const float* phaseB, bool ahead, LaneValues<LL>& v) {
+            longLaneValues (lb, phaseA, phaseB, ahead ? next : now, v);
+        });
     }
     updateTargetChecks (lb, longLanes.live, settled);
 }
