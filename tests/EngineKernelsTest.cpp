@@ -1,6 +1,6 @@
 // The engine's own building blocks stand in for framework and engine originals bit for bit:
-// the open linear smoother for the framework's smoothed value, and a Weave bank's shared-position
-// lines for the engine's fractional delay line.
+// the open linear smoother for the framework's smoothed value; a Weave bank's shared-position
+// lines, and reads at a delay resolved once, for the engine's fractional delay line.
 #include "engine/StageBank.h"
 
 #include <gtest/gtest.h>
@@ -72,5 +72,26 @@ TEST (EngineStageBank, LinesReadLikeTheEngineDelayLine)
             reference[line].write (x);
         }
         bank.advance();
+    }
+}
+
+TEST (EngineDelayLine, ResolvedReadsMatchPlainReads)
+{
+    // Fixed delays across the whole reach, under one and two samples, and past the end (clamped).
+    constexpr int reach = 100;
+    for (const float d : { 0.0f, 0.25f, 1.0f, 1.5f, 2.0f, 37.75f, (float) reach, (float) reach + 20.0f })
+    {
+        LagrangeDelay plain, resolved;
+        plain.prepare (reach);
+        resolved.prepare (reach);
+        const auto fixed = resolved.resolveRead (d);
+        juce::Random r (3);
+        for (int i = 0; i < 600; ++i)
+        {
+            ASSERT_EQ (resolved.read (fixed), plain.read (d, true)) << d << " " << i;
+            const float x = r.nextFloat() * 2.0f - 1.0f;
+            plain.write (x);
+            resolved.write (x);
+        }
     }
 }
