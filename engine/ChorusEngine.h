@@ -152,6 +152,7 @@ struct ChorusPairSection
     float lastFeedbackA = 999.0f, lastFeedbackB = 999.0f;
     int updateCountdown = 0;
     bool mixSet = false;
+    bool resting = false; // every glide above sits on its target (cleared whenever one is aimed)
 };
 
 // Raw parameter values of one engine (null = the reader's default).

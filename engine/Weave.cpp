@@ -161,6 +161,7 @@ void dravmok::resetChorusPairSection (ChorusPairSection& s) noexcept
     setSmoother (s.tone, 0.55f);
     setSmoother (s.drive, 0.0f);
     setSmoother (s.blend, 0.2f);
+    s.resting = false;
     s.lastShelfDb = 999.0f;
     s.lastRateA = s.lastRateB = s.lastDepthA = s.lastDepthB = s.lastCentreA = s.lastCentreB = -1.0f;
     s.lastFeedbackA = s.lastFeedbackB = 999.0f;
@@ -233,6 +234,7 @@ void dravmok::updateChorusPairSection (ChorusPairSection& s, float r, float base
     const float m = smoothstep ((d - 0.32f) / 0.48f);
     const float l = smoothstep ((d - 0.7f) * 4.0f);
     s.stereo = stereo;
+    s.resting = false;
     aimSmoother (s.rate, juce::jlimit (0.01f, 5.0f, juce::jlimit (0.01f, 5.0f, baseRate) * 0.42f + 0.12f + 0.22f * m + 0.1f * l));
     aimSmoother (s.depth, clamp01 (0.78f + 0.32f * d));
     aimSmoother (s.centreMs, 14.0f - 7.0f * m + 3.0f * l);
@@ -251,13 +253,16 @@ void dravmok::processChorusPairSection (ChorusPairSection& s, float xL, float xR
         return;
     }
 
-    const float rate = s.rate.getNextValue();
-    const float depth = s.depth.getNextValue();
-    const float centre = s.centreMs.getNextValue();
-    const float fb = s.feedback.getNextValue();
-    const float t = s.stereoAmount.getNextValue();
-    const float tone = s.tone.getNextValue();
-    const float drive = s.drive.getNextValue();
+    // At rest every glide returns its target and a step changes nothing.
+    const bool resting = s.resting;
+    auto next = [resting] (Smoother& sm) { return resting ? sm.getTargetValue() : sm.getNextValue(); };
+    const float rate = next (s.rate);
+    const float depth = next (s.depth);
+    const float centre = next (s.centreMs);
+    const float fb = next (s.feedback);
+    const float t = next (s.stereoAmount);
+    const float tone = next (s.tone);
+    const float drive = next (s.drive);
 
     if (--s.updateCountdown <= 0)
     {
@@ -284,7 +289,11 @@ void dravmok::processChorusPairSection (ChorusPairSection& s, float xL, float xR
     s.blendLine.write (o);
     float dly = s.blendLine.read (s.blendDelaySamples, true);
     dly = juce::jlimit (-8.0f, 8.0f, finiteOr (dly, o));
-    const float X = clamp01 (s.blend.getNextValue());
+    const float X = clamp01 (next (s.blend));
+    if (! resting)
+        s.resting = ! (s.rate.isSmoothing() || s.depth.isSmoothing() || s.centreMs.isSmoothing() || s.feedback.isSmoothing()
+                       || s.stereoAmount.isSmoothing() || s.tone.isSmoothing() || s.drive.isSmoothing()
+                       || s.blend.isSmoothing());
     o = (1.0f - X) * o + X * dly;
 
     const float mid = (left + o) * 0.5f;
