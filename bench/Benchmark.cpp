@@ -353,13 +353,17 @@ int main (int argc, char** argv)
     std::vector<double> rates { 48000.0 };
     if (allRates)
         rates = { 44100.0, 48000.0, 96000.0, 192000.0 };
+    // DRAVMOK_BENCH_RATE / DRAVMOK_BENCH_BLOCK pick one configuration (for profiling).
+    const int onlyBlock = std::getenv ("DRAVMOK_BENCH_BLOCK") != nullptr ? std::atoi (std::getenv ("DRAVMOK_BENCH_BLOCK")) : 0;
+    if (const char* r = std::getenv ("DRAVMOK_BENCH_RATE"))
+        rates = { std::atof (r) };
 
     for (double rate : rates)
     {
         const auto noise = makeNoise ((int) (rate * seconds), 1234);
         for (int block : { 512, 32 })
         {
-            if (block == 32 && ! allRates)
+            if (onlyBlock > 0 ? block != onlyBlock : (block == 32 && ! allRates))
                 continue;
 
             // DRAVMOK_BENCH_ONLY=<case> runs that one case without the chorus, for profiling
