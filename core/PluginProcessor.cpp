@@ -23,6 +23,19 @@ float gainFromDb (float db) noexcept
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
 }
 
+// True when no sample is infinite or not-a-number (x * 0 is zero exactly for finite x).
+bool allFinite (const float* x, int n) noexcept
+{
+    float acc[4] {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            acc[k] += x[i + k] * 0.0f;
+    for (; i < n; ++i)
+        acc[0] += x[i] * 0.0f;
+    return (acc[0] + acc[1]) + (acc[2] + acc[3]) == 0.0f;
+}
+
 float peakToDb (float peak) noexcept
 {
     return peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), -100.0f) : -100.0f;
@@ -128,12 +141,11 @@ void DravMOKAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 
 void DravMOKAudioProcessor::designOutputFilters (double rate)
 {
-    // The coefficient makers allocate, so this only ever runs while preparing.
     for (int ch = 0; ch < 2; ++ch)
     {
-        outputHighPass[ch].coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, 25.0, 0.7071);
-        outputLowPass[ch].coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (
-            rate, juce::jmin (19500.0, rate * 0.45), 0.7071);
+        using Design = juce::dsp::IIR::ArrayCoefficients<float>;
+        outputHighPass[ch].setCoefficients (Design::makeHighPass (rate, 25.0f, 0.7071f));
+        outputLowPass[ch].setCoefficients (Design::makeLowPass (rate, (float) juce::jmin (19500.0, rate * 0.45), 0.7071f));
         outputHighPass[ch].reset();
         outputLowPass[ch].reset();
     }
@@ -261,11 +273,15 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
     // plug-in that blew up) is bounded as the wet path bounds its input, far above any real
     // signal, so the dry path and the output filters cannot overflow either.
     for (int ch = 0; ch < channelCount; ++ch)
+    {
+        float* const data = channels[ch];
         for (int i = 0; i < length; ++i)
         {
-            const float x = channels[ch][i];
-            channels[ch][i] = std::isfinite (x) ? juce::jlimit (-inputLimit, inputLimit, x) : 0.0f;
+            const float x = data[i];
+            const float bounded = x < -inputLimit ? -inputLimit : (inputLimit < x ? inputLimit : x);
+            data[i] = std::abs (x) <= FLT_MAX ? bounded : 0.0f;
         }
+    }
 
     const int dryChannels = juce::jmin (channelCount, bypassDryBuffer.getNumChannels());
     if (processingBypass)
@@ -274,36 +290,55 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
 
     signalPath.processEngines (channels, channelCount, length);
 
-    for (int i = 0; i < length; ++i)
+    if (levelRamping)
     {
-        const float gain = levelRamping ? gainFromDb (outputLevelDb.getNextValue()) : blockGain;
+        for (int i = 0; i < length; ++i)
+        {
+            const float gain = gainFromDb (outputLevelDb.getNextValue());
+            for (int ch = 0; ch < channelCount; ++ch)
+                channels[ch][i] *= gain;
+        }
+    }
+    else if (blockGain != 1.0f)
+    {
         for (int ch = 0; ch < channelCount; ++ch)
-            channels[ch][i] *= gain;
+            juce::FloatVectorOperations::multiply (channels[ch], blockGain, length);
     }
 
     for (int ch = 0; ch < channelCount; ++ch)
     {
-        auto* data = channels[ch];
-        auto& hp = outputHighPass[ch];
-        auto& lp = outputLowPass[ch];
-        for (int i = 0; i < length; ++i)
-            data[i] = hp.processSample (data[i]);
+        outputHighPass[ch].process (channels[ch], length);
         if (lowPassEnabled)
-            for (int i = 0; i < length; ++i)
-                data[i] = lp.processSample (data[i]);
+            outputLowPass[ch].process (channels[ch], length);
     }
 
     // Looked for before the limiter, which turns a non-finite sample into silence and would
     // hide a wet path or output filter that is stuck.
     bool nonFinite = false;
     for (int ch = 0; ch < channelCount; ++ch)
-        for (int i = 0; i < length; ++i)
-            nonFinite = nonFinite || ! std::isfinite (channels[ch][i]);
+        nonFinite = nonFinite || ! allFinite (channels[ch], length);
 
     minGain = juce::jmin (minGain, signalPath.applySafeLimiter (channels, channelCount, length));
 
     // The last stage: nothing non-finite leaves it, whatever happened upstream. Once the bypass
     // crossfade has ended the output is the dry input itself, not arithmetic on the wet sample.
+    if (! processingBypass && ! nonFinite)
+    {
+        bool finite = true;
+        for (int ch = 0; ch < channelCount; ++ch)
+            finite = finite && allFinite (channels[ch], length);
+        if (finite)
+        {
+            for (int ch = 0; ch < channelCount; ++ch)
+            {
+                const auto range = juce::FloatVectorOperations::findMinAndMax (channels[ch], length);
+                auto& peak = ch == 0 ? peakLeft : peakRight;
+                peak = juce::jmax (peak, -range.getStart(), range.getEnd());
+            }
+            return;
+        }
+    }
+
     for (int i = 0; i < length; ++i)
     {
         const float u = processingBypass ? bypassGain.getNextValue() : 1.0f;

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -334,9 +335,115 @@ public:
         writePos = (writePos - 1) & mask;
     }
 
+    // Writes n samples as n write() calls would, moving the read position as n advancing reads
+    // would, for a line whose reads are not needed.
+    void writeSkippingReads (const float* x, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            write (x[i]);
+        readPos = (readPos - n) & mask;
+    }
+
 private:
     std::vector<float> buffer;
     int size = 1, mask = 0, readPos = 0, writePos = 0, maxDelay = 1;
+};
+
+//==============================================================================
+// A second-order section with the framework IIR filter's arithmetic (transposed direct form II,
+// coefficients normalised by a0 the same way), so it gives the same samples bit for bit, but
+// inlined and with its state and coefficients open for block loops.
+struct Biquad
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s0 = 0.0f, s1 = 0.0f;
+
+    // Takes b0, b1, b2, a0, a1, a2 as the framework's coefficient makers give them.
+    void setCoefficients (const std::array<float, 6>& v) noexcept
+    {
+        const float a0Inv = v[3] != 0.0f ? 1.0f / v[3] : 0.0f;
+        b0 = v[0] * a0Inv;
+        b1 = v[1] * a0Inv;
+        b2 = v[2] * a0Inv;
+        a1 = v[4] * a0Inv;
+        a2 = v[5] * a0Inv;
+    }
+
+    void copyCoefficientsFrom (const Biquad& o) noexcept
+    {
+        b0 = o.b0;
+        b1 = o.b1;
+        b2 = o.b2;
+        a1 = o.a1;
+        a2 = o.a2;
+    }
+
+    void reset() noexcept { s0 = s1 = 0.0f; }
+
+    float processSample (float x) noexcept
+    {
+        const float out = b0 * x + s0;
+        s0 = (b1 * x) - (a1 * out) + s1;
+        s1 = (b2 * x) - (a2 * out);
+        return out;
+    }
+
+    void process (float* data, int n) noexcept
+    {
+        const float c0 = b0, c1 = b1, c2 = b2, c3 = a1, c4 = a2;
+        float z0 = s0, z1 = s1;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = data[i];
+            const float out = c0 * x + z0;
+            z0 = (c1 * x) - (c3 * out) + z1;
+            z1 = (c2 * x) - (c4 * out);
+            data[i] = out;
+        }
+        s0 = z0;
+        s1 = z1;
+    }
+};
+
+// The framework's topology-preserving state-variable filter for one or two channels (same
+// coefficient formulas and per-sample steps), giving its low-pass and high-pass outputs together.
+struct TptFilter
+{
+    float g = 0.0f, h = 1.0f, R2 = 0.0f;
+    float s1[2] {}, s2[2] {};
+    double sampleRate = 44100.0;
+    float resonance = 0.70710678f;
+
+    void prepare (double rate, float newResonance) noexcept
+    {
+        sampleRate = rate;
+        resonance = newResonance;
+        reset();
+    }
+
+    void setCutoffFrequency (float hz) noexcept
+    {
+        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * hz / sampleRate));
+        R2 = static_cast<float> (1.0 / resonance);
+        h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+    }
+
+    void reset() noexcept
+    {
+        s1[0] = s1[1] = s2[0] = s2[1] = 0.0f;
+    }
+
+    // One step of channel ch; yHP and yLP are the high-pass and low-pass outputs.
+    void step (int ch, float x, float& yHP, float& yLP) noexcept
+    {
+        float& ls1 = s1[ch];
+        float& ls2 = s2[ch];
+        yHP = h * (x - ls1 * (g + R2) - ls2);
+        const float yBP = yHP * g + ls1;
+        ls1 = yHP * g + yBP;
+        yLP = yBP * g + ls2;
+        ls2 = yBP * g + yLP;
+    }
 };
 
 using LagrangeDelay = FractionalDelay<true>;

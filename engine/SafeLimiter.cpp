@@ -12,6 +12,15 @@ float releaseCoefficient (int mode, float fs) noexcept
     const float tau = mode == 2 ? 0.01f : 0.5f;
     return std::exp (-1.0f / (tau * fs));
 }
+
+// True when every sample is finite and at most the ceiling in size.
+bool allUnderCeiling (const float* x, int n) noexcept
+{
+    int over = 0;
+    for (int i = 0; i < n; ++i)
+        over |= std::abs (x[i]) <= limiterCeiling ? 0 : 1;
+    return over == 0;
+}
 } // namespace
 
 void DravMOKSignalPath::prepareLimiter (double rate, int mode)
@@ -52,6 +61,19 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
         limiterRelease.skip (numSamples);
         limiterGain = 1.0f;
         return 1.0f;
+    }
+
+    // Settled at unity gain with every sample finite and under the ceiling, nothing moves: the gain
+    // stays exactly 1 (the release step gives (1 - c) + c) and each sample passes unchanged.
+    if (limiterGain == 1.0f && ! limiterEnable.isSmoothing() && limiterEnable.getTargetValue() >= 1.0f
+        && ! limiterRelease.isSmoothing())
+    {
+        const float c = limiterRelease.getTargetValue();
+        bool under = (1.0f - c) + c == 1.0f;
+        for (int ch = 0; ch < numChannels && under; ++ch)
+            under = allUnderCeiling (channels[ch], numSamples);
+        if (under)
+            return 1.0f;
     }
 
     float result = 1.0f;
