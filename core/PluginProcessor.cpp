@@ -23,19 +23,6 @@ float gainFromDb (float db) noexcept
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
 }
 
-// True when no sample is infinite or not-a-number (x * 0 is zero exactly for finite x).
-bool allFinite (const float* x, int n) noexcept
-{
-    float acc[4] {};
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-            acc[k] += x[i + k] * 0.0f;
-    for (; i < n; ++i)
-        acc[0] += x[i] * 0.0f;
-    return (acc[0] + acc[1]) + (acc[2] + acc[3]) == 0.0f;
-}
-
 float peakToDb (float peak) noexcept
 {
     return peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), -100.0f) : -100.0f;
@@ -275,11 +262,12 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
     for (int ch = 0; ch < channelCount; ++ch)
     {
         float* const data = channels[ch];
+        if (dravmok::allWithin (data, length, inputLimit))
+            continue;
         for (int i = 0; i < length; ++i)
         {
             const float x = data[i];
-            const float bounded = x < -inputLimit ? -inputLimit : (inputLimit < x ? inputLimit : x);
-            data[i] = std::abs (x) <= FLT_MAX ? bounded : 0.0f;
+            data[i] = std::isfinite (x) ? juce::jlimit (-inputLimit, inputLimit, x) : 0.0f;
         }
     }
 
@@ -305,18 +293,25 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
             juce::FloatVectorOperations::multiply (channels[ch], blockGain, length);
     }
 
-    for (int ch = 0; ch < channelCount; ++ch)
+    if (channelCount == 2 && lowPassEnabled)
     {
-        outputHighPass[ch].process (channels[ch], length);
-        if (lowPassEnabled)
-            outputLowPass[ch].process (channels[ch], length);
+        dravmok::processSeriesStereo (outputHighPass, outputLowPass, channels[0], channels[1], length);
+    }
+    else
+    {
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            outputHighPass[ch].process (channels[ch], length);
+            if (lowPassEnabled)
+                outputLowPass[ch].process (channels[ch], length);
+        }
     }
 
     // Looked for before the limiter, which turns a non-finite sample into silence and would
     // hide a wet path or output filter that is stuck.
     bool nonFinite = false;
     for (int ch = 0; ch < channelCount; ++ch)
-        nonFinite = nonFinite || ! allFinite (channels[ch], length);
+        nonFinite = nonFinite || ! dravmok::allWithin (channels[ch], length, FLT_MAX);
 
     minGain = juce::jmin (minGain, signalPath.applySafeLimiter (channels, channelCount, length));
 
@@ -326,7 +321,7 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
     {
         bool finite = true;
         for (int ch = 0; ch < channelCount; ++ch)
-            finite = finite && allFinite (channels[ch], length);
+            finite = finite && dravmok::allWithin (channels[ch], length, FLT_MAX);
         if (finite)
         {
             for (int ch = 0; ch < channelCount; ++ch)

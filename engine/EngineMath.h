@@ -196,6 +196,21 @@ inline Float4 lfoShape4 (int waveform, Float4 x) noexcept
 }
 #endif
 
+// True when every sample is at most bound in size (not-a-number never is).
+inline bool allWithin (const float* x, int n, float bound) noexcept
+{
+    int i = 0, over = 0;
+#if DRAVMOK_HAS_FLOAT4
+    Int4 outside {};
+    for (; i + 4 <= n; i += 4)
+        outside |= ~(abs4 (load4 (x + i)) <= bound);
+    over = outside[0] | outside[1] | outside[2] | outside[3];
+#endif
+    for (; i < n; ++i)
+        over |= std::abs (x[i]) <= bound ? 0 : 1;
+    return over == 0;
+}
+
 inline float readParam (const std::atomic<float>* p, float fallback) noexcept
 {
     return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
@@ -404,6 +419,65 @@ struct Biquad
         s1 = z1;
     }
 };
+
+// Sections in series on a stereo pair: first[c] then second[c] on channel c. With vector code the
+// four filters run side by side, the second pair one sample behind the first; every filter still
+// takes the same steps on the same values, so the samples are those of running them one by one.
+inline void processSeriesStereo (Biquad* first, Biquad* second, float* L, float* R, int n) noexcept
+{
+#if DRAVMOK_HAS_FLOAT4
+    if (n < 1)
+        return;
+    const Float4 B0 { first[0].b0, first[1].b0, second[0].b0, second[1].b0 };
+    const Float4 B1 { first[0].b1, first[1].b1, second[0].b1, second[1].b1 };
+    const Float4 B2 { first[0].b2, first[1].b2, second[0].b2, second[1].b2 };
+    const Float4 A1 { first[0].a1, first[1].a1, second[0].a1, second[1].a1 };
+    const Float4 A2 { first[0].a2, first[1].a2, second[0].a2, second[1].a2 };
+    Float4 S0 { first[0].s0, first[1].s0, second[0].s0, second[1].s0 };
+    Float4 S1 { first[0].s1, first[1].s1, second[0].s1, second[1].s1 };
+    const auto step = [&] (Float4 in) noexcept {
+        const Float4 out = B0 * in + S0;
+        S0 = (B1 * in) - (A1 * out) + S1;
+        S1 = (B2 * in) - (A2 * out);
+        return out;
+    };
+    const Int4 firstLanes { -1, -1, 0, 0 };
+
+    // The first sample goes through the first pair only: the second pair's state is kept.
+    Float4 keep0 = S0, keep1 = S1;
+    Float4 out = step (Float4 { L[0], R[0], 0.0f, 0.0f });
+    S0 = select4 (firstLanes, S0, keep0);
+    S1 = select4 (firstLanes, S1, keep1);
+    for (int i = 1; i < n; ++i)
+    {
+        out = step (Float4 { L[i], R[i], out[0], out[1] });
+        L[i - 1] = out[2];
+        R[i - 1] = out[3];
+    }
+    // The last sample goes through the second pair only.
+    keep0 = S0;
+    keep1 = S1;
+    out = step (Float4 { 0.0f, 0.0f, out[0], out[1] });
+    S0 = select4 (firstLanes, keep0, S0);
+    S1 = select4 (firstLanes, keep1, S1);
+    L[n - 1] = out[2];
+    R[n - 1] = out[3];
+
+    first[0].s0 = S0[0];
+    first[1].s0 = S0[1];
+    second[0].s0 = S0[2];
+    second[1].s0 = S0[3];
+    first[0].s1 = S1[0];
+    first[1].s1 = S1[1];
+    second[0].s1 = S1[2];
+    second[1].s1 = S1[3];
+#else
+    first[0].process (L, n);
+    first[1].process (R, n);
+    second[0].process (L, n);
+    second[1].process (R, n);
+#endif
+}
 
 // The framework's topology-preserving state-variable filter for one or two channels (same
 // coefficient formulas and per-sample steps), giving its low-pass and high-pass outputs together.

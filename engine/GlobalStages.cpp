@@ -59,6 +59,18 @@ void walkControlPoints (int& countdown, int period, int n, Step&& step, Check&& 
     run (runStart, n);
 }
 
+// sin2Pi of each of m values in place (vector code where there is, the same values either way).
+void sin2PiBlock (float* x, int m) noexcept
+{
+    int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+    for (; k + 4 <= m; k += 4)
+        store4 (x + k, sin2Pi4 (load4 (x + k)));
+#endif
+    for (; k < m; ++k)
+        x[k] = sin2Pi (x[k]);
+}
+
 // Two sections in series over a block; each section's steps do not depend on the other's, so a
 // pass per section gives the same samples as the sample-by-sample chain.
 void processShelfPair (Biquad& first, Biquad& second, float* data, int n) noexcept
@@ -96,6 +108,85 @@ void runFilterPair (TptFilter& hpf, TptFilter& lpf, int c, float* x, int n, floa
     hpf.s2[c] = h2;
     lpf.s1[c] = l1;
     lpf.s2[c] = l2;
+}
+
+#if DRAVMOK_HAS_FLOAT4
+// The high-pass pair in lanes 0-1 and the low-pass pair in lanes 2-3 of step(), the low-pass pair
+// one sample behind, as it takes the faded high-pass output.
+template <typename Step>
+void runFilterPairStereoPipelined (Step& step, float* L, float* R, int n, float on, float lon, Float4& S1, Float4& S2) noexcept
+{
+    const Int4 highPassLanes { -1, -1, 0, 0 };
+    // The first sample reaches only the high-pass pair.
+    Float4 keep1 = S1, keep2 = S2;
+    Float4 o = step (Float4 { L[0], R[0], 0.0f, 0.0f });
+    S1 = select4 (highPassLanes, S1, keep1);
+    S2 = select4 (highPassLanes, S2, keep2);
+    for (int i = 1; i < n; ++i)
+    {
+        const float xL = L[i - 1], xR = R[i - 1];
+        const float yL = xL + (o[0] - xL) * on, yR = xR + (o[1] - xR) * on;
+        o = step (Float4 { L[i], R[i], yL, yR });
+        L[i - 1] = yL + (o[2] - yL) * lon;
+        R[i - 1] = yR + (o[3] - yR) * lon;
+    }
+    // The last sample reaches only the low-pass pair.
+    const float xL = L[n - 1], xR = R[n - 1];
+    const float yL = xL + (o[0] - xL) * on, yR = xR + (o[1] - xR) * on;
+    keep1 = S1;
+    keep2 = S2;
+    o = step (Float4 { 0.0f, 0.0f, yL, yR });
+    S1 = select4 (highPassLanes, keep1, S1);
+    S2 = select4 (highPassLanes, keep2, S2);
+    L[n - 1] = yL + (o[2] - yL) * lon;
+    R[n - 1] = yR + (o[3] - yR) * lon;
+}
+#endif
+
+// The same on a stereo pair: with vector code the four filter states sit side by side, each taking
+// the same steps as on its own.
+void runFilterPairStereo (TptFilter& hpf, TptFilter& lpf, float* L, float* R, int n, float on, float lon) noexcept
+{
+#if DRAVMOK_HAS_FLOAT4
+    if (n < 1)
+        return;
+    const Float4 G { hpf.g, hpf.g, lpf.g, lpf.g };
+    const Float4 H { hpf.h, hpf.h, lpf.h, lpf.h };
+    const float hk = hpf.g + hpf.R2, lk = lpf.g + lpf.R2;
+    const Float4 K { hk, hk, lk, lk };
+    Float4 S1 { hpf.s1[0], hpf.s1[1], lpf.s1[0], lpf.s1[1] };
+    Float4 S2 { hpf.s2[0], hpf.s2[1], lpf.s2[0], lpf.s2[1] };
+    const Int4 highPassLanes { -1, -1, 0, 0 };
+    auto step = [&] (Float4 in) noexcept {
+        const Float4 yHP = H * (in - S1 * K - S2);
+        const Float4 yBP = yHP * G + S1;
+        S1 = yHP * G + yBP;
+        const Float4 yLP = yBP * G + S2;
+        S2 = yBP * G + yLP;
+        return select4 (highPassLanes, yHP, yLP);
+    };
+
+    if (on == 0.0f && lon == 0.0f)
+    {
+        // Both weighted by zero: the low-pass pair takes the input itself and nothing is written.
+        for (int i = 0; i < n; ++i)
+            step (Float4 { L[i], R[i], L[i], R[i] });
+    }
+    else
+        runFilterPairStereoPipelined (step, L, R, n, on, lon, S1, S2);
+
+    hpf.s1[0] = S1[0];
+    hpf.s1[1] = S1[1];
+    lpf.s1[0] = S1[2];
+    lpf.s1[1] = S1[3];
+    hpf.s2[0] = S2[0];
+    hpf.s2[1] = S2[1];
+    lpf.s2[0] = S2[2];
+    lpf.s2[1] = S2[3];
+#else
+    runFilterPair (hpf, lpf, 0, L, n, on, lon);
+    runFilterPair (hpf, lpf, 1, R, n, on, lon);
+#endif
 }
 } // namespace
 
@@ -248,9 +339,12 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 tiltShelvesIdentity = tiltShelvesIdentity && t == 0.0f;
             },
             [&] (int from, int to) {
-                if (! tiltShelvesIdentity)
-                    for (int c = 0; c < used; ++c)
-                        processShelfPair (tiltLowShelf[c], tiltHighShelf[c], ch[c] + from, to - from);
+                if (tiltShelvesIdentity)
+                    return;
+                if (used > 1)
+                    processSeriesStereo (tiltLowShelf, tiltHighShelf, ch[0] + from, ch[1] + from, to - from);
+                else
+                    processShelfPair (tiltLowShelf[0], tiltHighShelf[0], ch[0] + from, to - from);
             });
     }
 
@@ -378,19 +472,32 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             }
             else
             {
-                for (int i = 0; i < n; ++i)
+                // The wobble's delay times for a run of samples first, then each line in turn.
+                constexpr int run = 32;
+                float phase[run], moving[2][run];
+                for (int start = 0; start < n; start += run)
                 {
-                    wowPhase = advancePhase (wowPhase, 0.11f / fs);
-                    const float s = sin2Pi (wowPhase);
-                    const auto wow = [&] (float* x, dravmok::LinearDelay& line, float movingMs) {
-                        const float y = x[i];
-                        const float r3 = line.read (wowDelay (movingMs, fs, maxWow), true);
-                        line.write (y);
-                        x[i] = y + (r3 - y) * blend;
-                    };
-                    wow (ch[0], wowLineL, 1.25f + 0.35f * s);
-                    if (used > 1)
-                        wow (ch[1], wowLineR, 1.35f - 0.35f * s);
+                    const int m = juce::jmin (run, n - start);
+                    for (int k = 0; k < m; ++k)
+                        phase[k] = wowPhase = advancePhase (wowPhase, 0.11f / fs);
+                    sin2PiBlock (phase, m);
+                    for (int k = 0; k < m; ++k)
+                    {
+                        moving[0][k] = wowDelay (1.25f + 0.35f * phase[k], fs, maxWow);
+                        moving[1][k] = wowDelay (1.35f - 0.35f * phase[k], fs, maxWow);
+                    }
+                    for (int c = 0; c < used; ++c)
+                    {
+                        auto& line = c == 0 ? wowLineL : wowLineR;
+                        float* const x = ch[c] + start;
+                        for (int k = 0; k < m; ++k)
+                        {
+                            const float y = x[k];
+                            const float r3 = line.read (moving[c][k], true);
+                            line.write (y);
+                            x[k] = y + (r3 - y) * blend;
+                        }
+                    }
                 }
             }
         }
@@ -503,8 +610,10 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
         if (! hpRamp && ! lpRamp && ! hpfOn.isSmoothing() && ! lpfOn.isSmoothing())
         {
             const float on = hpfOn.getTargetValue(), lon = lpfOn.getTargetValue();
-            for (int c = 0; c < used; ++c)
-                runFilterPair (highPassSvf, lowPassSvf, c, ch[c], n, on, lon);
+            if (used > 1)
+                runFilterPairStereo (highPassSvf, lowPassSvf, ch[0], ch[1], n, on, lon);
+            else
+                runFilterPair (highPassSvf, lowPassSvf, 0, ch[0], n, on, lon);
         }
         else
         {

@@ -13,14 +13,6 @@ float releaseCoefficient (int mode, float fs) noexcept
     return std::exp (-1.0f / (tau * fs));
 }
 
-// True when every sample is finite and at most the ceiling in size.
-bool allUnderCeiling (const float* x, int n) noexcept
-{
-    int over = 0;
-    for (int i = 0; i < n; ++i)
-        over |= std::abs (x[i]) <= limiterCeiling ? 0 : 1;
-    return over == 0;
-}
 } // namespace
 
 void DravMOKSignalPath::prepareLimiter (double rate, int mode)
@@ -71,7 +63,7 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
         const float c = limiterRelease.getTargetValue();
         bool under = (1.0f - c) + c == 1.0f;
         for (int ch = 0; ch < numChannels && under; ++ch)
-            under = allUnderCeiling (channels[ch], numSamples);
+            under = allWithin (channels[ch], numSamples, limiterCeiling);
         if (under)
             return 1.0f;
     }
