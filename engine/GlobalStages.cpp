@@ -356,21 +356,44 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
         const float drive = 0.012f + 0.018f * chunkWidthAmount;
         const float attack = enhanceAttack, release = enhanceRelease;
         float env = enhanceEnvelope, state = enhanceState;
-        for (int i = 0; i < n; ++i)
+        // In runs: mid, side and the envelope's aim side by side, then the recursions, then the
+        // shaped side term.
+        constexpr int run = 32;
+        float mid[run], side[run], aim[run], shaperIn[run], weight[run];
+        for (int start = 0; start < n; start += run)
         {
-            const float mid = (L[i] + R[i]) * 0.5f, side = (L[i] - R[i]) * 0.5f;
-            if (std::abs (side) > 0.0000001f)
-                aimSmoother (enhanceSign, side >= 0.0f ? 1.0f : -1.0f);
-            const float T = juce::jmax (std::abs (mid) * drive - std::abs (side), 0.0f);
-            const float k = env < T ? attack : release;
-            env = (env - T) * k + T;
-            const float v = state - 0.5f * mid;
-            state = 0.5f * v + mid;
-            const float sign = enhanceSign.getNextValue();
-            // With the envelope at rest the added side term is zero whatever the shaper gives.
-            const float side2 = env != 0.0f ? std::tanh (2.0f * v) * sign * env + side : side;
-            L[i] = mid + side2;
-            R[i] = mid - side2;
+            const int m = juce::jmin (run, n - start);
+            float* const l = L + start;
+            float* const r = R + start;
+            for (int k = 0; k < m; ++k)
+            {
+                mid[k] = (l[k] + r[k]) * 0.5f;
+                side[k] = (l[k] - r[k]) * 0.5f;
+                aim[k] = juce::jmax (std::abs (mid[k]) * drive - std::abs (side[k]), 0.0f);
+            }
+            for (int k = 0; k < m; ++k)
+            {
+                if (std::abs (side[k]) > 0.0000001f)
+                {
+                    const float sign = side[k] >= 0.0f ? 1.0f : -1.0f;
+                    if (sign != enhanceSign.getTargetValue())
+                        enhanceSign.setTargetValue (sign);
+                }
+                const float T = aim[k];
+                env = (env - T) * (env < T ? attack : release) + T;
+                const float v = state - 0.5f * mid[k];
+                state = 0.5f * v + mid[k];
+                shaperIn[k] = 2.0f * v;
+                weight[k] = env;
+                aim[k] = enhanceSign.getNextValue();
+            }
+            for (int k = 0; k < m; ++k)
+            {
+                // With the envelope at rest the added side term is zero whatever the shaper gives.
+                const float side2 = weight[k] != 0.0f ? std::tanh (shaperIn[k]) * aim[k] * weight[k] + side[k] : side[k];
+                l[k] = mid[k] + side2;
+                r[k] = mid[k] - side2;
+            }
         }
         enhanceEnvelope = env;
         enhanceState = state;
