@@ -71,6 +71,13 @@ void sin2PiBlock (float* x, int m) noexcept
         x[k] = sin2Pi (x[k]);
 }
 
+// tanh of each of m values in place.
+void tanhBlock (float* x, int m) noexcept
+{
+    for (int k = 0; k < m; ++k)
+        x[k] = std::tanh (x[k]);
+}
+
 // Two sections in series over a block; each section's steps do not depend on the other's, so a
 // pass per section gives the same samples as the sample-by-sample chain.
 void processShelfPair (Biquad& first, Biquad& second, float* data, int n) noexcept
@@ -387,10 +394,11 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 weight[k] = env;
                 aim[k] = enhanceSign.getNextValue();
             }
+            tanhBlock (shaperIn, m);
             for (int k = 0; k < m; ++k)
             {
                 // With the envelope at rest the added side term is zero whatever the shaper gives.
-                const float side2 = weight[k] != 0.0f ? std::tanh (shaperIn[k]) * aim[k] * weight[k] + side[k] : side[k];
+                const float side2 = weight[k] != 0.0f ? shaperIn[k] * aim[k] * weight[k] + side[k] : side[k];
                 l[k] = mid[k] + side2;
                 r[k] = mid[k] - side2;
             }
@@ -524,6 +532,61 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 }
             }
         }
+        else if (! rampAtStart)
+        {
+            // Settled colour: the same steps in passes over runs of samples (delay taps, shaper,
+            // shelf pair, blend), with the shelves side by side across the channels.
+            const float u = vintage.getTargetValue();
+            const float amt = clamp01 (0.2f * u + vz + 0.1f * widthNow);
+            const float mixAmt = juce::jlimit (0.0f, 0.75f, 0.3f + 0.45f * amt);
+            const float f = 1.0f - 0.25f * amt;
+            const float blend = wowBlend * (0.035f + 0.045f * amt);
+            const float gain = blockGain;
+            constexpr int run = 32;
+            float phase[run], moving[2][run], dry[2][run], shaped[2][run];
+            for (int start = 0; start < n; start += run)
+            {
+                const int m = juce::jmin (run, n - start);
+                for (int k = 0; k < m; ++k)
+                    phase[k] = wowPhase = advancePhase (wowPhase, 0.11f / fs);
+                sin2PiBlock (phase, m);
+                for (int k = 0; k < m; ++k)
+                {
+                    moving[0][k] = wowDelay (1.25f + 0.35f * phase[k], fs, maxWow);
+                    moving[1][k] = wowDelay (1.35f - 0.35f * phase[k], fs, maxWow);
+                }
+                for (int c = 0; c < used; ++c)
+                {
+                    auto& line = c == 0 ? wowLineL : wowLineR;
+                    const float t1 = c == 0 ? tapL1 : tapR1, t2 = c == 0 ? tapL2 : tapR2;
+                    const float* const x = ch[c] + start;
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const float r1 = line.read (t1, false);
+                        const float r2 = line.read (t2, false);
+                        const float r3 = line.read (moving[c][k], true);
+                        line.write (x[k]);
+                        float y = x[k] + u * mixAmt * (0.1f * f * r1 + 0.06f * f * r2);
+                        y = y + (r3 - y) * blend;
+                        dry[c][k] = y;
+                        shaped[c][k] = 1.5f * y;
+                    }
+                    tanhBlock (shaped[c], m);
+                }
+                walkControlPoints (vintageCountdown, 16, m, stepGains, controlPoint, redesign, [&] (int from, int to) {
+                    if (used > 1)
+                        processSeriesStereo (vintageLowShelf, vintageHighShelf, shaped[0] + from, shaped[1] + from, to - from);
+                    else
+                        processShelfPair (vintageLowShelf[0], vintageHighShelf[0], shaped[0] + from, to - from);
+                });
+                for (int c = 0; c < used; ++c)
+                {
+                    float* const x = ch[c] + start;
+                    for (int k = 0; k < m; ++k)
+                        x[k] = (shaped[c][k] * gain - dry[c][k]) * u + dry[c][k];
+                }
+            }
+        }
         else
         {
             for (int i = 0; i < n; ++i)
@@ -577,15 +640,25 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                     satCountdown, 16, n, [] (int) {}, [&] { return std::abs (5.0f * t - lastSatPeakDb) > 0.05f; },
                     [&] { redesign (t); },
                     [&] (int from, int to) {
+                        // In runs: the peak filter, then the shaper, then the blend.
+                        constexpr int run = 32;
+                        float shaped[run];
                         for (int c = 0; c < used; ++c)
                         {
-                            auto& peak = saturationPeak[c];
-                            float* x = ch[c];
-                            for (int i = from; i < to; ++i)
+                            for (int start = from; start < to; start += run)
                             {
-                                const float in = x[i];
-                                const float y = (std::tanh (peak.processSample (in) * driveGain) - in) * t + in;
-                                x[i] = y * m0;
+                                const int m = juce::jmin (run, to - start);
+                                float* const x = ch[c] + start;
+                                std::copy (x, x + m, shaped);
+                                saturationPeak[c].process (shaped, m);
+                                for (int k = 0; k < m; ++k)
+                                    shaped[k] *= driveGain;
+                                tanhBlock (shaped, m);
+                                for (int k = 0; k < m; ++k)
+                                {
+                                    const float y = (shaped[k] - x[k]) * t + x[k];
+                                    x[k] = y * m0;
+                                }
                             }
                         }
                     });
