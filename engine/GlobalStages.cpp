@@ -532,21 +532,39 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 }
             }
         }
-        else if (! rampAtStart)
+        else
         {
-            // Settled colour: the same steps in passes over runs of samples (delay taps, shaper,
-            // shelf pair, blend), with the shelves side by side across the channels.
-            const float u = vintage.getTargetValue();
-            const float amt = clamp01 (0.2f * u + vz + 0.1f * widthNow);
-            const float mixAmt = juce::jlimit (0.0f, 0.75f, 0.3f + 0.45f * amt);
-            const float f = 1.0f - 0.25f * amt;
-            const float blend = wowBlend * (0.035f + 0.045f * amt);
-            const float gain = blockGain;
+            // The colour in passes over runs of samples (delay taps, shaper, shelf pair, blend),
+            // with the shelves side by side across the channels; the same steps as sample by sample.
             constexpr int run = 32;
             float phase[run], moving[2][run], dry[2][run], shaped[2][run];
+            float uA[run], mixA[run], fA[run], blendA[run], gainA[run];
+            const auto settingsAt = [&] (int k, float u) {
+                const float amt = clamp01 (0.2f * u + vz + 0.1f * widthNow);
+                uA[k] = u;
+                mixA[k] = juce::jlimit (0.0f, 0.75f, 0.3f + 0.45f * amt);
+                fA[k] = 1.0f - 0.25f * amt;
+                blendA[k] = wowBlend * (0.035f + 0.045f * amt);
+                gainA[k] = rampAtStart ? std::pow (10.0f, -2.0f * u / 20.0f) : blockGain;
+            };
+            if (! rampAtStart)
+            {
+                settingsAt (0, vintage.getTargetValue());
+                for (int k = 1; k < run; ++k)
+                {
+                    uA[k] = uA[0];
+                    mixA[k] = mixA[0];
+                    fA[k] = fA[0];
+                    blendA[k] = blendA[0];
+                    gainA[k] = gainA[0];
+                }
+            }
             for (int start = 0; start < n; start += run)
             {
                 const int m = juce::jmin (run, n - start);
+                if (rampAtStart)
+                    for (int k = 0; k < m; ++k)
+                        settingsAt (k, vintage.getNextValue());
                 for (int k = 0; k < m; ++k)
                     phase[k] = wowPhase = advancePhase (wowPhase, 0.11f / fs);
                 sin2PiBlock (phase, m);
@@ -566,8 +584,8 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                         const float r2 = line.read (t2, false);
                         const float r3 = line.read (moving[c][k], true);
                         line.write (x[k]);
-                        float y = x[k] + u * mixAmt * (0.1f * f * r1 + 0.06f * f * r2);
-                        y = y + (r3 - y) * blend;
+                        float y = x[k] + uA[k] * mixA[k] * (0.1f * fA[k] * r1 + 0.06f * fA[k] * r2);
+                        y = y + (r3 - y) * blendA[k];
                         dry[c][k] = y;
                         shaped[c][k] = 1.5f * y;
                     }
@@ -583,39 +601,8 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 {
                     float* const x = ch[c] + start;
                     for (int k = 0; k < m; ++k)
-                        x[k] = (shaped[c][k] * gain - dry[c][k]) * u + dry[c][k];
+                        x[k] = (shaped[c][k] * gainA[k] - dry[c][k]) * uA[k] + dry[c][k];
                 }
-            }
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                walkControlPoints (vintageCountdown, 16, 1, stepGains, controlPoint, redesign, [] (int, int) {});
-
-                const float u = vintage.getNextValue();
-                const float amt = clamp01 (0.2f * u + vz + 0.1f * widthNow);
-                wowPhase = advancePhase (wowPhase, 0.11f / fs);
-                const float s = sin2Pi (wowPhase);
-                const float mixAmt = juce::jlimit (0.0f, 0.75f, 0.3f + 0.45f * amt);
-                const float f = 1.0f - 0.25f * amt;
-                const float blend = wowBlend * (0.035f + 0.045f * amt);
-                const float gain = rampAtStart ? std::pow (10.0f, -2.0f * u / 20.0f) : blockGain;
-
-                auto colour = [&] (int c, dravmok::LinearDelay& line, float t1, float t2, float movingMs) {
-                    const float x = ch[c][i];
-                    const float r1 = line.read (t1, false);
-                    const float r2 = line.read (t2, false);
-                    const float r3 = line.read (wowDelay (movingMs, fs, maxWow), true);
-                    line.write (x);
-                    float y = x + u * mixAmt * (0.1f * f * r1 + 0.06f * f * r2);
-                    y = y + (r3 - y) * blend;
-                    const float shaped = vintageHighShelf[c].processSample (vintageLowShelf[c].processSample (std::tanh (1.5f * y)));
-                    ch[c][i] = (shaped * gain - y) * u + y;
-                };
-                colour (0, wowLineL, tapL1, tapL2, 1.25f + 0.35f * s);
-                if (used > 1)
-                    colour (1, wowLineR, tapR1, tapR2, 1.35f - 0.35f * s);
             }
         }
     }

@@ -13,6 +13,17 @@ float releaseCoefficient (int mode, float fs) noexcept
     return std::exp (-1.0f / (tau * fs));
 }
 
+
+// One sample through the gain g, clipped, faded in by the enable weight e.
+inline float limitSample (float x, float g, float e) noexcept
+{
+    float y = juce::jlimit (-limiterClip, limiterClip, x * g);
+    if (y != y)
+        y = 0.0f; // not-a-number passes the clamp; infinity times a zero gain gives one
+    // Fully enabled, take y itself so rounding can never lift a sample past the clip.
+    const float out = e >= 1.0f ? y : x + (y - x) * e;
+    return std::isfinite (out) ? out : y;
+}
 } // namespace
 
 void DravMOKSignalPath::prepareLimiter (double rate, int mode)
@@ -69,6 +80,44 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
     }
 
     float result = 1.0f;
+    if (! limiterEnable.isSmoothing() && ! limiterRelease.isSmoothing())
+    {
+        // Settled enable and release: the same steps in passes over runs of samples (peaks side by
+        // side, the gain's recursion, then the gain applied side by side).
+        const float e = limiterEnable.getTargetValue();
+        const float c = limiterRelease.getTargetValue();
+        constexpr int run = 64;
+        float peak[run], gain[run];
+        for (int start = 0; start < numSamples; start += run)
+        {
+            const int m = juce::jmin (run, numSamples - start);
+            std::fill (peak, peak + m, 0.0f);
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const float* const x = channels[ch] + start;
+                for (int k = 0; k < m; ++k)
+                    peak[k] = juce::jmax (peak[k], std::abs (x[k]));
+            }
+            for (int k = 0; k < m; ++k)
+            {
+                const float target = (peak[k] > limiterCeiling && peak[k] > 0.000000001f) ? limiterCeiling / peak[k] : 1.0f;
+                if (limiterGain > target)
+                    limiterGain = target; // instant attack
+                else
+                    limiterGain = (1.0f - c) * target + c * limiterGain;
+                gain[k] = limiterGain;
+                result = juce::jmin (result, (limiterGain - 1.0f) * e + 1.0f);
+            }
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                float* const x = channels[ch] + start;
+                for (int k = 0; k < m; ++k)
+                    x[k] = limitSample (x[k], gain[k], e);
+            }
+        }
+        return result;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float e = limiterEnable.getNextValue();
@@ -87,15 +136,7 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
         result = juce::jmin (result, (limiterGain - 1.0f) * e + 1.0f);
 
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const float x = channels[ch][i];
-            float y = juce::jlimit (-limiterClip, limiterClip, x * limiterGain);
-            if (y != y)
-                y = 0.0f; // not-a-number passes the clamp; infinity times a zero gain gives one
-            // Fully enabled, take y itself so rounding can never lift a sample past the clip.
-            const float out = e >= 1.0f ? y : x + (y - x) * e;
-            channels[ch][i] = std::isfinite (out) ? out : y;
-        }
+            channels[ch][i] = limitSample (channels[ch][i], limiterGain, e);
     }
     return result;
 }
