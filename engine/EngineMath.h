@@ -420,14 +420,34 @@ struct Biquad
     }
 };
 
+#if DRAVMOK_HAS_FLOAT4
+// Drives filters in four lanes as a two-stage pipeline over n samples: lanes 0-1 take sample i while
+// lanes 2-3 take what lanes 0-1 gave for sample i - 1. step(in, active) advances the lanes set in
+// active (the others keep their state); feed(i, previous) builds the lanes' input for sample i
+// (i == n: only lanes 2-3 matter) from the previous step's output; emit(i, out) takes sample i's
+// result from lanes 2-3.
+template <typename Step, typename Feed, typename Emit>
+void runLanePipeline (int n, Step&& step, Feed&& feed, Emit&& emit) noexcept
+{
+    if (n < 1)
+        return;
+    const Int4 firstStage { -1, -1, 0, 0 }, secondStage { 0, 0, -1, -1 }, bothStages { -1, -1, -1, -1 };
+    Float4 out = step (feed (0, Float4 {}), firstStage);
+    for (int i = 1; i < n; ++i)
+    {
+        out = step (feed (i, out), bothStages);
+        emit (i - 1, out);
+    }
+    emit (n - 1, step (feed (n, out), secondStage));
+}
+#endif
+
 // Sections in series on a stereo pair: first[c] then second[c] on channel c. With vector code the
 // four filters run side by side, the second pair one sample behind the first; every filter still
 // takes the same steps on the same values, so the samples are those of running them one by one.
 inline void processSeriesStereo (Biquad* first, Biquad* second, float* L, float* R, int n) noexcept
 {
 #if DRAVMOK_HAS_FLOAT4
-    if (n < 1)
-        return;
     const Float4 B0 { first[0].b0, first[1].b0, second[0].b0, second[1].b0 };
     const Float4 B1 { first[0].b1, first[1].b1, second[0].b1, second[1].b1 };
     const Float4 B2 { first[0].b2, first[1].b2, second[0].b2, second[1].b2 };
@@ -435,33 +455,21 @@ inline void processSeriesStereo (Biquad* first, Biquad* second, float* L, float*
     const Float4 A2 { first[0].a2, first[1].a2, second[0].a2, second[1].a2 };
     Float4 S0 { first[0].s0, first[1].s0, second[0].s0, second[1].s0 };
     Float4 S1 { first[0].s1, first[1].s1, second[0].s1, second[1].s1 };
-    const auto step = [&] (Float4 in) noexcept {
-        const Float4 out = B0 * in + S0;
-        S0 = (B1 * in) - (A1 * out) + S1;
-        S1 = (B2 * in) - (A2 * out);
-        return out;
-    };
-    const Int4 firstLanes { -1, -1, 0, 0 };
-
-    // The first sample goes through the first pair only: the second pair's state is kept.
-    Float4 keep0 = S0, keep1 = S1;
-    Float4 out = step (Float4 { L[0], R[0], 0.0f, 0.0f });
-    S0 = select4 (firstLanes, S0, keep0);
-    S1 = select4 (firstLanes, S1, keep1);
-    for (int i = 1; i < n; ++i)
-    {
-        out = step (Float4 { L[i], R[i], out[0], out[1] });
-        L[i - 1] = out[2];
-        R[i - 1] = out[3];
-    }
-    // The last sample goes through the second pair only.
-    keep0 = S0;
-    keep1 = S1;
-    out = step (Float4 { 0.0f, 0.0f, out[0], out[1] });
-    S0 = select4 (firstLanes, keep0, S0);
-    S1 = select4 (firstLanes, keep1, S1);
-    L[n - 1] = out[2];
-    R[n - 1] = out[3];
+    runLanePipeline (
+        n,
+        [&] (Float4 in, Int4 active) noexcept {
+            const Float4 out = B0 * in + S0;
+            S0 = select4 (active, (B1 * in) - (A1 * out) + S1, S0);
+            S1 = select4 (active, (B2 * in) - (A2 * out), S1);
+            return out;
+        },
+        [&] (int i, Float4 previous) noexcept {
+            return i < n ? Float4 { L[i], R[i], previous[0], previous[1] } : Float4 { 0.0f, 0.0f, previous[0], previous[1] };
+        },
+        [&] (int i, Float4 out) noexcept {
+            L[i] = out[2];
+            R[i] = out[3];
+        });
 
     first[0].s0 = S0[0];
     first[1].s0 = S0[1];

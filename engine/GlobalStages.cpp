@@ -71,6 +71,23 @@ void sin2PiBlock (float* x, int m) noexcept
         x[k] = sin2Pi (x[k]);
 }
 
+constexpr int wobbleRun = 32;
+
+// Advances the wobble's phase over m samples (m <= wobbleRun) and gives each sample's moving delay
+// on the left and right lines.
+void wobbleDelays (float& phase, float fs, int maxWow, int m, float (&moving)[2][wobbleRun]) noexcept
+{
+    float s[wobbleRun];
+    for (int k = 0; k < m; ++k)
+        s[k] = phase = advancePhase (phase, 0.11f / fs);
+    sin2PiBlock (s, m);
+    for (int k = 0; k < m; ++k)
+    {
+        moving[0][k] = wowDelay (1.25f + 0.35f * s[k], fs, maxWow);
+        moving[1][k] = wowDelay (1.35f - 0.35f * s[k], fs, maxWow);
+    }
+}
+
 // tanh of each of m values in place.
 void tanhBlock (float* x, int m) noexcept
 {
@@ -117,39 +134,6 @@ void runFilterPair (TptFilter& hpf, TptFilter& lpf, int c, float* x, int n, floa
     lpf.s2[c] = l2;
 }
 
-#if DRAVMOK_HAS_FLOAT4
-// The high-pass pair in lanes 0-1 and the low-pass pair in lanes 2-3 of step(), the low-pass pair
-// one sample behind, as it takes the faded high-pass output.
-template <typename Step>
-void runFilterPairStereoPipelined (Step& step, float* L, float* R, int n, float on, float lon, Float4& S1, Float4& S2) noexcept
-{
-    const Int4 highPassLanes { -1, -1, 0, 0 };
-    // The first sample reaches only the high-pass pair.
-    Float4 keep1 = S1, keep2 = S2;
-    Float4 o = step (Float4 { L[0], R[0], 0.0f, 0.0f });
-    S1 = select4 (highPassLanes, S1, keep1);
-    S2 = select4 (highPassLanes, S2, keep2);
-    for (int i = 1; i < n; ++i)
-    {
-        const float xL = L[i - 1], xR = R[i - 1];
-        const float yL = xL + (o[0] - xL) * on, yR = xR + (o[1] - xR) * on;
-        o = step (Float4 { L[i], R[i], yL, yR });
-        L[i - 1] = yL + (o[2] - yL) * lon;
-        R[i - 1] = yR + (o[3] - yR) * lon;
-    }
-    // The last sample reaches only the low-pass pair.
-    const float xL = L[n - 1], xR = R[n - 1];
-    const float yL = xL + (o[0] - xL) * on, yR = xR + (o[1] - xR) * on;
-    keep1 = S1;
-    keep2 = S2;
-    o = step (Float4 { 0.0f, 0.0f, yL, yR });
-    S1 = select4 (highPassLanes, keep1, S1);
-    S2 = select4 (highPassLanes, keep2, S2);
-    L[n - 1] = yL + (o[2] - yL) * lon;
-    R[n - 1] = yR + (o[3] - yR) * lon;
-}
-#endif
-
 // The same on a stereo pair: with vector code the four filter states sit side by side, each taking
 // the same steps as on its own.
 void runFilterPairStereo (TptFilter& hpf, TptFilter& lpf, float* L, float* R, int n, float on, float lon) noexcept
@@ -164,23 +148,42 @@ void runFilterPairStereo (TptFilter& hpf, TptFilter& lpf, float* L, float* R, in
     Float4 S1 { hpf.s1[0], hpf.s1[1], lpf.s1[0], lpf.s1[1] };
     Float4 S2 { hpf.s2[0], hpf.s2[1], lpf.s2[0], lpf.s2[1] };
     const Int4 highPassLanes { -1, -1, 0, 0 };
-    auto step = [&] (Float4 in) noexcept {
+    const auto step = [&] (Float4 in, Int4 active) noexcept {
         const Float4 yHP = H * (in - S1 * K - S2);
         const Float4 yBP = yHP * G + S1;
-        S1 = yHP * G + yBP;
         const Float4 yLP = yBP * G + S2;
-        S2 = yBP * G + yLP;
+        S1 = select4 (active, yHP * G + yBP, S1);
+        S2 = select4 (active, yBP * G + yLP, S2);
         return select4 (highPassLanes, yHP, yLP);
     };
 
     if (on == 0.0f && lon == 0.0f)
     {
         // Both weighted by zero: the low-pass pair takes the input itself and nothing is written.
+        const Int4 all { -1, -1, -1, -1 };
         for (int i = 0; i < n; ++i)
-            step (Float4 { L[i], R[i], L[i], R[i] });
+            step (Float4 { L[i], R[i], L[i], R[i] }, all);
     }
     else
-        runFilterPairStereoPipelined (step, L, R, n, on, lon, S1, S2);
+    {
+        // The low-pass pair runs one sample behind, on the faded high-pass output.
+        float yL = 0.0f, yR = 0.0f;
+        runLanePipeline (
+            n, step,
+            [&] (int i, Float4 previous) noexcept {
+                if (i > 0)
+                {
+                    const float xL = L[i - 1], xR = R[i - 1];
+                    yL = xL + (previous[0] - xL) * on;
+                    yR = xR + (previous[1] - xR) * on;
+                }
+                return i < n ? Float4 { L[i], R[i], yL, yR } : Float4 { 0.0f, 0.0f, yL, yR };
+            },
+            [&] (int i, Float4 out) noexcept {
+                L[i] = yL + (out[2] - yL) * lon;
+                R[i] = yR + (out[3] - yR) * lon;
+            });
+    }
 
     hpf.s1[0] = S1[0];
     hpf.s1[1] = S1[1];
@@ -504,19 +507,11 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             else
             {
                 // The wobble's delay times for a run of samples first, then each line in turn.
-                constexpr int run = 32;
-                float phase[run], moving[2][run];
-                for (int start = 0; start < n; start += run)
+                float moving[2][wobbleRun];
+                for (int start = 0; start < n; start += wobbleRun)
                 {
-                    const int m = juce::jmin (run, n - start);
-                    for (int k = 0; k < m; ++k)
-                        phase[k] = wowPhase = advancePhase (wowPhase, 0.11f / fs);
-                    sin2PiBlock (phase, m);
-                    for (int k = 0; k < m; ++k)
-                    {
-                        moving[0][k] = wowDelay (1.25f + 0.35f * phase[k], fs, maxWow);
-                        moving[1][k] = wowDelay (1.35f - 0.35f * phase[k], fs, maxWow);
-                    }
+                    const int m = juce::jmin (wobbleRun, n - start);
+                    wobbleDelays (wowPhase, fs, maxWow, m, moving);
                     for (int c = 0; c < used; ++c)
                     {
                         auto& line = c == 0 ? wowLineL : wowLineR;
@@ -536,8 +531,8 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
         {
             // The colour in passes over runs of samples (delay taps, shaper, shelf pair, blend),
             // with the shelves side by side across the channels; the same steps as sample by sample.
-            constexpr int run = 32;
-            float phase[run], moving[2][run], dry[2][run], shaped[2][run];
+            constexpr int run = wobbleRun;
+            float moving[2][run], dry[2][run], shaped[2][run];
             float uA[run], mixA[run], fA[run], blendA[run], gainA[run];
             const auto settingsAt = [&] (int k, float u) {
                 const float amt = clamp01 (0.2f * u + vz + 0.1f * widthNow);
@@ -565,14 +560,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 if (rampAtStart)
                     for (int k = 0; k < m; ++k)
                         settingsAt (k, vintage.getNextValue());
-                for (int k = 0; k < m; ++k)
-                    phase[k] = wowPhase = advancePhase (wowPhase, 0.11f / fs);
-                sin2PiBlock (phase, m);
-                for (int k = 0; k < m; ++k)
-                {
-                    moving[0][k] = wowDelay (1.25f + 0.35f * phase[k], fs, maxWow);
-                    moving[1][k] = wowDelay (1.35f - 0.35f * phase[k], fs, maxWow);
-                }
+                wobbleDelays (wowPhase, fs, maxWow, m, moving);
                 for (int c = 0; c < used; ++c)
                 {
                     auto& line = c == 0 ? wowLineL : wowLineR;
