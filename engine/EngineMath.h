@@ -494,17 +494,21 @@ struct TptFilter
     float g = 0.0f, h = 1.0f, R2 = 0.0f;
     float s1[2] {}, s2[2] {};
     double sampleRate = 44100.0;
-    float resonance = 0.70710678f;
+    float resonance = 0.70710678f, cutoff = -1.0f;
 
     void prepare (double rate, float newResonance) noexcept
     {
         sampleRate = rate;
         resonance = newResonance;
+        cutoff = -1.0f;
         reset();
     }
 
     void setCutoffFrequency (float hz) noexcept
     {
+        if (hz == cutoff)
+            return; // the same frequency gives the same coefficients
+        cutoff = hz;
         g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * hz / sampleRate));
         R2 = static_cast<float> (1.0 / resonance);
         h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));

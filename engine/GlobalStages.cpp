@@ -448,7 +448,6 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
         const float vz = 0.25f * maxQuad + 0.45f * avgDepth;
         const float wowBlend = smoothstep (clamp01 (vy));
         const bool rampAtStart = vintage.isSmoothing();
-        const float blockGain = std::pow (10.0f, -2.0f * vintage.getCurrentValue() / 20.0f);
         const int maxWow = maxWowSamples;
         const float tapL1 = wowDelay (3.7f, fs, maxWow), tapL2 = wowDelay (7.9f, fs, maxWow);
         const float tapR1 = wowDelay (4.4f, fs, maxWow), tapR2 = wowDelay (8.6f, fs, maxWow);
@@ -534,6 +533,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             constexpr int run = wobbleRun;
             float moving[2][run], dry[2][run], shaped[2][run];
             float uA[run], mixA[run], fA[run], blendA[run], gainA[run];
+            const float blockGain = std::pow (10.0f, -2.0f * vintage.getCurrentValue() / 20.0f);
             const auto settingsAt = [&] (int k, float u) {
                 const float amt = clamp01 (0.2f * u + vz + 0.1f * widthNow);
                 uA[k] = u;
@@ -599,7 +599,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
     {
         const float t0 = clamp01 (saturation.getCurrentValue());
         const bool rampAtStart = saturation.isSmoothing();
-        const float m0 = std::pow (10.0f, -11.0f * t0 / 20.0f);
+        const float m0 = t0 == 0.0f ? 1.0f : std::pow (10.0f, -11.0f * t0 / 20.0f); // 10^0 is exactly 1
         const auto redesign = [&] (float t) {
             saturationPeak[0].setCoefficients (ArrayCoefficients::makePeakFilter (fs, belowNyquist (1500.0f, fs), shelfQ, std::pow (10.0f, 5.0f * t / 20.0f)));
             saturationPeak[1].copyCoefficientsFrom (saturationPeak[0]);
