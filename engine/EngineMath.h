@@ -427,7 +427,7 @@ struct Biquad
 // (i == n: only lanes 2-3 matter) from the previous step's output; emit(i, out) takes sample i's
 // result from lanes 2-3.
 template <typename Step, typename Feed, typename Emit>
-void runLanePipeline (int n, Step&& step, Feed&& feed, Emit&& emit) noexcept
+forcedinline void runLanePipeline (int n, Step&& step, Feed&& feed, Emit&& emit) noexcept
 {
     if (n < 1)
         return;
