@@ -73,7 +73,7 @@ public:
 
 private:
     using Smoother = dravmok::Smoother;
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Filter = dravmok::Biquad;
     using ChorusEngine = dravmok::ChorusEngine;
 
     float nextRandom() noexcept;
@@ -111,7 +111,7 @@ private:
     // Global tone stages.
     Filter vintageLowShelf[2], vintageHighShelf[2], depthShelf[2], tiltLowShelf[2], tiltHighShelf[2],
         saturationPeak[2];
-    juce::dsp::StateVariableTPTFilter<float> highPassSvf[2], lowPassSvf[2];
+    dravmok::TptFilter highPassSvf, lowPassSvf; // both channels each
     float lastDepthDb = 999.0f, lastVintageLowGain = -1.0f, lastVintageHighGain = -1.0f, lastSatPeakDb = 999.0f,
           lastTiltDb = 999.0f, lastTiltSampleRate = 0.0f;
     int depthCountdown = 0, tiltCountdown = 0, vintageCountdown = 0, satCountdown = 0;
