@@ -326,6 +326,19 @@ public:
         return result;
     }
 
+    // Ring access for loops that run several lines of one layout side by side, each written once
+    // and then read (advancing) once per sample, so the read and write positions stay together.
+    float* getRing() noexcept { return buffer.data(); }
+    int getRingSize() const noexcept { return size; }
+    int getRingMask() const noexcept { return mask; }
+    int getWritePosition() const noexcept { return writePos; }
+    bool sharesLayoutWith (const FractionalDelay& other) const noexcept
+    {
+        return size == other.size && maxDelay == other.maxDelay && readPos == writePos
+               && writePos == other.writePos && other.readPos == other.writePos;
+    }
+    void setPositions (int position) noexcept { readPos = writePos = position & mask; }
+
     void write (float x) noexcept
     {
         buffer[(size_t) writePos] = x;

@@ -700,6 +700,20 @@ void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) no
         engine.chorusA.setFeedback (feedbackA);
         engine.chorusB.setFeedback (feedbackB);
 
+#if DRAVMOK_HAS_FLOAT4
+        // The two units' sweeps first, then their four lines side by side.
+        if (StereoChorusUnit::lanesFit (engine.chorusA, engine.chorusB))
+        {
+            constexpr int maxSweep = StereoChorusUnit::maxSweep;
+            static_assert (maxSweep >= 32, "one sweep per settings step");
+            alignas (16) float delaysA[maxSweep], delaysB[maxSweep], gainsA[2][maxSweep], gainsB[2][maxSweep];
+            engine.chorusA.sweep (m, delaysA, gainsA);
+            engine.chorusB.sweep (m, delaysB, gainsB);
+            StereoChorusUnit::processLanes (engine.chorusA, engine.chorusB, m, mainL + start, mainR + start, delaysA,
+                                            delaysB, gainsA, gainsB, aL + start, aR + start, bL + start, bR + start);
+            continue;
+        }
+#endif
         for (int i = start; i < start + m; ++i)
         {
             float a[2] = { mainL[i], mainR[i] };
