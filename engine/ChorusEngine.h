@@ -309,6 +309,9 @@ struct ChorusEngine
         chorusFeedbackB;
     float lastSpaceMs = 5.0f;
     int dragHold = 0;
+    // Feedback amount and rotation of the samples whose line delays the voice worked out ahead
+    // (their glides at rest, so one set holds for all of them).
+    float heldFeedback = 0.0f, heldRotateSin = 0.0f, heldRotateCos = 1.0f, heldDrive = 1.0f;
 
     // Macro stages of the smoothed swirl and of the two delay layouts (per-sample look-ups).
     MacroStageMemo swirlStages, fromStages, toStages;

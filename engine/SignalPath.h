@@ -80,7 +80,11 @@ private:
 
     // Engines (Voice.cpp, Lfo.cpp, Weave.cpp)
     void engineChunkUpdate (int e, bool stereo) noexcept;
-    void processEngineVoice (int e, const float* const* input, int numChannels, int numSamples, int usedChannels) noexcept;
+    // Runs engine e's voice from sample start. With deferLines, an engine whose glides are at rest
+    // only works out its line delays (left in its mainOut) and returns how many samples it left for
+    // runVoiceLines; 0 means it ran every sample itself.
+    int processEngineVoice (int e, const float* const* input, int numChannels, int numSamples, int usedChannels,
+                            int start, bool deferLines) noexcept;
     void runChorusUnits (ChorusEngine& engine, int numSamples) noexcept;
     void processEngineOutput (int e, int numSamples, int usedChannels) noexcept;
     // anyRandom: a Random shape takes part (current or either side of a morph); k: the shape's

@@ -22,7 +22,13 @@ struct DelayInputs
     float modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offL, offR, t0, t1, t2, t3, fs, minDelay, maxDelay;
 };
 
-inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayInputs& in, const MacroStages& m) noexcept
+// The parts of the delay computation that follow the settings only, not the taps.
+struct DelayLayout
+{
+    float A, W, T, U, base;
+};
+
+inline __attribute__ ((always_inline)) DelayLayout computeDelayLayout (const DelayInputs& in, const MacroStages& m) noexcept
 {
     const float msScale = in.fs / 1000.0f;
     const float A = (1.0f + 0.35f * m.m2 + 0.35f * m.m1 + 0.55f * m.m3) * in.modDepth;
@@ -31,11 +37,21 @@ inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayIn
     const float U = (0.08f + 0.04f * m.m0 + 0.08f * m.m1 + 0.16f * in.det) * (in.offL - in.offR) * msScale;
     const float base = juce::jmax (in.spaceS, 0.5f * std::abs (U) + in.fs * 0.00025f + in.minDelay + 1.35f * A + W + T
                                                   + in.det26 + in.det16 + in.det7);
-    const float left = A * in.mL + base + (0.2f * in.t0 + 0.65f * in.t2 + 0.15f * in.t3) * W - T
-                       + (in.t2 - in.t3) * in.det26 - in.det16 + in.aux + 0.5f * U;
-    const float right = A * in.mR + base + (0.2f * in.t1 + 0.65f * in.t3 + 0.15f * in.t2) * W + T
-                        + (in.t3 - in.t2) * in.det26 + in.det16 - in.aux - 0.5f * U;
+    return { A, W, T, U, base };
+}
+
+inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayInputs& in, const DelayLayout& l) noexcept
+{
+    const float left = l.A * in.mL + l.base + (0.2f * in.t0 + 0.65f * in.t2 + 0.15f * in.t3) * l.W - l.T
+                       + (in.t2 - in.t3) * in.det26 - in.det16 + in.aux + 0.5f * l.U;
+    const float right = l.A * in.mR + l.base + (0.2f * in.t1 + 0.65f * in.t3 + 0.15f * in.t2) * l.W + l.T
+                        + (in.t3 - in.t2) * in.det26 + in.det16 - in.aux - 0.5f * l.U;
     return { juce::jlimit (in.minDelay, in.maxDelay, left), juce::jlimit (in.minDelay, in.maxDelay, right) };
+}
+
+inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayInputs& in, const MacroStages& m) noexcept
+{
+    return computeTapDelays (in, computeDelayLayout (in, m));
 }
 
 // Pushes two Random tap values apart when they sit closer than minimum.
@@ -65,6 +81,123 @@ struct TapOffsetTable
 };
 
 const TapOffsetTable tapOffsets;
+
+// Two smoothers, each aimed (as aimSmoother does) and stepped once per sample; side by side
+// where the compiler offers lanes. Their ramps must be at least one step long.
+struct SmootherPair
+{
+#if DRAVMOK_HAS_FLOAT4
+    SmootherPair (const Smoother& a, const Smoother& b) noexcept
+    {
+        lanes.steps = Float4 {} + 1.0f; // the unused lanes rest at zero
+        lanes.load (0, a);
+        lanes.load (1, b);
+    }
+    void chase (float targetA, float targetB, float& a, float& b) noexcept
+    {
+        const Float4 v = lanes.chase (Float4 { targetA, targetB, 0.0f, 0.0f });
+        a = v[0];
+        b = v[1];
+    }
+    void store (Smoother& a, Smoother& b) const noexcept
+    {
+        lanes.store (0, a);
+        lanes.store (1, b);
+    }
+    SmootherLanes lanes;
+#else
+    SmootherPair (const Smoother& a, const Smoother& b) noexcept : first (a), second (b) {}
+    void chase (float targetA, float targetB, float& a, float& b) noexcept
+    {
+        aimSmoother (first, targetA);
+        aimSmoother (second, targetB);
+        a = first.getNextValue();
+        b = second.getNextValue();
+    }
+    void store (Smoother& a, Smoother& b) const noexcept
+    {
+        a = first;
+        b = second;
+    }
+    Smoother first, second;
+#endif
+};
+
+#if DRAVMOK_HAS_FLOAT4
+inline Float4 softClipCubic4 (Float4 x) noexcept
+{
+    const Float4 c = select4 (x < -3.0f, Float4 {} - 3.0f, select4 (3.0f < x, Float4 {} + 3.0f, x));
+    return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
+}
+
+// The main lines of samples [start, end) whose delays the voice left in mainOut (glides at rest):
+// the reads (written over the delays as the output), then the cross-coupled feedback written back
+// with the input, the same arithmetic as the voice's own loop. Engines a and b run as lanes side
+// by side; one engine given twice runs alone (its lanes agree, so the doubled writes do too).
+void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const float* inRp, int start, int end) noexcept
+{
+    if (end <= start)
+        return;
+    LagrangeDelay* lines[4] = { &a.mainLineL, &a.mainLineR, &b.mainLineL, &b.mainLineR };
+    float* io[4] = { a.mainOut.getWritePointer (0), a.mainOut.getWritePointer (1), b.mainOut.getWritePointer (0),
+                     b.mainOut.getWritePointer (1) };
+    float* r[4];
+    for (int k = 0; k < 4; ++k)
+        r[k] = lines[k]->getRing();
+    const int mask = lines[0]->getRingMask(), size = lines[0]->getRingSize();
+    int pos = lines[0]->getWritePosition();
+    const Float4 maxDelay = Float4 {} + (float) lines[0]->getMaximumDelay();
+    const Float4 rc = { a.heldRotateCos, a.heldRotateCos, b.heldRotateCos, b.heldRotateCos };
+    const Float4 rs = { a.heldRotateSin, -a.heldRotateSin, b.heldRotateSin, -b.heldRotateSin };
+    const Float4 drive = { a.heldDrive, a.heldDrive, b.heldDrive, b.heldDrive };
+    const Float4 fb = { a.heldFeedback, a.heldFeedback, b.heldFeedback, b.heldFeedback };
+    const Int4 swap = { 1, 0, 3, 2 };
+
+    for (int i = start; i < end; ++i)
+    {
+        const float inL = sanitise (inLp[i], wetInputLimit);
+        const float inR = sanitise (inRp[i], wetInputLimit);
+
+        Float4 d = { io[0][i], io[1][i], io[2][i], io[3][i] };
+        d = select4 (d < 0.0f, Float4 {}, select4 (maxDelay < d, maxDelay, d));
+        Int4 di = __builtin_convertvector (d, Int4);
+        Float4 f = d - __builtin_convertvector (di, Float4);
+        const Int4 past = di >= 1; // read one sample earlier, so the four points straddle d
+        f = select4 (past, f + 1.0f, f);
+        di += past;
+        const Int4 at = (di + pos) & mask;
+        const float* p[4] = { r[0] + at[0], r[1] + at[1], r[2] + at[2], r[3] + at[3] };
+        const Float4 v1 = { p[0][0], p[1][0], p[2][0], p[3][0] };
+        const Float4 v2 = { p[0][1], p[1][1], p[2][1], p[3][1] };
+        const Float4 v3 = { p[0][2], p[1][2], p[2][2], p[3][2] };
+        const Float4 v4 = { p[0][3], p[1][3], p[2][3], p[3][3] };
+        const Float4 d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
+        const Float4 c1 = -d1 * d2 * d3 / 6.0f;
+        const Float4 c2 = d2 * d3 * 0.5f;
+        const Float4 c3 = -d1 * d3 * 0.5f;
+        const Float4 c4 = d1 * d2 / 6.0f;
+        const Float4 y = v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+        for (int k = 0; k < 4; ++k)
+            io[k][i] = y[k];
+
+        Float4 x = softClipCubic4 ((y * rc + __builtin_shuffle (y, swap) * rs) * drive);
+        const Float4 ax = abs4 (x), axOther = __builtin_shuffle (ax, swap);
+        const Float4 pk = select4 (ax < axOther, axOther, ax) * fb;
+        const Float4 scale = 0.92f / select4 (pk < 0.000001f, Float4 {} + 0.000001f, pk);
+        x = select4 (pk > 0.92f, x * scale, x);
+        const Float4 w = Float4 { inL, inR, inL, inR } * 0.85f + (inL + inR) * 0.075f + x * fb;
+        for (int k = 0; k < 4; ++k)
+            r[k][pos] = w[k];
+        if (pos < 3)
+            for (int k = 0; k < 4; ++k)
+                r[k][size + pos] = w[k];
+        pos = (pos - 1) & mask;
+    }
+
+    for (auto* line : lines)
+        line->setPositions (pos);
+}
+#endif
 } // namespace
 
 void DravMOKSignalPath::engineChunkUpdate (int e, bool stereo) noexcept
@@ -156,9 +289,38 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
     chunkWidthAmount = mono ? 0.0f : clamp01 (widthParam != nullptr ? widthParam->load (std::memory_order_relaxed)
                                                                     : width.getCurrentValue());
 
+    // Both engines' modulation first; the samples they leave (glides at rest) then run through
+    // their lines side by side, and each engine finishes what is left of its pass.
+    [[maybe_unused]] const float* inL = channels[0];
+    [[maybe_unused]] const float* inR = numChannels > 1 ? channels[1] : channels[0];
+#if DRAVMOK_HAS_FLOAT4
+    constexpr bool deferLines = true;
+#else
+    constexpr bool deferLines = false;
+#endif
+    int deferred[2];
+    for (int e = 0; e < 2; ++e)
+        deferred[e] = processEngineVoice (e, channels, numChannels, numSamples, usedChannels, 0, deferLines);
+#if DRAVMOK_HAS_FLOAT4
+    auto& one = engines[0];
+    auto& two = engines[1];
+    int both = juce::jmin (deferred[0], deferred[1]);
+    if (! one.mainLineL.sharesLayoutWith (two.mainLineL))
+        both = 0;
+    runVoiceLines (one, two, inL, inR, 0, both);
+#endif
     for (int e = 0; e < 2; ++e)
     {
-        processEngineVoice (e, channels, numChannels, numSamples, usedChannels);
+#if DRAVMOK_HAS_FLOAT4
+        auto& engine = engines[(size_t) e];
+        runVoiceLines (engine, engine, inL, inR, both, deferred[e]);
+#endif
+        if (deferred[e] > 0 && deferred[e] < numSamples)
+            processEngineVoice (e, channels, numChannels, numSamples, usedChannels, deferred[e], false);
+    }
+
+    for (int e = 0; e < 2; ++e)
+    {
         runChorusUnits (engines[(size_t) e], numSamples);
         weaveActivate (e);
         processEngineOutput (e, numSamples, usedChannels);
@@ -202,8 +364,8 @@ inline float DravMOKSignalPath::computeLfoTap (ChorusEngine& engine, LfoTap& tap
     return tap.output;
 }
 
-void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int numChannels, int numSamples,
-                                            int usedChannels) noexcept
+int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int numChannels, int numSamples,
+                                           int usedChannels, int start, bool deferLines) noexcept
 {
     auto& engine = engines[(size_t) e];
     const float fs = sampleRate;
@@ -282,7 +444,7 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         float mL, mR, offL, offR, sideLfo;
     };
     auto mixTaps = [&] (const float* t, int w, float sw, const MacroStages& m, float& pushSign,
-                        Smoother& sideSmoother) -> MixedTaps {
+                        auto&& smoothSide) -> MixedTaps {
         const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
         float modSide[2], offSide[2];
         float g[4];
@@ -309,18 +471,18 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         const float S = sideScale * sideLfo + (modL - modR) * 0.5f;
         if (std::abs (S) > 0.00001f)
             pushSign = S >= 0.0f ? 1.0f : -1.0f;
-        aimSmoother (sideSmoother, S);
-        const float Ss = sideSmoother.getNextValue();
+        const float Ss = smoothSide (S);
         return { juce::jlimit (-1.35f, 1.35f, mid + Ss), juce::jlimit (-1.35f, 1.35f, mid - Ss), offSide[0], offSide[1],
                  sideLfo };
     };
 
     // Cross-coupled feedback: rotation and drive of the two line outputs, written back with the input.
-    auto feedBack = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float jumpGate,
-                         Smoother& feedbackSmoother) {
+    auto feedbackAmount = [&] (float sw, float jumpGate, Smoother& feedbackSmoother) {
         const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
-        const float fb = juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackSmoother.getNextValue()
-                                                         * (1.0f - 0.65f * jumpGate) * fbScale);
+        return juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackSmoother.getNextValue()
+                                               * (1.0f - 0.65f * jumpGate) * fbScale);
+    };
+    auto followRotation = [&] (float sw, const MacroStages& m) {
         if (sw != lastSwirl)
         {
             lastSwirl = sw;
@@ -328,6 +490,9 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
             rc = std::sqrt (juce::jmax (1.0f - rs * rs, 0.0f));
             drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
         }
+    };
+    auto feedBack = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float fb) {
+        followRotation (sw, m);
         float xL = softClipCubic ((yR * rs + yL * rc) * drive);
         float xR = softClipCubic ((yR * rc - yL * rs) * drive);
         const float pk = juce::jmax (std::abs (xL), std::abs (xR)) * fb;
@@ -341,20 +506,22 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         engine.mainLineR.write (inR * 0.85f + (inL + inR) * 0.075f + xR * fb);
     };
 
-    int i = 0;
+    int i = start;
     // The steady case (no waveform morph, no Random shape, no swirl crossfade or drag): the same
     // arithmetic as the general loop below, with the smoothers in locals and the four taps side by
     // side. It hands over to the general loop if a swirl drag begins.
     if (! engine.morphing && engine.waveform != randomWave && ! engine.swirlFading
-        && engine.taps[0].target.stepsToTarget > 0 && ! swirlDragging[e].load (std::memory_order_relaxed))
+        && engine.taps[0].target.stepsToTarget > 0 && engine.sideMod.stepsToTarget > 0
+        && engine.stereoOffset.stepsToTarget > 0 && engine.delayFromL.stepsToTarget > 0
+        && engine.delayFromR.stepsToTarget > 0 && ! swirlDragging[e].load (std::memory_order_relaxed))
     {
         const int w = engine.waveform;
         const float smoothing = waveformSmoothing[juce::jlimit (0, 4, w)];
         const float phaseShift = e == 0 ? 0.25f : 0.75f;
         const MacroStages fromMacro = engine.fromStages.get (engine.swirlFrom);
         auto detuneS = engine.detune, rateS = engine.lfoRateHz, depthS = engine.depth, spaceS_ = engine.spaceMs,
-             jumpS = engine.spaceJump, swirlS = engine.swirl, sideS = engine.sideMod, offsetS = engine.stereoOffset,
-             fromLS = engine.delayFromL, fromRS = engine.delayFromR, duckS = engine.dragDuck, feedbackS = engine.feedback;
+             jumpS = engine.spaceJump, swirlS = engine.swirl, duckS = engine.dragDuck, feedbackS = engine.feedback;
+        SmootherPair sideOffset (engine.sideMod, engine.stereoOffset), fromLR (engine.delayFromL, engine.delayFromR);
         int dragHold = engine.dragHold;
         float randomPushSign = engine.randomPushSign;
 
@@ -375,6 +542,59 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         }
         float lastDL = engine.delayToL.getCurrentValue(), lastDR = engine.delayToR.getCurrentValue();
 
+        // The glides' values of one sample and what follows from them.
+        struct Glides
+        {
+            float rateHz, spaceS, jumpGate, sw, fb;
+            MacroStages m;
+        };
+        auto stepGlides = [&] {
+            followDetune (clamp01 (detuneS.getNextValue()));
+            Glides g;
+            g.rateHz = juce::jlimit (0.01f, 50.0f, rateS.getNextValue());
+            const float dep = depthS.getNextValue();
+            g.spaceS = spaceS_.getNextValue() * 0.001f * fs;
+            g.jumpGate = jumpS.getNextValue();
+            if (dep != depthKey || det != depthDetKey)
+            {
+                depthKey = dep;
+                depthDetKey = det;
+                density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
+                modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
+            }
+            g.sw = clamp01 (swirlS.getNextValue());
+            g.m = engine.swirlStages.get (g.sw);
+            g.fb = feedbackAmount (g.sw, g.jumpGate, feedbackS);
+            return g;
+        };
+
+        // With every glide at rest and no drag duck, each sample's glide values are those of the
+        // first (a resting glide returns its target and stays put), so they are taken once and
+        // only the LFO-driven delays move.
+        auto atRest = [] (const Smoother& s) { return ! s.isSmoothing(); };
+        const bool settled = atRest (detuneS) && atRest (rateS) && atRest (depthS) && atRest (spaceS_) && atRest (jumpS)
+                             && atRest (swirlS) && atRest (feedbackS) && atRest (duckS)
+                             && duckS.getTargetValue() == 1.0f && ! spaceDrag && dragHold == 0;
+
+        // At rest, the lines can run later, both engines side by side (runVoiceLines).
+        const bool defer = deferLines && settled && engine.mainLineL.sharesLayoutWith (engine.mainLineR);
+
+        auto steadyLoop = [&] (auto settledTag, auto deferTag) {
+        constexpr bool glidesAtRest = decltype (settledTag)::value, deferred = decltype (deferTag)::value;
+        const Glides rest = glidesAtRest ? stepGlides() : Glides {};
+        DelayLayout layout {};
+        bool layoutReady = false;
+#if DRAVMOK_HAS_FLOAT4
+        SmootherLanes tapGlide { load4 (tCur), load4 (tTarget), load4 (tStep), load4 (tCount), Float4 {} + tSteps };
+#endif
+        if constexpr (deferred)
+        {
+            followRotation (rest.sw, rest.m);
+            engine.heldFeedback = rest.fb;
+            engine.heldRotateSin = rs;
+            engine.heldRotateCos = rc;
+            engine.heldDrive = drive;
+        }
         for (; i < numSamples; ++i)
         {
             if (swirlDragging[e].load (std::memory_order_relaxed))
@@ -383,21 +603,9 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
             const float inL = sanitise (inLp[i], wetInputLimit);
             const float inR = sanitise (inRp[i], wetInputLimit);
 
-            followDetune (clamp01 (detuneS.getNextValue()));
-            const float rateHz = juce::jlimit (0.01f, 50.0f, rateS.getNextValue());
-
-            const float dep = depthS.getNextValue();
-            const float spaceS = spaceS_.getNextValue() * 0.001f * fs;
-            const float jumpGate = jumpS.getNextValue();
-            if (dep != depthKey || det != depthDetKey)
-            {
-                depthKey = dep;
-                depthDetKey = det;
-                density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
-                modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
-            }
-            const float sw = clamp01 (swirlS.getNextValue());
-            const auto& m = engine.swirlStages.get (sw);
+            const Glides g = glidesAtRest ? rest : stepGlides();
+            const float rateHz = g.rateHz, spaceS = g.spaceS, sw = g.sw;
+            const MacroStages& m = g.m;
 
             // The four taps: phase step, shape, 25 ms glide (re-aimed every sample) and the
             // shape's one-pole, exactly as computeLfoTap does one tap at a time.
@@ -409,21 +617,8 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
                 const Float4 ph = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
                 store4 (phase, ph);
                 const Float4 raw = load4 (polarity) * lfoShape4 (w, ph + load4 (offset));
-                Float4 target = load4 (tTarget), cur = load4 (tCur), step = load4 (tStep), count = load4 (tCount);
-                const Float4 diff = abs4 (raw - target);
-                const Float4 absRaw = abs4 (raw), absTarget = abs4 (target);
-                const Float4 larger = select4 (absRaw < absTarget, absTarget, absRaw);
-                const Int4 aim = ~((diff <= FLT_MIN) | (diff <= FLT_EPSILON * larger));
-                step = select4 (aim, (raw - cur) / tSteps, step);
-                target = select4 (aim, raw, target);
-                count = select4 (aim, Float4 {} + tSteps, count);
-                const Float4 c = select4 (count > 0.0f, count - 1.0f, Float4 {});
-                cur = select4 (c > 0.0f, cur + step, target);
+                const Float4 cur = tapGlide.chase (raw);
                 const Float4 o = (load4 (out) - cur) * smoothing + cur;
-                store4 (tTarget, target);
-                store4 (tCur, cur);
-                store4 (tStep, step);
-                store4 (tCount, c);
                 store4 (out, o);
                 store4 (t, o);
             }
@@ -451,54 +646,82 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
 
             const float aux = sin2Pi (phase[0] + phaseShift) * det7;
 
-            const auto mixed = mixTaps (t, w, sw, m, randomPushSign, sideS);
+            // The side glide and the stereo offset glide step together.
+            float o = 0.0f;
+            const auto mixed = mixTaps (t, w, sw, m, randomPushSign, [&] (float S) {
+                float Ss;
+                sideOffset.chase (S, usedChannels >= 2 ? stereoScale * ((t[2] - t[3]) * 0.5f) * 0.5f : 0.0f, Ss, o);
+                return Ss;
+            });
             const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
             const float offSide[2] = { mixed.offL, mixed.offR };
 
             const DelayInputs di { modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offSide[0], offSide[1],
                                    t[0], t[1], t[2], t[3], fs, minDelay, maxDelay };
-            TapDelays from = computeTapDelays (di, fromMacro);
+            // At rest, the layout's inputs (glides, swirl stages, tap offsets) stay put all block.
+            if (! glidesAtRest || ! layoutReady)
+            {
+                layout = computeDelayLayout (di, fromMacro);
+                layoutReady = true;
+            }
+            TapDelays from = computeTapDelays (di, layout);
 
             if (usedChannels >= 2)
             {
-                aimSmoother (offsetS, stereoScale * sideLfo * 0.5f);
-                const float o = offsetS.getNextValue();
                 from.left = juce::jlimit (minDelay, maxDelay, from.left + o);
                 from.right = juce::jlimit (minDelay, maxDelay, from.right - o);
             }
-            else
-            {
-                aimSmoother (offsetS, 0.0f);
-                offsetS.getNextValue();
-            }
 
-            aimSmoother (fromLS, from.left);
-            aimSmoother (fromRS, from.right);
-            const float dL = juce::jlimit (minDelay, maxDelay, fromLS.getNextValue());
-            const float dR = juce::jlimit (minDelay, maxDelay, fromRS.getNextValue());
-            const float yL = engine.mainLineL.read (dL, true);
-            const float yR = engine.mainLineR.read (dR, true);
+            float dL, dR;
+            fromLR.chase (from.left, from.right, dL, dR);
+            dL = juce::jlimit (minDelay, maxDelay, dL);
+            dR = juce::jlimit (minDelay, maxDelay, dR);
             lastDL = dL;
             lastDR = dR;
+            if constexpr (deferred)
+            {
+                outL[i] = dL;
+                outR[i] = dR;
+                continue;
+            }
+            const float yL = engine.mainLineL.read (dL, true);
+            const float yR = engine.mainLineR.read (dR, true);
 
-            float duckTarget;
-            if (spaceDrag)
+            float duck = 1.0f;
+            if constexpr (! glidesAtRest)
             {
-                duckTarget = duckGain;
+                float duckTarget;
+                if (spaceDrag)
+                {
+                    duckTarget = duckGain;
+                }
+                else
+                {
+                    if (dragHold > 0)
+                        --dragHold;
+                    duckTarget = dragHold > 0 ? duckGain : 1.0f;
+                }
+                aimSmoother (duckS, duckTarget);
+                duck = duckS.getNextValue();
             }
-            else
-            {
-                if (dragHold > 0)
-                    --dragHold;
-                duckTarget = dragHold > 0 ? duckGain : 1.0f;
-            }
-            aimSmoother (duckS, duckTarget);
-            const float duck = duckS.getNextValue();
             outL[i] = yL * duck;
             outR[i] = yR * duck;
 
-            feedBack (yL, yR, inL, inR, sw, m, jumpGate, feedbackS);
+            feedBack (yL, yR, inL, inR, sw, m, g.fb);
         }
+#if DRAVMOK_HAS_FLOAT4
+        store4 (tCur, tapGlide.cur);
+        store4 (tTarget, tapGlide.target);
+        store4 (tStep, tapGlide.step);
+        store4 (tCount, tapGlide.count);
+#endif
+        };
+        if (defer)
+            steadyLoop (std::true_type {}, std::true_type {});
+        else if (settled)
+            steadyLoop (std::true_type {}, std::false_type {});
+        else
+            steadyLoop (std::false_type {}, std::false_type {});
 
         engine.detune = detuneS;
         engine.lfoRateHz = rateS;
@@ -506,10 +729,8 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         engine.spaceMs = spaceS_;
         engine.spaceJump = jumpS;
         engine.swirl = swirlS;
-        engine.sideMod = sideS;
-        engine.stereoOffset = offsetS;
-        engine.delayFromL = fromLS;
-        engine.delayFromR = fromRS;
+        sideOffset.store (engine.sideMod, engine.stereoOffset);
+        fromLR.store (engine.delayFromL, engine.delayFromR);
         engine.dragDuck = duckS;
         engine.feedback = feedbackS;
         engine.dragHold = dragHold;
@@ -526,6 +747,8 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
             tap.target.step = tStep[k];
             tap.target.countdown = (int) tCount[k];
         }
+        if (defer && i > start)
+            return i - start;
     }
 
     for (; i < numSamples; ++i)
@@ -573,7 +796,10 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
             separatePair (t[2], t[3], 0.18f, -engine.randomPushSign);
         }
 
-        const auto mixed = mixTaps (t, w, sw, m, engine.randomPushSign, engine.sideMod);
+        const auto mixed = mixTaps (t, w, sw, m, engine.randomPushSign, [&] (float S) {
+            aimSmoother (engine.sideMod, S);
+            return engine.sideMod.getNextValue();
+        });
         const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
         const float offSide[2] = { mixed.offL, mixed.offR };
 
@@ -667,8 +893,9 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         outL[i] = yL * duck;
         outR[i] = yR * duck;
 
-        feedBack (yL, yR, inL, inR, sw, m, jumpGate, engine.feedback);
+        feedBack (yL, yR, inL, inR, sw, m, feedbackAmount (sw, jumpGate, engine.feedback));
     }
+    return 0;
 }
 
 void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) noexcept
