@@ -983,6 +983,31 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
     float* sumL = engineSumBuffer.getWritePointer (0);
     float* sumR = usedChannels > 1 ? engineSumBuffer.getWritePointer (1) : nullptr;
 
+    // Nothing gliding and the Weave asleep: one quad mix, gain and pan for the whole pass (each
+    // glide at rest returns its target).
+    if (weaveResting && ! levelRamping && ! panRamping && ! engine.quad.isSmoothing() && ! engine.power.isSmoothing()
+        && ! engine.polarity.isSmoothing())
+    {
+        const float qs = engine.quad.getTargetValue() * 0.5f * chorusGain;
+        const float gain = levelBlock * engine.polarity.getTargetValue() * engine.power.getTargetValue();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float L = (mainL[i] + (aL[i] + bL[i]) * qs) * gain * panCosBlock;
+            const float R = (mainR[i] + (aR[i] + bR[i]) * qs) * gain * panSinBlock;
+            if (sumR != nullptr)
+            {
+                sumL[i] += L;
+                sumR[i] += R;
+            }
+            else
+            {
+                sumL[i] += (L + R) * 0.5f;
+            }
+        }
+        engine.levelDb.skip (numSamples);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float qs = engine.quad.getNextValue() * 0.5f * chorusGain;
