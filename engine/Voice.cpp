@@ -581,6 +581,9 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 
         auto steadyLoop = [&] (auto settledTag, auto deferTag) {
         constexpr bool glidesAtRest = decltype (settledTag)::value, deferred = decltype (deferTag)::value;
+        // The delays written ahead land in the output buffer, which nothing else here reads or writes.
+        float* __restrict delayOutL = outL;
+        float* __restrict delayOutR = outR;
         const Glides rest = glidesAtRest ? stepGlides() : Glides {};
         DelayLayout layout {};
         bool layoutReady = false;
@@ -595,7 +598,10 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             engine.heldRotateCos = rc;
             engine.heldDrive = drive;
         }
-        for (; i < numSamples; ++i)
+        // Written ahead, only the first sample takes this way: it settles every cache the rest
+        // then reads (see below).
+        const int firstEnd = deferred ? juce::jmin (i + 1, numSamples) : numSamples;
+        for (; i < firstEnd; ++i)
         {
             if (swirlDragging[e].load (std::memory_order_relaxed))
                 break;
@@ -680,8 +686,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             lastDR = dR;
             if constexpr (deferred)
             {
-                outL[i] = dL;
-                outR[i] = dR;
+                delayOutL[i] = dL;
+                delayOutR[i] = dR;
                 continue;
             }
             const float yL = engine.mainLineL.read (dL, true);
@@ -709,6 +715,69 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 
             feedBack (yL, yR, inL, inR, sw, m, g.fb);
         }
+#if DRAVMOK_HAS_FLOAT4
+        if constexpr (deferred)
+        {
+            // The same steps as above with everything that holds still at rest (tap increments,
+            // quad blend, side and stereo scales, delay layout) in locals.
+            const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * rest.m.m1 + quadBias);
+            float offSide[2];
+            for (int side = 0; side < 2; ++side)
+                offSide[side] = (1.0f - q) * tapMix.offset01[side] + q * tapMix.offset23[side];
+            const Float4 increment = ((load4 (rateFactor) - 1.0f) * spread + 1.0f) * rest.rateHz / sampleRate;
+            const Float4 tapPolarity = load4 (polarity), tapOffset = load4 (offset), tapGain = load4 (tapMix.gain);
+            const float sScale = sideScale, oScale = stereoScale;
+            const bool stereo = usedChannels >= 2;
+            const DelayLayout settledLayout = layout;
+            Float4 ph = load4 (phase), t = load4 (out);
+            for (; i < numSamples; ++i)
+            {
+                if (swirlDragging[e].load (std::memory_order_relaxed))
+                    break;
+                const Float4 p = ph + increment;
+                const Float4 wrapped = p - floor4 (p);
+                ph = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+                const Float4 cur = tapGlide.chase (tapPolarity * lfoShape4 (w, ph + tapOffset));
+                t = (t - cur) * smoothing + cur;
+                const float aux = sin2Pi (ph[0] + phaseShift) * det7;
+
+                const Float4 g = t * tapGain;
+                float modSide[2];
+                for (int side = 0; side < 2; ++side)
+                {
+                    const auto& wn = tapMix.weight[side];
+                    modSide[side] = (1.0f - q) * (g[0] * wn[0] + g[1] * wn[1]) + q * (g[2] * wn[2] + g[3] * wn[3]);
+                }
+                const float mid = (modSide[0] + modSide[1]) * 0.5f;
+                const float sideLfo = (t[2] - t[3]) * 0.5f;
+                const float S = sScale * sideLfo + (modSide[0] - modSide[1]) * 0.5f;
+                if (std::abs (S) > 0.00001f)
+                    randomPushSign = S >= 0.0f ? 1.0f : -1.0f;
+                float Ss, o;
+                sideOffset.chase (S, stereo ? oScale * sideLfo * 0.5f : 0.0f, Ss, o);
+                const float mL = juce::jlimit (-1.35f, 1.35f, mid + Ss), mR = juce::jlimit (-1.35f, 1.35f, mid - Ss);
+
+                const DelayInputs di { modDepth, rest.spaceS, det, det26, det16, det7, aux, mL, mR, offSide[0],
+                                       offSide[1], t[0], t[1], t[2], t[3], fs, minDelay, maxDelay };
+                TapDelays from = computeTapDelays (di, settledLayout);
+                if (stereo)
+                {
+                    from.left = juce::jlimit (minDelay, maxDelay, from.left + o);
+                    from.right = juce::jlimit (minDelay, maxDelay, from.right - o);
+                }
+                float dL, dR;
+                fromLR.chase (from.left, from.right, dL, dR);
+                dL = juce::jlimit (minDelay, maxDelay, dL);
+                dR = juce::jlimit (minDelay, maxDelay, dR);
+                lastDL = dL;
+                lastDR = dR;
+                delayOutL[i] = dL;
+                delayOutR[i] = dR;
+            }
+            store4 (phase, ph);
+            store4 (out, t);
+        }
+#endif
 #if DRAVMOK_HAS_FLOAT4
         store4 (tCur, tapGlide.cur);
         store4 (tTarget, tapGlide.target);
