@@ -92,6 +92,20 @@ public:
     static constexpr int maxSweep = 32;
     void sweep (int n, float* delays, float (*gains)[maxSweep]) noexcept
     {
+        bool atRest = ! frequency.isSmoothing() && ! oscVolume.isSmoothing();
+        for (auto& f : feedbackVolume)
+            atRest = atRest && ! f.isSmoothing();
+        if (atRest)
+        {
+            // Glides at rest return their targets: only the sweep's phase moves.
+            const float step = (juce::MathConstants<float>::twoPi / oscSampleRate) * frequency.getTargetValue();
+            const float volume = oscVolume.getTargetValue();
+            for (int i = 0; i < n; ++i)
+                delays[i] = nextDelaySamples (step, volume);
+            for (int ch = 0; ch < numChannels; ++ch)
+                std::fill (gains[ch], gains[ch] + n, feedbackVolume[ch].getTargetValue());
+            return;
+        }
         for (int i = 0; i < n; ++i)
         {
             delays[i] = nextDelaySamples();
@@ -182,15 +196,21 @@ private:
     // Steps the shared sine LFO and its glides: the delay every channel reads this sample.
     float nextDelaySamples() noexcept
     {
+        const float step = (juce::MathConstants<float>::twoPi / oscSampleRate) * frequency.getNextValue();
+        return nextDelaySamples (step, oscVolume.isSmoothing() ? oscVolume.getNextValue() : oscVolume.getTargetValue());
+    }
+
+    float nextDelaySamples (float phaseStep, float volume) noexcept
+    {
         constexpr float pi = juce::MathConstants<float>::pi, twoPi = juce::MathConstants<float>::twoPi;
         const float last = phase;
-        float next = last + (twoPi / oscSampleRate) * frequency.getNextValue();
+        float next = last + phaseStep;
         while (next >= twoPi)
             next -= twoPi;
         phase = next;
 
         float mod = std::sin (last - pi);
-        mod *= oscVolume.isSmoothing() ? oscVolume.getNextValue() : oscVolume.getTargetValue();
+        mod *= volume;
         const float delayMs = juce::jmax (1.0f, 20.0f * mod + centreDelay);
         return (float) (delayMs * sampleRate / 1000.0);
     }
