@@ -200,6 +200,190 @@ void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const f
 #endif
 } // namespace
 
+#if DRAVMOK_HAS_FLOAT4
+// One engine's voice while its glides are at rest: the settings that hold still and the state
+// that moves, for runHeldVoices.
+struct dravmok::HeldVoice
+{
+    bool active = false, stereo = true;
+    int engineIndex = 0, waveform = 0;
+    float smoothing = 0, phaseShift = 0, det7 = 0, det26 = 0, det16 = 0, q = 0, sideScale = 0, stereoScale = 0,
+          minDelay = 0, maxDelay = 0, randomPushSign = 1, lastDL = 0, lastDR = 0;
+    float weight[2][4] {};
+    DelayLayout layout {};
+    Float4 increment {}, polarity {}, offset {}, gain {}, phase {}, output {};
+    SmootherLanes tapGlide, sideOffset, fromLR; // the pairs in lanes 0 and 1
+    float* outL = nullptr;
+    float* outR = nullptr;
+};
+
+namespace
+{
+// Lanes 0 and 1 of x, then those of y.
+SmootherLanes joinPairs (const SmootherLanes& x, const SmootherLanes& y) noexcept
+{
+    auto join = [] (Float4 a, Float4 b) { return Float4 { a[0], a[1], b[0], b[1] }; };
+    SmootherLanes j;
+    j.cur = join (x.cur, y.cur);
+    j.target = join (x.target, y.target);
+    j.step = join (x.step, y.step);
+    j.count = join (x.count, y.count);
+    j.steps = join (x.steps, y.steps);
+    return j;
+}
+
+void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noexcept
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        x.cur[k] = j.cur[k];
+        x.target[k] = j.target[k];
+        x.step[k] = j.step[k];
+        x.count[k] = j.count[k];
+        y.cur[k] = j.cur[k + 2];
+        y.target[k] = j.target[k + 2];
+        y.step[k] = j.step[k + 2];
+        y.count[k] = j.count[k + 2];
+    }
+}
+
+Float4 clamp4 (Float4 lo, Float4 hi, Float4 v) noexcept { return select4 (v < lo, lo, select4 (hi < v, hi, v)); }
+
+// Works out the line delays of samples [start, end) of two engines at rest side by side (lanes:
+// x left, x right, y left, y right), the same arithmetic as the voice's loop one engine at a time.
+// Stops early when either engine's swirl drag begins; returns where it stopped.
+int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::atomic<bool>& dragX,
+                   const std::atomic<bool>& dragY) noexcept
+{
+    auto pairOf = [] (float a, float b) { return Float4 { a, a, b, b }; };
+    auto sides = [] (float a, float b) { return Float4 { -a, a, -b, b }; };
+    const Float4 sign = { 1.0f, -1.0f, 1.0f, -1.0f };
+    const Int4 swap = { 1, 0, 3, 2 }, firstOfPair = { 0, 0, 2, 2 }, secondOfPair = { 1, 1, 3, 3 },
+               evenLanes = { -1, 0, -1, 0 };
+
+    const Float4 q = pairOf (x.q, y.q), oneMinusQ = 1.0f - q;
+    Float4 weight[4];
+    for (int k = 0; k < 4; ++k)
+        weight[k] = Float4 { x.weight[0][k], x.weight[1][k], y.weight[0][k], y.weight[1][k] };
+    const Float4 sideScale = pairOf (x.sideScale, y.sideScale), stereoScale = pairOf (x.stereoScale, y.stereoScale);
+    const Float4 det7 = pairOf (x.det7, y.det7), det26 = pairOf (x.det26, y.det26);
+    const Float4 det16 = sides (x.det16, y.det16), shift = pairOf (x.phaseShift, y.phaseShift);
+    const Float4 A = pairOf (x.layout.A, y.layout.A), W = pairOf (x.layout.W, y.layout.W);
+    const Float4 base = pairOf (x.layout.base, y.layout.base), T = sides (x.layout.T, y.layout.T);
+    const Float4 U = Float4 { 0.5f * x.layout.U, -(0.5f * x.layout.U), 0.5f * y.layout.U, -(0.5f * y.layout.U) };
+    const Float4 minDelay = pairOf (x.minDelay, y.minDelay), maxDelay = pairOf (x.maxDelay, y.maxDelay);
+    const bool stereo = x.stereo;
+
+    Float4 phaseX = x.phase, phaseY = y.phase, tX = x.output, tY = y.output;
+    SmootherLanes glideX = x.tapGlide, glideY = y.tapGlide;
+    SmootherLanes sideOffset = joinPairs (x.sideOffset, y.sideOffset), fromLR = joinPairs (x.fromLR, y.fromLR);
+    float pushX = x.randomPushSign, pushY = y.randomPushSign;
+    float* xL = x.outL;
+    float* xR = x.outR;
+    float* yL = y.outL;
+    float* yR = y.outR;
+    Float4 d {};
+
+    // The four taps of one engine: phase step, shape, glide and the shape's one-pole.
+    struct Taps
+    {
+        Float4 increment, polarity, offset, gain;
+        float smoothing;
+        int wave;
+        void step (Float4& phase, Float4& t, SmootherLanes& glide) const noexcept
+        {
+            const Float4 p = phase + increment;
+            const Float4 wrapped = p - floor4 (p);
+            phase = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+            const Float4 cur = glide.chase (polarity * lfoShape4 (wave, phase + offset));
+            t = (t - cur) * smoothing + cur;
+        }
+    };
+    const Taps tapsX { x.increment, x.polarity, x.offset, x.gain, x.smoothing, x.waveform };
+    const Taps tapsY { y.increment, y.polarity, y.offset, y.gain, y.smoothing, y.waveform };
+
+    int i = start;
+    for (; i < end; ++i)
+    {
+        if (dragX.load (std::memory_order_relaxed) || dragY.load (std::memory_order_relaxed))
+            break;
+        tapsX.step (phaseX, tX, glideX);
+        tapsY.step (phaseY, tY, glideY);
+        const Float4 aux = sin2Pi4 (Float4 { phaseX[0], phaseX[0], phaseY[0], phaseY[0] } + shift) * det7 * sign;
+
+        const Float4 gX = tX * tapsX.gain, gY = tY * tapsY.gain;
+        Float4 g[4];
+        for (int k = 0; k < 4; ++k)
+            g[k] = pairOf (gX[k], gY[k]);
+        const Float4 mod = oneMinusQ * (g[0] * weight[0] + g[1] * weight[1]) + q * (g[2] * weight[2] + g[3] * weight[3]);
+        const Float4 modOther = __builtin_shuffle (mod, swap);
+        const Float4 mid = (mod + modOther) * 0.5f;
+        const Float4 sideLfo = (pairOf (tX[2], tY[2]) - pairOf (tX[3], tY[3])) * 0.5f;
+        const Float4 S = sideScale * sideLfo + (mod - modOther) * 0.5f; // lanes 0 and 2
+        if (std::abs (S[0]) > 0.00001f)
+            pushX = S[0] >= 0.0f ? 1.0f : -1.0f;
+        if (std::abs (S[2]) > 0.00001f)
+            pushY = S[2] >= 0.0f ? 1.0f : -1.0f;
+        const Float4 offsetTarget = stereo ? stereoScale * sideLfo * 0.5f : Float4 {}; // lanes 1 and 3
+        const Float4 smoothed = sideOffset.chase (select4 (evenLanes, S, offsetTarget));
+        const Float4 m = clamp4 (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + __builtin_shuffle (smoothed, firstOfPair) * sign);
+
+        const Float4 t0 = Float4 { tX[0], tX[1], tY[0], tY[1] };
+        const Float4 t2 = Float4 { tX[2], tX[3], tY[2], tY[3] };
+        const Float4 t3 = Float4 { tX[3], tX[2], tY[3], tY[2] };
+        Float4 from = clamp4 (minDelay, maxDelay,
+                              A * m + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W + T + (t2 - t3) * det26 + det16
+                                  + aux + U);
+        if (stereo)
+            from = clamp4 (minDelay, maxDelay, from + __builtin_shuffle (smoothed, secondOfPair) * sign);
+        d = clamp4 (minDelay, maxDelay, fromLR.chase (from));
+        xL[i] = d[0];
+        xR[i] = d[1];
+        yL[i] = d[2];
+        yR[i] = d[3];
+    }
+
+    x.phase = phaseX;
+    y.phase = phaseY;
+    x.output = tX;
+    y.output = tY;
+    x.tapGlide = glideX;
+    y.tapGlide = glideY;
+    splitPairs (sideOffset, x.sideOffset, y.sideOffset);
+    splitPairs (fromLR, x.fromLR, y.fromLR);
+    x.randomPushSign = pushX;
+    y.randomPushSign = pushY;
+    if (i > start)
+    {
+        x.lastDL = d[0];
+        x.lastDR = d[1];
+        y.lastDL = d[2];
+        y.lastDR = d[3];
+    }
+    return i;
+}
+} // namespace
+
+// Hands the moving state of a held voice back to its engine.
+static void finishHeldVoice (ChorusEngine& engine, const HeldVoice& h) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& tap = engine.taps[(size_t) k];
+        tap.phase = h.phase[k];
+        tap.output = h.output[k];
+        h.tapGlide.store (k, tap.target);
+    }
+    h.sideOffset.store (0, engine.sideMod);
+    h.sideOffset.store (1, engine.stereoOffset);
+    h.fromLR.store (0, engine.delayFromL);
+    h.fromLR.store (1, engine.delayFromR);
+    engine.randomPushSign = h.randomPushSign;
+    setSmoother (engine.delayToL, h.lastDL);
+    setSmoother (engine.delayToR, h.lastDR);
+}
+#endif
+
 void DravMOKSignalPath::engineChunkUpdate (int e, bool stereo) noexcept
 {
     auto& engine = engines[(size_t) e];
@@ -294,14 +478,34 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
     [[maybe_unused]] const float* inL = channels[0];
     [[maybe_unused]] const float* inR = numChannels > 1 ? channels[1] : channels[0];
 #if DRAVMOK_HAS_FLOAT4
-    constexpr bool deferLines = true;
+    HeldVoice held[2];
+    HeldVoice* heldFor[2] = { &held[0], &held[1] };
 #else
-    constexpr bool deferLines = false;
+    HeldVoice* heldFor[2] = { nullptr, nullptr };
 #endif
     int deferred[2];
     for (int e = 0; e < 2; ++e)
-        deferred[e] = processEngineVoice (e, channels, numChannels, numSamples, usedChannels, 0, deferLines);
+        deferred[e] = processEngineVoice (e, channels, numChannels, numSamples, usedChannels, 0, heldFor[e]);
 #if DRAVMOK_HAS_FLOAT4
+    if (held[0].active || held[1].active)
+    {
+        // An engine at rest alone runs beside a copy of itself (the copy's lanes agree with its own).
+        HeldVoice spare;
+        HeldVoice* x = held[0].active ? &held[0] : nullptr;
+        HeldVoice* y = held[1].active ? &held[1] : nullptr;
+        if (x == nullptr)
+            x = &(spare = *y);
+        else if (y == nullptr)
+            y = &(spare = *x);
+        const int end = runHeldVoices (*x, *y, deferred[x->engineIndex], numSamples, swirlDragging[x->engineIndex],
+                                       swirlDragging[y->engineIndex]);
+        for (int e = 0; e < 2; ++e)
+            if (held[e].active)
+            {
+                finishHeldVoice (engines[(size_t) e], held[e]);
+                deferred[e] = end;
+            }
+    }
     auto& one = engines[0];
     auto& two = engines[1];
     int both = juce::jmin (deferred[0], deferred[1]);
@@ -316,7 +520,7 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
         runVoiceLines (engine, engine, inL, inR, both, deferred[e]);
 #endif
         if (deferred[e] > 0 && deferred[e] < numSamples)
-            processEngineVoice (e, channels, numChannels, numSamples, usedChannels, deferred[e], false);
+            processEngineVoice (e, channels, numChannels, numSamples, usedChannels, deferred[e], nullptr);
     }
 
     for (int e = 0; e < 2; ++e)
@@ -365,7 +569,7 @@ inline float DravMOKSignalPath::computeLfoTap (ChorusEngine& engine, LfoTap& tap
 }
 
 int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int numChannels, int numSamples,
-                                           int usedChannels, int start, bool deferLines) noexcept
+                                           int usedChannels, int start, HeldVoice* held) noexcept
 {
     auto& engine = engines[(size_t) e];
     const float fs = sampleRate;
@@ -577,7 +781,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                              && duckS.getTargetValue() == 1.0f && ! spaceDrag && dragHold == 0;
 
         // At rest, the lines can run later, both engines side by side (runVoiceLines).
-        const bool defer = deferLines && settled && engine.mainLineL.sharesLayoutWith (engine.mainLineR);
+        const bool defer = held != nullptr && settled && engine.mainLineL.sharesLayoutWith (engine.mainLineR);
 
         auto steadyLoop = [&] (auto settledTag, auto deferTag) {
         constexpr bool glidesAtRest = decltype (settledTag)::value, deferred = decltype (deferTag)::value;
@@ -718,64 +922,39 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 #if DRAVMOK_HAS_FLOAT4
         if constexpr (deferred)
         {
-            // The same steps as above with everything that holds still at rest (tap increments,
-            // quad blend, side and stereo scales, delay layout) in locals.
-            const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * rest.m.m1 + quadBias);
-            float offSide[2];
-            for (int side = 0; side < 2; ++side)
-                offSide[side] = (1.0f - q) * tapMix.offset01[side] + q * tapMix.offset23[side];
-            const Float4 increment = ((load4 (rateFactor) - 1.0f) * spread + 1.0f) * rest.rateHz / sampleRate;
-            const Float4 tapPolarity = load4 (polarity), tapOffset = load4 (offset), tapGain = load4 (tapMix.gain);
-            const float sScale = sideScale, oScale = stereoScale;
-            const bool stereo = usedChannels >= 2;
-            const DelayLayout settledLayout = layout;
-            Float4 ph = load4 (phase), t = load4 (out);
-            for (; i < numSamples; ++i)
-            {
-                if (swirlDragging[e].load (std::memory_order_relaxed))
-                    break;
-                const Float4 p = ph + increment;
-                const Float4 wrapped = p - floor4 (p);
-                ph = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
-                const Float4 cur = tapGlide.chase (tapPolarity * lfoShape4 (w, ph + tapOffset));
-                t = (t - cur) * smoothing + cur;
-                const float aux = sin2Pi (ph[0] + phaseShift) * det7;
-
-                const Float4 g = t * tapGain;
-                float modSide[2];
-                for (int side = 0; side < 2; ++side)
-                {
-                    const auto& wn = tapMix.weight[side];
-                    modSide[side] = (1.0f - q) * (g[0] * wn[0] + g[1] * wn[1]) + q * (g[2] * wn[2] + g[3] * wn[3]);
-                }
-                const float mid = (modSide[0] + modSide[1]) * 0.5f;
-                const float sideLfo = (t[2] - t[3]) * 0.5f;
-                const float S = sScale * sideLfo + (modSide[0] - modSide[1]) * 0.5f;
-                if (std::abs (S) > 0.00001f)
-                    randomPushSign = S >= 0.0f ? 1.0f : -1.0f;
-                float Ss, o;
-                sideOffset.chase (S, stereo ? oScale * sideLfo * 0.5f : 0.0f, Ss, o);
-                const float mL = juce::jlimit (-1.35f, 1.35f, mid + Ss), mR = juce::jlimit (-1.35f, 1.35f, mid - Ss);
-
-                const DelayInputs di { modDepth, rest.spaceS, det, det26, det16, det7, aux, mL, mR, offSide[0],
-                                       offSide[1], t[0], t[1], t[2], t[3], fs, minDelay, maxDelay };
-                TapDelays from = computeTapDelays (di, settledLayout);
-                if (stereo)
-                {
-                    from.left = juce::jlimit (minDelay, maxDelay, from.left + o);
-                    from.right = juce::jlimit (minDelay, maxDelay, from.right - o);
-                }
-                float dL, dR;
-                fromLR.chase (from.left, from.right, dL, dR);
-                dL = juce::jlimit (minDelay, maxDelay, dL);
-                dR = juce::jlimit (minDelay, maxDelay, dR);
-                lastDL = dL;
-                lastDR = dR;
-                delayOutL[i] = dL;
-                delayOutR[i] = dR;
-            }
-            store4 (phase, ph);
-            store4 (out, t);
+            // The rest of the pass goes to runHeldVoices, with everything that holds still at rest
+            // (tap increments, quad blend, side and stereo scales, delay layout) worked out here.
+            auto& h = *held;
+            h.active = i > start;
+            h.engineIndex = e;
+            h.waveform = w;
+            h.stereo = usedChannels >= 2;
+            h.smoothing = smoothing;
+            h.phaseShift = phaseShift;
+            h.det7 = det7;
+            h.det26 = det26;
+            h.det16 = det16;
+            h.q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * rest.m.m1 + quadBias);
+            h.sideScale = sideScale;
+            h.stereoScale = stereoScale;
+            h.minDelay = minDelay;
+            h.maxDelay = maxDelay;
+            std::memcpy (h.weight, tapMix.weight, sizeof (h.weight));
+            h.layout = layout;
+            h.increment = ((load4 (rateFactor) - 1.0f) * spread + 1.0f) * rest.rateHz / sampleRate;
+            h.polarity = load4 (polarity);
+            h.offset = load4 (offset);
+            h.gain = load4 (tapMix.gain);
+            h.phase = load4 (phase);
+            h.output = load4 (out);
+            h.tapGlide = tapGlide;
+            h.sideOffset = sideOffset.lanes;
+            h.fromLR = fromLR.lanes;
+            h.outL = outL;
+            h.outR = outR;
+            h.randomPushSign = randomPushSign;
+            h.lastDL = lastDL;
+            h.lastDR = lastDR;
         }
 #endif
 #if DRAVMOK_HAS_FLOAT4
