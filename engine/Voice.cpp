@@ -124,6 +124,11 @@ struct SmootherPair
 };
 
 #if DRAVMOK_HAS_FLOAT4
+// Lane moves within the pairs (0, 1) and (2, 3).
+inline Float4 swapPairs (Float4 v) noexcept { return Float4 { v[1], v[0], v[3], v[2] }; }
+inline Float4 firstOfPairs (Float4 v) noexcept { return Float4 { v[0], v[0], v[2], v[2] }; }
+inline Float4 secondOfPairs (Float4 v) noexcept { return Float4 { v[1], v[1], v[3], v[3] }; }
+
 inline Float4 softClipCubic4 (Float4 x) noexcept
 {
     const Float4 c = select4 (x < -3.0f, Float4 {} - 3.0f, select4 (3.0f < x, Float4 {} + 3.0f, x));
@@ -151,7 +156,6 @@ void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const f
     const Float4 rs = { a.heldRotateSin, -a.heldRotateSin, b.heldRotateSin, -b.heldRotateSin };
     const Float4 drive = { a.heldDrive, a.heldDrive, b.heldDrive, b.heldDrive };
     const Float4 fb = { a.heldFeedback, a.heldFeedback, b.heldFeedback, b.heldFeedback };
-    const Int4 swap = { 1, 0, 3, 2 };
 
     for (int i = start; i < end; ++i)
     {
@@ -180,8 +184,8 @@ void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const f
         for (int k = 0; k < 4; ++k)
             io[k][i] = y[k];
 
-        Float4 x = softClipCubic4 ((y * rc + __builtin_shuffle (y, swap) * rs) * drive);
-        const Float4 ax = abs4 (x), axOther = __builtin_shuffle (ax, swap);
+        Float4 x = softClipCubic4 ((y * rc + swapPairs (y) * rs) * drive);
+        const Float4 ax = abs4 (x), axOther = swapPairs (ax);
         const Float4 pk = select4 (ax < axOther, axOther, ax) * fb;
         const Float4 scale = 0.92f / select4 (pk < 0.000001f, Float4 {} + 0.000001f, pk);
         x = select4 (pk > 0.92f, x * scale, x);
@@ -258,8 +262,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
     auto pairOf = [] (float a, float b) { return Float4 { a, a, b, b }; };
     auto sides = [] (float a, float b) { return Float4 { -a, a, -b, b }; };
     const Float4 sign = { 1.0f, -1.0f, 1.0f, -1.0f };
-    const Int4 swap = { 1, 0, 3, 2 }, firstOfPair = { 0, 0, 2, 2 }, secondOfPair = { 1, 1, 3, 3 },
-               evenLanes = { -1, 0, -1, 0 };
+    const Int4 evenLanes = { -1, 0, -1, 0 };
 
     const Float4 q = pairOf (x.q, y.q), oneMinusQ = 1.0f - q;
     Float4 weight[4];
@@ -316,7 +319,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
         for (int k = 0; k < 4; ++k)
             g[k] = pairOf (gX[k], gY[k]);
         const Float4 mod = oneMinusQ * (g[0] * weight[0] + g[1] * weight[1]) + q * (g[2] * weight[2] + g[3] * weight[3]);
-        const Float4 modOther = __builtin_shuffle (mod, swap);
+        const Float4 modOther = swapPairs (mod);
         const Float4 mid = (mod + modOther) * 0.5f;
         const Float4 sideLfo = (pairOf (tX[2], tY[2]) - pairOf (tX[3], tY[3])) * 0.5f;
         const Float4 S = sideScale * sideLfo + (mod - modOther) * 0.5f; // lanes 0 and 2
@@ -326,7 +329,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
             pushY = S[2] >= 0.0f ? 1.0f : -1.0f;
         const Float4 offsetTarget = stereo ? stereoScale * sideLfo * 0.5f : Float4 {}; // lanes 1 and 3
         const Float4 smoothed = sideOffset.chase (select4 (evenLanes, S, offsetTarget));
-        const Float4 m = clamp4 (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + __builtin_shuffle (smoothed, firstOfPair) * sign);
+        const Float4 m = clamp4 (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + firstOfPairs (smoothed) * sign);
 
         const Float4 t0 = Float4 { tX[0], tX[1], tY[0], tY[1] };
         const Float4 t2 = Float4 { tX[2], tX[3], tY[2], tY[3] };
@@ -335,7 +338,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
                               A * m + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W + T + (t2 - t3) * det26 + det16
                                   + aux + U);
         if (stereo)
-            from = clamp4 (minDelay, maxDelay, from + __builtin_shuffle (smoothed, secondOfPair) * sign);
+            from = clamp4 (minDelay, maxDelay, from + secondOfPairs (smoothed) * sign);
         d = clamp4 (minDelay, maxDelay, fromLR.chase (from));
         xL[i] = d[0];
         xR[i] = d[1];
@@ -863,7 +866,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 sideOffset.chase (S, usedChannels >= 2 ? stereoScale * ((t[2] - t[3]) * 0.5f) * 0.5f : 0.0f, Ss, o);
                 return Ss;
             });
-            const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
+            const float mL = mixed.mL, mR = mixed.mR;
             const float offSide[2] = { mixed.offL, mixed.offR };
 
             const DelayInputs di { modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offSide[0], offSide[1],
