@@ -1002,6 +1002,22 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             return i - start;
     }
 
+#if DRAVMOK_HAS_FLOAT4
+    // The four taps side by side (as the steady loop runs them), their state in lanes for the
+    // pass and handed back after it.
+    const bool tapLanes = engine.taps[0].target.stepsToTarget > 0;
+    Float4 tapPhase {}, tapOutput {}, tapRandom {}, tapRate {};
+    SmootherLanes tapGlide;
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto& tap = engine.taps[(size_t) k];
+        tapPhase[k] = tap.phase;
+        tapOutput[k] = tap.output;
+        tapRandom[k] = tap.randomValue;
+        tapRate[k] = tap.rateFactor;
+        tapGlide.load (k, tap.target);
+    }
+#endif
     for (; i < numSamples; ++i)
     {
         const float inL = sanitise (inLp[i], wetInputLimit);
@@ -1029,10 +1045,54 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                                || engine.morphTo == randomWave;
         const float smoothing = waveformSmoothing[juce::jlimit (0, 4, engine.morphing ? engine.morphTo : engine.waveform)];
         float t[4];
-        for (int k = 0; k < 4; ++k)
-            t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread, anyRandom, smoothing);
+        float phase0;
+#if DRAVMOK_HAS_FLOAT4
+        if (tapLanes)
+        {
+            const Float4 old = tapPhase;
+            const Float4 p = old + ((tapRate - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
+            const Float4 wrapped = p - floor4 (p);
+            tapPhase = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+            if (anyRandom)
+                for (int k = 0; k < 4; ++k)
+                    if (tapPhase[k] < old[k])
+                        tapRandom[k] = 2.0f * nextRandom() - 1.0f;
+            auto value = [&] (int w) {
+                if (w == randomWave)
+                    return tapRandom;
+                Float4 polarity, offset;
+                for (int k = 0; k < 4; ++k)
+                {
+                    polarity[k] = tapPolarity (w, k);
+                    offset[k] = tapOffsets.offsets[w][e][k];
+                }
+                return polarity * lfoShape4 (w, tapPhase + offset);
+            };
+            Float4 raw;
+            if (engine.morphing)
+            {
+                const Float4 from = value (engine.morphFrom);
+                raw = from + (value (engine.morphTo) - from) * morphValue;
+            }
+            else
+            {
+                raw = value (engine.waveform);
+            }
+            const Float4 v = tapGlide.chase (raw);
+            tapOutput = (tapOutput - v) * smoothing + v;
+            store4 (t, tapOutput);
+            phase0 = tapPhase[0];
+        }
+        else
+#endif
+        {
+            for (int k = 0; k < 4; ++k)
+                t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread, anyRandom,
+                                      smoothing);
+            phase0 = engine.taps[0].phase;
+        }
 
-        const float a = sin2Pi (engine.taps[0].phase + (e == 0 ? 0.25f : 0.75f));
+        const float a = sin2Pi (phase0 + (e == 0 ? 0.25f : 0.75f));
         const float aux = a * det7;
 
         if (engine.morphing && ! engine.morph.isSmoothing())
@@ -1146,6 +1206,17 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 
         feedBack (yL, yR, inL, inR, sw, m, feedbackAmount (sw, jumpGate, engine.feedback));
     }
+#if DRAVMOK_HAS_FLOAT4
+    if (tapLanes)
+        for (int k = 0; k < 4; ++k)
+        {
+            auto& tap = engine.taps[(size_t) k];
+            tap.phase = tapPhase[k];
+            tap.output = tapOutput[k];
+            tap.randomValue = tapRandom[k];
+            tapGlide.store (k, tap.target);
+        }
+#endif
     return 0;
 }
 
