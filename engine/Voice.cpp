@@ -82,6 +82,18 @@ struct TapOffsetTable
 
 const TapOffsetTable tapOffsets;
 
+// value (waveform) of the current shape, or the blend of a morph's two shapes (one tap or four).
+template <typename Value>
+auto morphedValue (const ChorusEngine& engine, float morphValue, Value&& value) noexcept
+{
+    if (engine.morphing)
+    {
+        const auto from = value (engine.morphFrom);
+        return from + (value (engine.morphTo) - from) * morphValue;
+    }
+    return value (engine.waveform);
+}
+
 // Two smoothers, each aimed (as aimSmoother does) and stepped once per sample; side by side
 // where the compiler offers lanes. Their ramps must be at least one step long.
 struct SmootherPair
@@ -554,16 +566,7 @@ inline float DravMOKSignalPath::computeLfoTap (ChorusEngine& engine, LfoTap& tap
         return tapPolarity (w, tapIndex) * lfoShape (w, tap.phase + tapOffsets.offsets[w][engineIndex][tapIndex]);
     };
 
-    float raw;
-    if (engine.morphing)
-    {
-        const float from = value (engine.morphFrom);
-        raw = from + (value (engine.morphTo) - from) * morphValue;
-    }
-    else
-    {
-        raw = value (engine.waveform);
-    }
+    const float raw = morphedValue (engine, morphValue, value);
 
     aimSmoother (tap.target, raw);
     const float v = tap.target.getNextValue();
@@ -1068,17 +1071,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 }
                 return polarity * lfoShape4 (w, tapPhase + offset);
             };
-            Float4 raw;
-            if (engine.morphing)
-            {
-                const Float4 from = value (engine.morphFrom);
-                raw = from + (value (engine.morphTo) - from) * morphValue;
-            }
-            else
-            {
-                raw = value (engine.waveform);
-            }
-            const Float4 v = tapGlide.chase (raw);
+            const Float4 v = tapGlide.chase (morphedValue (engine, morphValue, value));
             tapOutput = (tapOutput - v) * smoothing + v;
             store4 (t, tapOutput);
             phase0 = tapPhase[0];
