@@ -84,7 +84,7 @@ const TapOffsetTable tapOffsets;
 
 // value (waveform) of the current shape, or the blend of a morph's two shapes (one tap or four).
 template <typename Value>
-auto morphedValue (const ChorusEngine& engine, float morphValue, Value&& value) noexcept
+inline __attribute__ ((always_inline)) auto morphedValue (const ChorusEngine& engine, float morphValue, Value&& value) noexcept
 {
     if (engine.morphing)
     {
