@@ -180,6 +180,46 @@ inline Float4 sin2Pi4 (Float4 x) noexcept
                       + a2 * (8.3333333e-3f + a2 * (-1.9841270e-4f + a2 * (2.7557319e-6f + a2 * (-2.5052108e-8f + a2 * 1.6059044e-10f))))));
 }
 
+// Up to four smoothers side by side, each re-aimed (as aimSmoother does) and stepped (as
+// getNextValue does) once per sample; the counts are kept as floats so every step is lane-wise.
+// Their ramps must be at least one step long.
+struct SmootherLanes
+{
+    Float4 cur {}, target {}, step {}, count {}, steps {};
+
+    void load (int lane, const Smoother& s) noexcept
+    {
+        cur[lane] = s.currentValue;
+        target[lane] = s.target;
+        step[lane] = s.step;
+        count[lane] = (float) s.countdown;
+        steps[lane] = (float) s.stepsToTarget;
+    }
+
+    void store (int lane, Smoother& s) const noexcept
+    {
+        s.currentValue = cur[lane];
+        s.target = target[lane];
+        s.step = step[lane];
+        s.countdown = (int) count[lane];
+    }
+
+    Float4 chase (Float4 v) noexcept
+    {
+        const Float4 diff = abs4 (v - target);
+        const Float4 absV = abs4 (v), absTarget = abs4 (target);
+        const Float4 larger = select4 (absV < absTarget, absTarget, absV);
+        const Int4 aim = ~((diff <= FLT_MIN) | (diff <= FLT_EPSILON * larger));
+        step = select4 (aim, (v - cur) / steps, step);
+        target = select4 (aim, v, target);
+        count = select4 (aim, steps, count);
+        // A smoother at rest holds current == target, so landing on the target is what it returns.
+        count = select4 (count > 0.0f, count - 1.0f, Float4 {});
+        cur = select4 (count > 0.0f, cur + step, target);
+        return cur;
+    }
+};
+
 // lfoShape of each lane for one waveform (not Random).
 inline Float4 lfoShape4 (int waveform, Float4 x) noexcept
 {
@@ -341,6 +381,19 @@ public:
             readPos = (readPos - 1) & mask;
         return result;
     }
+
+    // Ring access for loops that run several lines of one layout side by side, each written once
+    // and then read (advancing) once per sample, so the read and write positions stay together.
+    float* getRing() noexcept { return buffer.data(); }
+    int getRingSize() const noexcept { return size; }
+    int getRingMask() const noexcept { return mask; }
+    int getWritePosition() const noexcept { return writePos; }
+    bool sharesLayoutWith (const FractionalDelay& other) const noexcept
+    {
+        return size == other.size && maxDelay == other.maxDelay && readPos == writePos
+               && writePos == other.writePos && other.readPos == other.writePos;
+    }
+    void setPositions (int position) noexcept { readPos = writePos = position & mask; }
 
     void write (float x) noexcept
     {

@@ -8,6 +8,11 @@
 #include <array>
 #include <atomic>
 
+namespace dravmok
+{
+struct HeldVoice;
+}
+
 // The whole audio signal path behind the processor's block driver: both chorus engines, the
 // global tone stages, the dry/wet mix and the safe limiter. Everything is allocated in
 // prepareEngines(); the processing calls are real-time safe.
@@ -80,7 +85,11 @@ private:
 
     // Engines (Voice.cpp, Lfo.cpp, Weave.cpp)
     void engineChunkUpdate (int e, bool stereo) noexcept;
-    void processEngineVoice (int e, const float* const* input, int numChannels, int numSamples, int usedChannels) noexcept;
+    // Runs engine e's voice from sample start. Given held, an engine whose glides are at rest works
+    // out its first line delay (left in its mainOut), fills held for the rest and returns 1; else
+    // it runs every sample itself and returns 0.
+    int processEngineVoice (int e, const float* const* input, int numChannels, int numSamples, int usedChannels,
+                            int start, dravmok::HeldVoice* held) noexcept;
     void runChorusUnits (ChorusEngine& engine, int numSamples) noexcept;
     void processEngineOutput (int e, int numSamples, int usedChannels) noexcept;
     // anyRandom: a Random shape takes part (current or either side of a morph); k: the shape's
