@@ -3,6 +3,9 @@
 // the worst block time as a share of the block's real-time budget (overall, within the first
 // 2 s after prepare, and for the block in which Weave wakes) and the memory of one instance.
 // Times are the processing thread's own CPU time, so other load on the machine does not count.
+// Each case runs several times on a fresh instance; a block's time is its fastest run, so a
+// block that is slow every time (a wake, the first blocks after prepare) still shows, while an
+// interrupt or a cache flush by another process in one run does not.
 #include "core/PluginProcessor.h"
 #include "core/Randomiser.h"
 
@@ -22,7 +25,11 @@ struct Result
     double worstBlockShare = 0.0;
     double worstEarlyShare = 0.0; // within the first 2 s
     double markedBlockShare = 0.0; // the block at markBlock, when asked for
+    double totalSeconds = 0.0;
+    std::vector<double> blockSeconds;
 };
+
+int repeats = 3;
 
 double threadSeconds()
 {
@@ -63,6 +70,7 @@ Result run (const juce::AudioBuffer<float>& source, double sampleRate, int block
         const double start = threadSeconds();
         processBlock (block);
         const double seconds = threadSeconds() - start;
+        r.blockSeconds.push_back (seconds);
         elapsed += seconds;
         worst = std::max (worst, seconds);
         if (index < earlyBlocks)
@@ -75,6 +83,41 @@ Result run (const juce::AudioBuffer<float>& source, double sampleRate, int block
     r.realTimeFactor = elapsed > 0.0 ? audioSeconds / elapsed : 0.0;
     r.worstBlockShare = worst / budgetSeconds;
     r.worstEarlyShare = worstEarly / budgetSeconds;
+    r.totalSeconds = elapsed;
+    return r;
+}
+
+// Folds the runs of one case: the real-time factor of the fastest run, and every block at its
+// fastest time across the runs.
+Result fastestOf (const std::vector<Result>& runs, double sampleRate, int blockSize, int markBlock = -1)
+{
+    Result r;
+    if (runs.empty())
+        return r;
+    const double budgetSeconds = blockSize / sampleRate;
+    const int earlyBlocks = (int) (2.0 * sampleRate / blockSize);
+    r.realTimeFactor = runs.front().realTimeFactor;
+    r.totalSeconds = runs.front().totalSeconds;
+    r.blockSeconds = runs.front().blockSeconds;
+    for (const auto& run : runs)
+    {
+        if (run.realTimeFactor > r.realTimeFactor)
+        {
+            r.realTimeFactor = run.realTimeFactor;
+            r.totalSeconds = run.totalSeconds;
+        }
+        for (size_t i = 0; i < r.blockSeconds.size() && i < run.blockSeconds.size(); ++i)
+            r.blockSeconds[i] = std::min (r.blockSeconds[i], run.blockSeconds[i]);
+    }
+    for (size_t i = 0; i < r.blockSeconds.size(); ++i)
+    {
+        const double share = r.blockSeconds[i] / budgetSeconds;
+        r.worstBlockShare = std::max (r.worstBlockShare, share);
+        if ((int) i < earlyBlocks)
+            r.worstEarlyShare = std::max (r.worstEarlyShare, share);
+        if ((int) i == markBlock)
+            r.markedBlockShare = share;
+    }
     return r;
 }
 
@@ -155,27 +198,43 @@ void printRow (const char* what, double rate, int block, const Result& r, double
 
 Result runScenario (const juce::AudioBuffer<float>& noise, double rate, int block,
                     const std::function<void (DravMOKAudioProcessor&)>& setup,
-                    const std::function<void (DravMOKAudioProcessor&, int)>& perBlock = {}, int markBlock = -1,
-                    size_t* memoryBytes = nullptr)
+                    const std::function<void (DravMOKAudioProcessor&, int)>& perBlock = {}, int markBlock = -1)
 {
-    DravMOKAudioProcessor processor;
-    processor.getSignalPath().random.setSeed (42);
-    if (setup)
-        setup (processor);
-    processor.setPlayConfigDetails (2, 2, rate, block);
-    processor.prepareToPlay (rate, block);
-    if (memoryBytes != nullptr)
-        *memoryBytes = processor.getSignalPath().getMemoryBytes();
-    juce::MidiBuffer midi;
-    auto result = run (
-        noise, rate, block, [&] (auto& b) { processor.processBlock (b, midi); },
-        [&] (int index) {
-            if (perBlock)
-                perBlock (processor, index);
-        },
-        markBlock);
-    processor.releaseResources();
-    return result;
+    std::vector<Result> runs;
+    for (int k = 0; k < repeats; ++k)
+    {
+        DravMOKAudioProcessor processor;
+        processor.getSignalPath().random.setSeed (42);
+        if (setup)
+            setup (processor);
+        processor.setPlayConfigDetails (2, 2, rate, block);
+        processor.prepareToPlay (rate, block);
+        juce::MidiBuffer midi;
+        runs.push_back (run (
+            noise, rate, block, [&] (auto& b) { processor.processBlock (b, midi); },
+            [&] (int index) {
+                if (perBlock)
+                    perBlock (processor, index);
+            },
+            markBlock));
+        processor.releaseResources();
+    }
+    return fastestOf (runs, rate, block, markBlock);
+}
+
+Result runChorus (const juce::AudioBuffer<float>& noise, double rate, int block)
+{
+    std::vector<Result> runs;
+    for (int k = 0; k < repeats; ++k)
+    {
+        juce::dsp::Chorus<float> chorus;
+        chorus.prepare ({ rate, (juce::uint32) block, 2 });
+        runs.push_back (run (noise, rate, block, [&] (auto& b) {
+            juce::dsp::AudioBlock<float> audio (b);
+            chorus.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        }));
+    }
+    return fastestOf (runs, rate, block);
 }
 } // namespace
 
@@ -272,7 +331,13 @@ int main (int argc, char** argv)
     const double seconds = argc > 1 ? juce::jmax (3.0, std::atof (argv[1])) : 10.0;
     const bool allRates = argc > 2 && juce::String (argv[2]) == "all";
 
-    std::printf ("dravMOK benchmark: %.1f s of seeded stereo noise per case, one core\n", seconds);
+    // A profiling run (DRAVMOK_BENCH_ONLY) processes each case once, so instruction counts stay per pass.
+    if (std::getenv ("DRAVMOK_BENCH_ONLY") != nullptr)
+        repeats = 1;
+    if (const char* r = std::getenv ("DRAVMOK_BENCH_REPEATS"))
+        repeats = juce::jlimit (1, 20, std::atoi (r));
+    std::printf ("dravMOK benchmark: %.1f s of seeded stereo noise per case, one core, each block's fastest of %d runs\n",
+                 seconds, repeats);
 
     // Memory of one prepared instance at 48 kHz / 512.
     {
@@ -288,13 +353,17 @@ int main (int argc, char** argv)
     std::vector<double> rates { 48000.0 };
     if (allRates)
         rates = { 44100.0, 48000.0, 96000.0, 192000.0 };
+    // DRAVMOK_BENCH_RATE / DRAVMOK_BENCH_BLOCK pick one configuration (for profiling).
+    const int onlyBlock = std::getenv ("DRAVMOK_BENCH_BLOCK") != nullptr ? std::atoi (std::getenv ("DRAVMOK_BENCH_BLOCK")) : 0;
+    if (const char* r = std::getenv ("DRAVMOK_BENCH_RATE"))
+        rates = { std::atof (r) };
 
     for (double rate : rates)
     {
         const auto noise = makeNoise ((int) (rate * seconds), 1234);
         for (int block : { 512, 32 })
         {
-            if (block == 32 && ! allRates)
+            if (onlyBlock > 0 ? block != onlyBlock : (block == 32 && ! allRates))
                 continue;
 
             // DRAVMOK_BENCH_ONLY=<case> runs that one case without the chorus, for profiling
@@ -337,12 +406,7 @@ int main (int argc, char** argv)
 
             if (only == "chorus")
             {
-                juce::dsp::Chorus<float> chorus;
-                chorus.prepare ({ rate, (juce::uint32) block, 2 });
-                printRow ("juce::dsp::Chorus", rate, block, run (noise, rate, block, [&] (auto& b) {
-                    juce::dsp::AudioBlock<float> audio (b);
-                    chorus.process (juce::dsp::ProcessContextReplacing<float> (audio));
-                }));
+                printRow ("juce::dsp::Chorus", rate, block, runChorus (noise, rate, block));
                 continue;
             }
             if (only.isNotEmpty())
@@ -351,12 +415,7 @@ int main (int argc, char** argv)
                 continue;
             }
 
-            juce::dsp::Chorus<float> chorus;
-            chorus.prepare ({ rate, (juce::uint32) block, 2 });
-            const auto reference = run (noise, rate, block, [&] (auto& b) {
-                juce::dsp::AudioBlock<float> audio (b);
-                chorus.process (juce::dsp::ProcessContextReplacing<float> (audio));
-            });
+            const auto reference = runChorus (noise, rate, block);
             const double ref = reference.realTimeFactor;
 
             printRow ("juce::dsp::Chorus", rate, block, reference);

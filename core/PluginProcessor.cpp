@@ -128,12 +128,11 @@ void DravMOKAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 
 void DravMOKAudioProcessor::designOutputFilters (double rate)
 {
-    // The coefficient makers allocate, so this only ever runs while preparing.
     for (int ch = 0; ch < 2; ++ch)
     {
-        outputHighPass[ch].coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, 25.0, 0.7071);
-        outputLowPass[ch].coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (
-            rate, juce::jmin (19500.0, rate * 0.45), 0.7071);
+        using Design = juce::dsp::IIR::ArrayCoefficients<float>;
+        outputHighPass[ch].setCoefficients (Design::makeHighPass (rate, 25.0f, 0.7071f));
+        outputLowPass[ch].setCoefficients (Design::makeLowPass (rate, (float) juce::jmin (19500.0, rate * 0.45), 0.7071f));
         outputHighPass[ch].reset();
         outputLowPass[ch].reset();
     }
@@ -261,11 +260,16 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
     // plug-in that blew up) is bounded as the wet path bounds its input, far above any real
     // signal, so the dry path and the output filters cannot overflow either.
     for (int ch = 0; ch < channelCount; ++ch)
+    {
+        float* const data = channels[ch];
+        if (dravmok::allWithin (data, length, inputLimit))
+            continue;
         for (int i = 0; i < length; ++i)
         {
-            const float x = channels[ch][i];
-            channels[ch][i] = std::isfinite (x) ? juce::jlimit (-inputLimit, inputLimit, x) : 0.0f;
+            const float x = data[i];
+            data[i] = std::isfinite (x) ? juce::jlimit (-inputLimit, inputLimit, x) : 0.0f;
         }
+    }
 
     const int dryChannels = juce::jmin (channelCount, bypassDryBuffer.getNumChannels());
     if (processingBypass)
@@ -274,36 +278,62 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
 
     signalPath.processEngines (channels, channelCount, length);
 
-    for (int i = 0; i < length; ++i)
+    if (levelRamping)
     {
-        const float gain = levelRamping ? gainFromDb (outputLevelDb.getNextValue()) : blockGain;
+        for (int i = 0; i < length; ++i)
+        {
+            const float gain = gainFromDb (outputLevelDb.getNextValue());
+            for (int ch = 0; ch < channelCount; ++ch)
+                channels[ch][i] *= gain;
+        }
+    }
+    else if (blockGain != 1.0f)
+    {
         for (int ch = 0; ch < channelCount; ++ch)
-            channels[ch][i] *= gain;
+            juce::FloatVectorOperations::multiply (channels[ch], blockGain, length);
     }
 
-    for (int ch = 0; ch < channelCount; ++ch)
+    if (channelCount == 2 && lowPassEnabled)
     {
-        auto* data = channels[ch];
-        auto& hp = outputHighPass[ch];
-        auto& lp = outputLowPass[ch];
-        for (int i = 0; i < length; ++i)
-            data[i] = hp.processSample (data[i]);
-        if (lowPassEnabled)
-            for (int i = 0; i < length; ++i)
-                data[i] = lp.processSample (data[i]);
+        dravmok::processSeriesStereo (outputHighPass, outputLowPass, channels[0], channels[1], length);
+    }
+    else
+    {
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            outputHighPass[ch].process (channels[ch], length);
+            if (lowPassEnabled)
+                outputLowPass[ch].process (channels[ch], length);
+        }
     }
 
     // Looked for before the limiter, which turns a non-finite sample into silence and would
     // hide a wet path or output filter that is stuck.
     bool nonFinite = false;
     for (int ch = 0; ch < channelCount; ++ch)
-        for (int i = 0; i < length; ++i)
-            nonFinite = nonFinite || ! std::isfinite (channels[ch][i]);
+        nonFinite = nonFinite || ! dravmok::allWithin (channels[ch], length, FLT_MAX);
 
     minGain = juce::jmin (minGain, signalPath.applySafeLimiter (channels, channelCount, length));
 
     // The last stage: nothing non-finite leaves it, whatever happened upstream. Once the bypass
     // crossfade has ended the output is the dry input itself, not arithmetic on the wet sample.
+    if (! processingBypass && ! nonFinite)
+    {
+        bool finite = true;
+        for (int ch = 0; ch < channelCount; ++ch)
+            finite = finite && dravmok::allWithin (channels[ch], length, FLT_MAX);
+        if (finite)
+        {
+            for (int ch = 0; ch < channelCount; ++ch)
+            {
+                const auto range = juce::FloatVectorOperations::findMinAndMax (channels[ch], length);
+                auto& peak = ch == 0 ? peakLeft : peakRight;
+                peak = juce::jmax (peak, -range.getStart(), range.getEnd());
+            }
+            return;
+        }
+    }
+
     for (int i = 0; i < length; ++i)
     {
         const float u = processingBypass ? bypassGain.getNextValue() : 1.0f;

@@ -153,8 +153,8 @@ private:
 
     DravMOKSignalPath signalPath;
 
-    juce::dsp::IIR::Filter<float> outputHighPass[2];
-    juce::dsp::IIR::Filter<float> outputLowPass[2];
+    dravmok::Biquad outputHighPass[2];
+    dravmok::Biquad outputLowPass[2];
     bool lowPassEnabled = true;
     juce::SmoothedValue<float> outputLevelDb { 0.0f };
 

@@ -76,18 +76,7 @@ public:
     // One sample of every channel, in place.
     void processFrame (float* frame) noexcept
     {
-        constexpr float pi = juce::MathConstants<float>::pi, twoPi = juce::MathConstants<float>::twoPi;
-        const float last = phase;
-        float next = last + (twoPi / oscSampleRate) * frequency.getNextValue();
-        while (next >= twoPi)
-            next -= twoPi;
-        phase = next;
-
-        float mod = std::sin (last - pi);
-        mod *= oscVolume.isSmoothing() ? oscVolume.getNextValue() : oscVolume.getTargetValue();
-        const float delayMs = juce::jmax (1.0f, 20.0f * mod + centreDelay);
-        const auto delaySamples = (float) (delayMs * sampleRate / 1000.0);
-
+        const float delaySamples = nextDelaySamples();
         for (int ch = 0; ch < numChannels; ++ch)
         {
             delay[ch].write (frame[ch] - lastOutput[ch]);
@@ -96,6 +85,97 @@ public:
             frame[ch] = y;
         }
     }
+
+    // The settings glides and sweep of the next n samples (n <= maxSweep), which do not depend on
+    // the signal: each sample's delay in samples and each channel's feedback gain, as processFrame
+    // would step them. processLanes then runs the signal through.
+    static constexpr int maxSweep = 32;
+    void sweep (int n, float* delays, float (*gains)[maxSweep]) noexcept
+    {
+        bool atRest = ! frequency.isSmoothing() && ! oscVolume.isSmoothing();
+        for (auto& f : feedbackVolume)
+            atRest = atRest && ! f.isSmoothing();
+        if (atRest)
+        {
+            // Glides at rest return their targets: only the sweep's phase moves.
+            const float step = (juce::MathConstants<float>::twoPi / oscSampleRate) * frequency.getTargetValue();
+            const float volume = oscVolume.getTargetValue();
+            for (int i = 0; i < n; ++i)
+                delays[i] = nextDelaySamples (step, volume);
+            for (int ch = 0; ch < numChannels; ++ch)
+                std::fill (gains[ch], gains[ch] + n, feedbackVolume[ch].getTargetValue());
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            delays[i] = nextDelaySamples();
+            for (int ch = 0; ch < numChannels; ++ch)
+                gains[ch][i] = feedbackVolume[ch].getNextValue();
+        }
+    }
+
+#if DRAVMOK_HAS_FLOAT4
+    // Whether processLanes can run a and b: their four lines share one layout (always so after
+    // prepare and reset; processFrame is the way otherwise).
+    static bool lanesFit (const ChorusUnit& a, const ChorusUnit& b) noexcept
+    {
+        static_assert (numChannels == 2, "two stereo units");
+        return a.delay[0].sharesLayoutWith (a.delay[0]) && a.delay[1].sharesLayoutWith (a.delay[0])
+               && b.delay[0].sharesLayoutWith (a.delay[0]) && b.delay[1].sharesLayoutWith (a.delay[0]);
+    }
+
+    // Runs two stereo units side by side, their four delay lines as the four lanes, after each
+    // unit's sweep of the same n samples; both units see the same input (inL, inR). Only when
+    // lanesFit (a, b).
+    static void processLanes (ChorusUnit& a, ChorusUnit& b, int n, const float* inL, const float* inR,
+                              const float* delaysA, const float* delaysB, const float (*gainsA)[maxSweep],
+                              const float (*gainsB)[maxSweep], float* outAL, float* outAR, float* outBL,
+                              float* outBR) noexcept
+    {
+        LinearDelay* lines[4] = { &a.delay[0], &a.delay[1], &b.delay[0], &b.delay[1] };
+        const auto& first = *lines[0];
+
+        const int mask = first.getRingMask(), size = first.getRingSize();
+        int pos = first.getWritePosition();
+        float* r[4];
+        for (int k = 0; k < 4; ++k)
+            r[k] = lines[k]->getRing();
+        const Float4 maxDelay = Float4 {} + (float) first.getMaximumDelay();
+        Float4 last = { a.lastOutput[0], a.lastOutput[1], b.lastOutput[0], b.lastOutput[1] };
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Float4 x = Float4 { inL[i], inR[i], inL[i], inR[i] } - last;
+            for (int k = 0; k < 4; ++k)
+                r[k][pos] = x[k];
+            if (pos < 3)
+                for (int k = 0; k < 4; ++k)
+                    r[k][size + pos] = x[k];
+
+            Float4 d = { delaysA[i], delaysA[i], delaysB[i], delaysB[i] };
+            d = select4 (d < 0.0f, Float4 {}, select4 (maxDelay < d, maxDelay, d));
+            const Int4 di = __builtin_convertvector (d, Int4);
+            const Float4 f = d - __builtin_convertvector (di, Float4);
+            const Int4 at = (di + pos) & mask;
+            const Float4 v1 = { r[0][at[0]], r[1][at[1]], r[2][at[2]], r[3][at[3]] };
+            const Float4 v2 = { r[0][at[0] + 1], r[1][at[1] + 1], r[2][at[2] + 1], r[3][at[3] + 1] };
+            const Float4 y = v1 + f * (v2 - v1);
+            last = y * Float4 { gainsA[0][i], gainsA[1][i], gainsB[0][i], gainsB[1][i] };
+            outAL[i] = y[0];
+            outAR[i] = y[1];
+            outBL[i] = y[2];
+            outBR[i] = y[3];
+            pos = (pos - 1) & mask;
+        }
+
+        for (auto* line : lines)
+            line->setPositions (pos);
+        a.lastOutput[0] = last[0];
+        a.lastOutput[1] = last[1];
+        b.lastOutput[0] = last[2];
+        b.lastOutput[1] = last[3];
+    }
+#endif
 
     float processSample (float x) noexcept
     {
@@ -113,6 +193,28 @@ public:
     }
 
 private:
+    // Steps the shared sine LFO and its glides: the delay every channel reads this sample.
+    float nextDelaySamples() noexcept
+    {
+        const float step = (juce::MathConstants<float>::twoPi / oscSampleRate) * frequency.getNextValue();
+        return nextDelaySamples (step, oscVolume.isSmoothing() ? oscVolume.getNextValue() : oscVolume.getTargetValue());
+    }
+
+    float nextDelaySamples (float phaseStep, float volume) noexcept
+    {
+        constexpr float pi = juce::MathConstants<float>::pi, twoPi = juce::MathConstants<float>::twoPi;
+        const float last = phase;
+        float next = last + phaseStep;
+        while (next >= twoPi)
+            next -= twoPi;
+        phase = next;
+
+        float mod = std::sin (last - pi);
+        mod *= volume;
+        const float delayMs = juce::jmax (1.0f, 20.0f * mod + centreDelay);
+        return (float) (delayMs * sampleRate / 1000.0);
+    }
+
     double sampleRate = 44100.0;
     float oscSampleRate = 44100.0f;
     LinearDelay delay[numChannels];
@@ -124,13 +226,6 @@ private:
 
 using MonoChorusUnit = ChorusUnit<1>;
 using StereoChorusUnit = ChorusUnit<2>;
-
-// A second-order section with normalised coefficients; the same arithmetic as the framework's
-// IIR filter, so it can stand in for one sample for sample.
-struct Biquad
-{
-    float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
-};
 
 // A small single-sample chorus pair that thickens the Weave cloud.
 struct ChorusPairSection
@@ -240,6 +335,9 @@ struct ChorusEngine
         chorusFeedbackB;
     float lastSpaceMs = 5.0f;
     int dragHold = 0;
+    // Feedback amount and rotation of the samples whose line delays the voice worked out ahead
+    // (their glides at rest, so one set holds for all of them).
+    float heldFeedback = 0.0f, heldRotateSin = 0.0f, heldRotateCos = 1.0f, heldDrive = 1.0f;
 
     // Macro stages of the smoothed swirl and of the two delay layouts (per-sample look-ups).
     MacroStageMemo swirlStages, fromStages, toStages;
@@ -274,7 +372,6 @@ void processChorusPairSection (ChorusPairSection& section, float xL, float xR, f
 void applyPairChorusSettings (ChorusPairSection& section, float rate, float depth, float centre, float fb) noexcept;
 void updatePairToneShelf (ChorusPairSection& section) noexcept;
 void designHighPass80 (ChorusEngine::Biquad& record, double sampleRate, double cutoff, double q) noexcept;
-float processBiquad (ChorusEngine::Biquad& record, float x) noexcept;
 // Writes the fixed per-stage table values (gain, depth, base delay, rates) of one engine.
 void initialiseStageTables (ChorusEngine& engine, int engineIndex) noexcept;
 // Equal-power crossfade weights of one Weave bank by the samples a fade has left (1..length).

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -179,6 +180,46 @@ inline Float4 sin2Pi4 (Float4 x) noexcept
                       + a2 * (8.3333333e-3f + a2 * (-1.9841270e-4f + a2 * (2.7557319e-6f + a2 * (-2.5052108e-8f + a2 * 1.6059044e-10f))))));
 }
 
+// Up to four smoothers side by side, each re-aimed (as aimSmoother does) and stepped (as
+// getNextValue does) once per sample; the counts are kept as floats so every step is lane-wise.
+// Their ramps must be at least one step long.
+struct SmootherLanes
+{
+    Float4 cur {}, target {}, step {}, count {}, steps {};
+
+    void load (int lane, const Smoother& s) noexcept
+    {
+        cur[lane] = s.currentValue;
+        target[lane] = s.target;
+        step[lane] = s.step;
+        count[lane] = (float) s.countdown;
+        steps[lane] = (float) s.stepsToTarget;
+    }
+
+    void store (int lane, Smoother& s) const noexcept
+    {
+        s.currentValue = cur[lane];
+        s.target = target[lane];
+        s.step = step[lane];
+        s.countdown = (int) count[lane];
+    }
+
+    Float4 chase (Float4 v) noexcept
+    {
+        const Float4 diff = abs4 (v - target);
+        const Float4 absV = abs4 (v), absTarget = abs4 (target);
+        const Float4 larger = select4 (absV < absTarget, absTarget, absV);
+        const Int4 aim = ~((diff <= FLT_MIN) | (diff <= FLT_EPSILON * larger));
+        step = select4 (aim, (v - cur) / steps, step);
+        target = select4 (aim, v, target);
+        count = select4 (aim, steps, count);
+        // A smoother at rest holds current == target, so landing on the target is what it returns.
+        count = select4 (count > 0.0f, count - 1.0f, Float4 {});
+        cur = select4 (count > 0.0f, cur + step, target);
+        return cur;
+    }
+};
+
 // lfoShape of each lane for one waveform (not Random).
 inline Float4 lfoShape4 (int waveform, Float4 x) noexcept
 {
@@ -194,6 +235,21 @@ inline Float4 lfoShape4 (int waveform, Float4 x) noexcept
     }
 }
 #endif
+
+// True when every sample is at most bound in size (not-a-number never is).
+inline bool allWithin (const float* x, int n, float bound) noexcept
+{
+    int i = 0, over = 0;
+#if DRAVMOK_HAS_FLOAT4
+    Int4 outside {};
+    for (; i + 4 <= n; i += 4)
+        outside |= ~(abs4 (load4 (x + i)) <= bound);
+    over = outside[0] | outside[1] | outside[2] | outside[3];
+#endif
+    for (; i < n; ++i)
+        over |= std::abs (x[i]) <= bound ? 0 : 1;
+    return over == 0;
+}
 
 inline float readParam (const std::atomic<float>* p, float fallback) noexcept
 {
@@ -362,6 +418,19 @@ public:
         return result;
     }
 
+    // Ring access for loops that run several lines of one layout side by side, each written once
+    // and then read (advancing) once per sample, so the read and write positions stay together.
+    float* getRing() noexcept { return buffer.data(); }
+    int getRingSize() const noexcept { return size; }
+    int getRingMask() const noexcept { return mask; }
+    int getWritePosition() const noexcept { return writePos; }
+    bool sharesLayoutWith (const FractionalDelay& other) const noexcept
+    {
+        return size == other.size && maxDelay == other.maxDelay && readPos == writePos
+               && writePos == other.writePos && other.readPos == other.writePos;
+    }
+    void setPositions (int position) noexcept { readPos = writePos = position & mask; }
+
     void write (float x) noexcept
     {
         buffer[(size_t) writePos] = x;
@@ -370,9 +439,186 @@ public:
         writePos = (writePos - 1) & mask;
     }
 
+    // Writes n samples as n write() calls would, moving the read position as n advancing reads
+    // would, for a line whose reads are not needed.
+    void writeSkippingReads (const float* x, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            write (x[i]);
+        readPos = (readPos - n) & mask;
+    }
+
 private:
     std::vector<float> buffer;
     int size = 1, mask = 0, readPos = 0, writePos = 0, maxDelay = 1;
+};
+
+//==============================================================================
+// A second-order section with the framework IIR filter's arithmetic (transposed direct form II,
+// coefficients normalised by a0 the same way), so it gives the same samples bit for bit, but
+// inlined and with its state and coefficients open for block loops.
+struct Biquad
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s0 = 0.0f, s1 = 0.0f;
+
+    // Takes b0, b1, b2, a0, a1, a2 as the framework's coefficient makers give them.
+    void setCoefficients (const std::array<float, 6>& v) noexcept
+    {
+        const float a0Inv = v[3] != 0.0f ? 1.0f / v[3] : 0.0f;
+        b0 = v[0] * a0Inv;
+        b1 = v[1] * a0Inv;
+        b2 = v[2] * a0Inv;
+        a1 = v[4] * a0Inv;
+        a2 = v[5] * a0Inv;
+    }
+
+    void copyCoefficientsFrom (const Biquad& o) noexcept
+    {
+        b0 = o.b0;
+        b1 = o.b1;
+        b2 = o.b2;
+        a1 = o.a1;
+        a2 = o.a2;
+    }
+
+    void reset() noexcept { s0 = s1 = 0.0f; }
+
+    float processSample (float x) noexcept
+    {
+        const float out = b0 * x + s0;
+        s0 = (b1 * x) - (a1 * out) + s1;
+        s1 = (b2 * x) - (a2 * out);
+        return out;
+    }
+
+    void process (float* data, int n) noexcept
+    {
+        const float c0 = b0, c1 = b1, c2 = b2, c3 = a1, c4 = a2;
+        float z0 = s0, z1 = s1;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = data[i];
+            const float out = c0 * x + z0;
+            z0 = (c1 * x) - (c3 * out) + z1;
+            z1 = (c2 * x) - (c4 * out);
+            data[i] = out;
+        }
+        s0 = z0;
+        s1 = z1;
+    }
+};
+
+#if DRAVMOK_HAS_FLOAT4
+// Drives filters in four lanes as a two-stage pipeline over n samples: lanes 0-1 take sample i while
+// lanes 2-3 take what lanes 0-1 gave for sample i - 1. step(in, active) advances the lanes set in
+// active (the others keep their state); feed(i, previous) builds the lanes' input for sample i
+// (i == n: only lanes 2-3 matter) from the previous step's output; emit(i, out) takes sample i's
+// result from lanes 2-3.
+template <typename Step, typename Feed, typename Emit>
+forcedinline void runLanePipeline (int n, Step&& step, Feed&& feed, Emit&& emit) noexcept
+{
+    if (n < 1)
+        return;
+    const Int4 firstStage { -1, -1, 0, 0 }, secondStage { 0, 0, -1, -1 }, bothStages { -1, -1, -1, -1 };
+    Float4 out = step (feed (0, Float4 {}), firstStage);
+    for (int i = 1; i < n; ++i)
+    {
+        out = step (feed (i, out), bothStages);
+        emit (i - 1, out);
+    }
+    emit (n - 1, step (feed (n, out), secondStage));
+}
+#endif
+
+// Sections in series on a stereo pair: first[c] then second[c] on channel c. With vector code the
+// four filters run side by side, the second pair one sample behind the first; every filter still
+// takes the same steps on the same values, so the samples are those of running them one by one.
+inline void processSeriesStereo (Biquad* first, Biquad* second, float* L, float* R, int n) noexcept
+{
+#if DRAVMOK_HAS_FLOAT4
+    const Float4 B0 { first[0].b0, first[1].b0, second[0].b0, second[1].b0 };
+    const Float4 B1 { first[0].b1, first[1].b1, second[0].b1, second[1].b1 };
+    const Float4 B2 { first[0].b2, first[1].b2, second[0].b2, second[1].b2 };
+    const Float4 A1 { first[0].a1, first[1].a1, second[0].a1, second[1].a1 };
+    const Float4 A2 { first[0].a2, first[1].a2, second[0].a2, second[1].a2 };
+    Float4 S0 { first[0].s0, first[1].s0, second[0].s0, second[1].s0 };
+    Float4 S1 { first[0].s1, first[1].s1, second[0].s1, second[1].s1 };
+    runLanePipeline (
+        n,
+        [&] (Float4 in, Int4 active) noexcept {
+            const Float4 out = B0 * in + S0;
+            S0 = select4 (active, (B1 * in) - (A1 * out) + S1, S0);
+            S1 = select4 (active, (B2 * in) - (A2 * out), S1);
+            return out;
+        },
+        [&] (int i, Float4 previous) noexcept {
+            return i < n ? Float4 { L[i], R[i], previous[0], previous[1] } : Float4 { 0.0f, 0.0f, previous[0], previous[1] };
+        },
+        [&] (int i, Float4 out) noexcept {
+            L[i] = out[2];
+            R[i] = out[3];
+        });
+
+    first[0].s0 = S0[0];
+    first[1].s0 = S0[1];
+    second[0].s0 = S0[2];
+    second[1].s0 = S0[3];
+    first[0].s1 = S1[0];
+    first[1].s1 = S1[1];
+    second[0].s1 = S1[2];
+    second[1].s1 = S1[3];
+#else
+    first[0].process (L, n);
+    first[1].process (R, n);
+    second[0].process (L, n);
+    second[1].process (R, n);
+#endif
+}
+
+// The framework's topology-preserving state-variable filter for one or two channels (same
+// coefficient formulas and per-sample steps), giving its low-pass and high-pass outputs together.
+struct TptFilter
+{
+    float g = 0.0f, h = 1.0f, R2 = 0.0f;
+    float s1[2] {}, s2[2] {};
+    double sampleRate = 44100.0;
+    float resonance = 0.70710678f, cutoff = -1.0f;
+
+    void prepare (double rate, float newResonance) noexcept
+    {
+        sampleRate = rate;
+        resonance = newResonance;
+        cutoff = -1.0f;
+        reset();
+    }
+
+    void setCutoffFrequency (float hz) noexcept
+    {
+        if (hz == cutoff)
+            return; // the same frequency gives the same coefficients
+        cutoff = hz;
+        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * hz / sampleRate));
+        R2 = static_cast<float> (1.0 / resonance);
+        h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+    }
+
+    void reset() noexcept
+    {
+        s1[0] = s1[1] = s2[0] = s2[1] = 0.0f;
+    }
+
+    // One step of channel ch; yHP and yLP are the high-pass and low-pass outputs.
+    void step (int ch, float x, float& yHP, float& yLP) noexcept
+    {
+        float& ls1 = s1[ch];
+        float& ls2 = s2[ch];
+        yHP = h * (x - ls1 * (g + R2) - ls2);
+        const float yBP = yHP * g + ls1;
+        ls1 = yHP * g + yBP;
+        yLP = yBP * g + ls2;
+        ls2 = yBP * g + yLP;
+    }
 };
 
 using LagrangeDelay = FractionalDelay<true>;

@@ -6,7 +6,6 @@ using namespace dravmok;
 
 namespace
 {
-using Coefficients = juce::dsp::IIR::Coefficients<float>;
 using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
 constexpr float shelfQ = 0.7071f;
@@ -22,6 +21,183 @@ float wowDelay (float ms, float fs, int maxWow) noexcept
 {
     return juce::jlimit (1.0f, (float) juce::jmax (1, maxWow - 1), fs * ms / 1000.0f);
 }
+
+// Steps a smoother k samples as k getNextValue calls would (a settled one does not move).
+void stepSmoother (Smoother& s, int k) noexcept
+{
+    if (s.isSmoothing())
+        for (int i = 0; i < k; ++i)
+            s.getNextValue();
+}
+
+// Walks n samples of a stage whose settings are looked at every `period` samples: a control point
+// falls on the sample where countdown runs out. step(k) advances the stage's smoothers over k
+// samples between control points; at a control point check() takes that sample's values and tells
+// whether the settings change, and apply() changes them. run(from, to) processes runs of samples
+// that share one setting, so the audio goes through block loops.
+template <typename Step, typename Check, typename Apply, typename Run>
+void walkControlPoints (int& countdown, int period, int n, Step&& step, Check&& check, Apply&& apply, Run&& run)
+{
+    int runStart = 0, i = 0;
+    for (;;)
+    {
+        const int plain = juce::jmin (juce::jmax (countdown - 1, 0), n - i);
+        step (plain);
+        countdown -= plain;
+        i += plain;
+        if (i >= n)
+            break;
+        countdown = period;
+        if (check())
+        {
+            run (runStart, i);
+            apply();
+            runStart = i;
+        }
+        ++i;
+    }
+    run (runStart, n);
+}
+
+// sin2Pi of each of m values in place (vector code where there is, the same values either way).
+void sin2PiBlock (float* x, int m) noexcept
+{
+    int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+    for (; k + 4 <= m; k += 4)
+        store4 (x + k, sin2Pi4 (load4 (x + k)));
+#endif
+    for (; k < m; ++k)
+        x[k] = sin2Pi (x[k]);
+}
+
+constexpr int wobbleRun = 32;
+
+// Advances the wobble's phase over m samples (m <= wobbleRun) and gives each sample's moving delay
+// on the left and right lines.
+void wobbleDelays (float& phase, float fs, int maxWow, int m, float (&moving)[2][wobbleRun]) noexcept
+{
+    float s[wobbleRun];
+    for (int k = 0; k < m; ++k)
+        s[k] = phase = advancePhase (phase, 0.11f / fs);
+    sin2PiBlock (s, m);
+    for (int k = 0; k < m; ++k)
+    {
+        moving[0][k] = wowDelay (1.25f + 0.35f * s[k], fs, maxWow);
+        moving[1][k] = wowDelay (1.35f - 0.35f * s[k], fs, maxWow);
+    }
+}
+
+// tanh of each of m values in place.
+void tanhBlock (float* x, int m) noexcept
+{
+    for (int k = 0; k < m; ++k)
+        x[k] = std::tanh (x[k]);
+}
+
+// Two sections in series over a block; each section's steps do not depend on the other's, so a
+// pass per section gives the same samples as the sample-by-sample chain.
+void processShelfPair (Biquad& first, Biquad& second, float* data, int n) noexcept
+{
+    first.process (data, n);
+    second.process (data, n);
+}
+
+// The high-pass then low-pass, each faded in by its weight, on one channel with settled settings.
+void runFilterPair (TptFilter& hpf, TptFilter& lpf, int c, float* x, int n, float on, float lon) noexcept
+{
+    const float hg = hpf.g, hh = hpf.h, hk = hpf.g + hpf.R2;
+    const float lg = lpf.g, lh = lpf.h, lk = lpf.g + lpf.R2;
+    float h1 = hpf.s1[c], h2 = hpf.s2[c], l1 = lpf.s1[c], l2 = lpf.s2[c];
+    const bool passThrough = on == 0.0f && lon == 0.0f; // weighted by zero, both only keep their state
+    for (int i = 0; i < n; ++i)
+    {
+        const float in = x[i];
+        const float yHP = hh * (in - h1 * hk - h2);
+        const float hBP = yHP * hg + h1;
+        h1 = yHP * hg + hBP;
+        const float hLP = hBP * hg + h2;
+        h2 = hBP * hg + hLP;
+        const float y = passThrough ? in : in + (yHP - in) * on;
+
+        const float lHP = lh * (y - l1 * lk - l2);
+        const float lBP = lHP * lg + l1;
+        l1 = lHP * lg + lBP;
+        const float yLP = lBP * lg + l2;
+        l2 = lBP * lg + yLP;
+        if (! passThrough)
+            x[i] = y + (yLP - y) * lon;
+    }
+    hpf.s1[c] = h1;
+    hpf.s2[c] = h2;
+    lpf.s1[c] = l1;
+    lpf.s2[c] = l2;
+}
+
+// The same on a stereo pair: with vector code the four filter states sit side by side, each taking
+// the same steps as on its own.
+void runFilterPairStereo (TptFilter& hpf, TptFilter& lpf, float* L, float* R, int n, float on, float lon) noexcept
+{
+#if DRAVMOK_HAS_FLOAT4
+    if (n < 1)
+        return;
+    const Float4 G { hpf.g, hpf.g, lpf.g, lpf.g };
+    const Float4 H { hpf.h, hpf.h, lpf.h, lpf.h };
+    const float hk = hpf.g + hpf.R2, lk = lpf.g + lpf.R2;
+    const Float4 K { hk, hk, lk, lk };
+    Float4 S1 { hpf.s1[0], hpf.s1[1], lpf.s1[0], lpf.s1[1] };
+    Float4 S2 { hpf.s2[0], hpf.s2[1], lpf.s2[0], lpf.s2[1] };
+    const Int4 highPassLanes { -1, -1, 0, 0 };
+    const auto step = [&] (Float4 in, Int4 active) noexcept {
+        const Float4 yHP = H * (in - S1 * K - S2);
+        const Float4 yBP = yHP * G + S1;
+        const Float4 yLP = yBP * G + S2;
+        S1 = select4 (active, yHP * G + yBP, S1);
+        S2 = select4 (active, yBP * G + yLP, S2);
+        return select4 (highPassLanes, yHP, yLP);
+    };
+
+    if (on == 0.0f && lon == 0.0f)
+    {
+        // Both weighted by zero: the low-pass pair takes the input itself and nothing is written.
+        const Int4 all { -1, -1, -1, -1 };
+        for (int i = 0; i < n; ++i)
+            step (Float4 { L[i], R[i], L[i], R[i] }, all);
+    }
+    else
+    {
+        // The low-pass pair runs one sample behind, on the faded high-pass output.
+        float yL = 0.0f, yR = 0.0f;
+        runLanePipeline (
+            n, step,
+            [&] (int i, Float4 previous) noexcept {
+                if (i > 0)
+                {
+                    const float xL = L[i - 1], xR = R[i - 1];
+                    yL = xL + (previous[0] - xL) * on;
+                    yR = xR + (previous[1] - xR) * on;
+                }
+                return i < n ? Float4 { L[i], R[i], yL, yR } : Float4 { 0.0f, 0.0f, yL, yR };
+            },
+            [&] (int i, Float4 out) noexcept {
+                L[i] = yL + (out[2] - yL) * lon;
+                R[i] = yR + (out[3] - yR) * lon;
+            });
+    }
+
+    hpf.s1[0] = S1[0];
+    hpf.s1[1] = S1[1];
+    lpf.s1[0] = S1[2];
+    lpf.s1[1] = S1[3];
+    hpf.s2[0] = S2[0];
+    hpf.s2[1] = S2[1];
+    lpf.s2[0] = S2[2];
+    lpf.s2[1] = S2[3];
+#else
+    runFilterPair (hpf, lpf, 0, L, n, on, lon);
+    runFilterPair (hpf, lpf, 1, R, n, on, lon);
+#endif
+}
 } // namespace
 
 float DravMOKSignalPath::clampFilterCutoff (float hz) const noexcept
@@ -36,32 +212,22 @@ void DravMOKSignalPath::prepareGlobalStages (double rate)
 {
     const float fs = sampleRate;
 
-    // Each filter gets its own coefficient object here, so the audio thread only ever assigns
-    // values into existing objects.
     for (int ch = 0; ch < 2; ++ch)
     {
-        depthShelf[ch].coefficients = Coefficients::makeLowShelf (rate, belowNyquist (95.0f, fs), shelfQ, 1.0f);
-        tiltLowShelf[ch].coefficients = Coefficients::makeLowShelf (rate, belowNyquist (800.0f, fs), shelfQ, 1.0f);
-        tiltHighShelf[ch].coefficients = Coefficients::makeHighShelf (rate, belowNyquist (800.0f, fs), shelfQ, 1.0f);
-        vintageLowShelf[ch].coefficients = Coefficients::makeLowShelf (rate, belowNyquist (90.0f, fs), shelfQ, 1.0f);
-        vintageHighShelf[ch].coefficients = Coefficients::makeHighShelf (rate, belowNyquist (5000.0f, fs), shelfQ, 1.0f);
-        saturationPeak[ch].coefficients = Coefficients::makePeakFilter (rate, belowNyquist (1500.0f, fs), shelfQ, 1.0f);
+        depthShelf[ch].setCoefficients (ArrayCoefficients::makeLowShelf (rate, belowNyquist (95.0f, fs), shelfQ, 1.0f));
+        tiltLowShelf[ch].setCoefficients (ArrayCoefficients::makeLowShelf (rate, belowNyquist (800.0f, fs), shelfQ, 1.0f));
+        tiltHighShelf[ch].setCoefficients (ArrayCoefficients::makeHighShelf (rate, belowNyquist (800.0f, fs), shelfQ, 1.0f));
+        vintageLowShelf[ch].setCoefficients (ArrayCoefficients::makeLowShelf (rate, belowNyquist (90.0f, fs), shelfQ, 1.0f));
+        vintageHighShelf[ch].setCoefficients (ArrayCoefficients::makeHighShelf (rate, belowNyquist (5000.0f, fs), shelfQ, 1.0f));
+        saturationPeak[ch].setCoefficients (ArrayCoefficients::makePeakFilter (rate, belowNyquist (1500.0f, fs), shelfQ, 1.0f));
         for (auto* f : { &depthShelf[ch], &tiltLowShelf[ch], &tiltHighShelf[ch], &vintageLowShelf[ch],
                          &vintageHighShelf[ch], &saturationPeak[ch] })
             f->reset();
     }
     depthShelfIdentity = tiltShelvesIdentity = true;
 
-    const juce::dsp::ProcessSpec monoSpec { rate, 1, 1 };
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        highPassSvf[ch].prepare (monoSpec);
-        highPassSvf[ch].setType (juce::dsp::StateVariableTPTFilterType::highpass);
-        highPassSvf[ch].setResonance (0.707f);
-        lowPassSvf[ch].prepare (monoSpec);
-        lowPassSvf[ch].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        lowPassSvf[ch].setResonance (0.707f);
-    }
+    highPassSvf.prepare (rate, 0.707f);
+    lowPassSvf.prepare (rate, 0.707f);
 
     lastDepthDb = 999.0f;
     lastVintageLowGain = -1.0f;
@@ -102,25 +268,18 @@ void DravMOKSignalPath::prepareGlobalStages (double rate)
     setSmoother (hpfOn, h > 0.0f ? 1.0f : 0.0f);
     setSmoother (lpfOn, l < 20001.0f ? 1.0f : 0.0f);
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        highPassSvf[ch].setCutoffFrequency (clampFilterCutoff (hpfHz.getCurrentValue()));
-        lowPassSvf[ch].setCutoffFrequency (clampFilterCutoff (lpfHz.getCurrentValue()));
-        highPassSvf[ch].reset();
-        lowPassSvf[ch].reset();
-    }
+    highPassSvf.setCutoffFrequency (clampFilterCutoff (hpfHz.getCurrentValue()));
+    lowPassSvf.setCutoffFrequency (clampFilterCutoff (lpfHz.getCurrentValue()));
 }
 
 void DravMOKSignalPath::resetGlobalStages()
 {
     for (int ch = 0; ch < 2; ++ch)
-    {
         for (auto* f : { &depthShelf[ch], &tiltLowShelf[ch], &tiltHighShelf[ch], &vintageLowShelf[ch],
                          &vintageHighShelf[ch], &saturationPeak[ch] })
             f->reset();
-        highPassSvf[ch].reset();
-        lowPassSvf[ch].reset();
-    }
+    highPassSvf.reset();
+    lowPassSvf.reset();
     depthShelfIdentity = tiltShelvesIdentity = true;
 }
 
@@ -148,75 +307,127 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
     float* ch[2] = { engineSumBuffer.getWritePointer (0), used > 1 ? engineSumBuffer.getWritePointer (1) : nullptr };
 
     // Depth low shelf.
-    for (int i = 0; i < n; ++i)
     {
-        const float dB = juce::jlimit (-12.0f, 12.0f, depthDb.getNextValue());
-        if (--depthCountdown < 1)
-        {
-            depthCountdown = 16;
-            if (std::abs (dB - lastDepthDb) > 0.05f)
-            {
-                const auto c = ArrayCoefficients::makeLowShelf (fs, belowNyquist (95.0f, fs), shelfQ, std::pow (10.0f, dB / 20.0f));
-                *depthShelf[0].coefficients = c;
-                *depthShelf[1].coefficients = c;
+        float dB = 0.0f;
+        walkControlPoints (
+            depthCountdown, 16, n, [&] (int k) { stepSmoother (depthDb, k); },
+            [&] {
+                dB = juce::jlimit (-12.0f, 12.0f, depthDb.getNextValue());
+                return std::abs (dB - lastDepthDb) > 0.05f;
+            },
+            [&] {
+                depthShelf[0].setCoefficients (ArrayCoefficients::makeLowShelf (fs, belowNyquist (95.0f, fs), shelfQ, std::pow (10.0f, dB / 20.0f)));
+                depthShelf[1].copyCoefficientsFrom (depthShelf[0]);
                 lastDepthDb = dB;
                 depthShelfIdentity = depthShelfIdentity && dB == 0.0f;
-            }
-        }
-        if (! depthShelfIdentity)
-            for (int c = 0; c < used; ++c)
-                ch[c][i] = depthShelf[c].processSample (ch[c][i]);
+            },
+            [&] (int from, int to) {
+                if (! depthShelfIdentity)
+                    for (int c = 0; c < used; ++c)
+                        depthShelf[c].process (ch[c] + from, to - from);
+            });
     }
 
     // Tilt.
-    for (int i = 0; i < n; ++i)
     {
-        const float t = juce::jlimit (-12.0f, 12.0f, tilt.getNextValue());
-        const bool rateMoved = std::abs (fs - lastTiltSampleRate) > 0.5f;
-        if (--tiltCountdown < 1 || rateMoved)
-        {
-            tiltCountdown = 8;
-            if (std::abs (t - lastTiltDb) > 0.01f || rateMoved)
-            {
-                const auto lo = ArrayCoefficients::makeLowShelf (fs, belowNyquist (800.0f, fs), shelfQ, std::pow (10.0f, -t / 20.0f));
-                const auto hi = ArrayCoefficients::makeHighShelf (fs, belowNyquist (800.0f, fs), shelfQ, std::pow (10.0f, t / 20.0f));
-                *tiltLowShelf[0].coefficients = lo;
-                *tiltLowShelf[1].coefficients = lo;
-                *tiltHighShelf[0].coefficients = hi;
-                *tiltHighShelf[1].coefficients = hi;
+        float t = 0.0f;
+        if (std::abs (fs - lastTiltSampleRate) > 0.5f)
+            tiltCountdown = 1; // a new rate redesigns the shelves on this pass's first sample
+        walkControlPoints (
+            tiltCountdown, 8, n, [&] (int k) { stepSmoother (tilt, k); },
+            [&] {
+                t = juce::jlimit (-12.0f, 12.0f, tilt.getNextValue());
+                return std::abs (t - lastTiltDb) > 0.01f || std::abs (fs - lastTiltSampleRate) > 0.5f;
+            },
+            [&] {
+                tiltLowShelf[0].setCoefficients (ArrayCoefficients::makeLowShelf (fs, belowNyquist (800.0f, fs), shelfQ, std::pow (10.0f, -t / 20.0f)));
+                tiltHighShelf[0].setCoefficients (ArrayCoefficients::makeHighShelf (fs, belowNyquist (800.0f, fs), shelfQ, std::pow (10.0f, t / 20.0f)));
+                tiltLowShelf[1].copyCoefficientsFrom (tiltLowShelf[0]);
+                tiltHighShelf[1].copyCoefficientsFrom (tiltHighShelf[0]);
                 lastTiltDb = t;
                 lastTiltSampleRate = fs;
                 tiltShelvesIdentity = tiltShelvesIdentity && t == 0.0f;
-            }
-        }
-        if (! tiltShelvesIdentity)
-            for (int c = 0; c < used; ++c)
-                ch[c][i] = tiltHighShelf[c].processSample (tiltLowShelf[c].processSample (ch[c][i]));
+            },
+            [&] (int from, int to) {
+                if (tiltShelvesIdentity)
+                    return;
+                if (used > 1)
+                    processSeriesStereo (tiltLowShelf, tiltHighShelf, ch[0] + from, ch[1] + from, to - from);
+                else
+                    processShelfPair (tiltLowShelf[0], tiltHighShelf[0], ch[0] + from, to - from);
+            });
     }
 
     // Stereo enhancer and width.
     if (used > 1)
     {
+        float* const L = ch[0];
+        float* const R = ch[1];
         const float drive = 0.012f + 0.018f * chunkWidthAmount;
-        for (int i = 0; i < n; ++i)
+        const float attack = enhanceAttack, release = enhanceRelease;
+        float env = enhanceEnvelope, state = enhanceState;
+        // In runs: mid, side and the envelope's aim side by side, then the recursions, then the
+        // shaped side term.
+        constexpr int run = 32;
+        float mid[run], side[run], aim[run], shaperIn[run], weight[run];
+        for (int start = 0; start < n; start += run)
         {
-            float L = ch[0][i], R = ch[1][i];
-            const float mid = (L + R) * 0.5f, side = (L - R) * 0.5f;
-            if (std::abs (side) > 0.0000001f)
-                aimSmoother (enhanceSign, side >= 0.0f ? 1.0f : -1.0f);
-            const float T = juce::jmax (std::abs (mid) * drive - std::abs (side), 0.0f);
-            const float k = enhanceEnvelope < T ? enhanceAttack : enhanceRelease;
-            enhanceEnvelope = (enhanceEnvelope - T) * k + T;
-            const float v = enhanceState - 0.5f * mid;
-            enhanceState = 0.5f * v + mid;
-            const float side2 = std::tanh (2.0f * v) * enhanceSign.getNextValue() * enhanceEnvelope + side;
-            L = mid + side2;
-            R = mid - side2;
+            const int m = juce::jmin (run, n - start);
+            float* const l = L + start;
+            float* const r = R + start;
+            for (int k = 0; k < m; ++k)
+            {
+                mid[k] = (l[k] + r[k]) * 0.5f;
+                side[k] = (l[k] - r[k]) * 0.5f;
+                aim[k] = juce::jmax (std::abs (mid[k]) * drive - std::abs (side[k]), 0.0f);
+            }
+            for (int k = 0; k < m; ++k)
+            {
+                if (std::abs (side[k]) > 0.0000001f)
+                {
+                    const float sign = side[k] >= 0.0f ? 1.0f : -1.0f;
+                    if (sign != enhanceSign.getTargetValue())
+                        enhanceSign.setTargetValue (sign);
+                }
+                const float T = aim[k];
+                env = (env - T) * (env < T ? attack : release) + T;
+                const float v = state - 0.5f * mid[k];
+                state = 0.5f * v + mid[k];
+                shaperIn[k] = 2.0f * v;
+                weight[k] = env;
+                aim[k] = enhanceSign.getNextValue();
+            }
+            tanhBlock (shaperIn, m);
+            for (int k = 0; k < m; ++k)
+            {
+                // With the envelope at rest the added side term is zero whatever the shaper gives.
+                const float side2 = weight[k] != 0.0f ? shaperIn[k] * aim[k] * weight[k] + side[k] : side[k];
+                l[k] = mid[k] + side2;
+                r[k] = mid[k] - side2;
+            }
+        }
+        enhanceEnvelope = env;
+        enhanceState = state;
 
-            const float w = width.getNextValue();
-            const float m = (L + R) * 0.5f, s = (L - R) * 0.5f * w;
-            ch[0][i] = m + s;
-            ch[1][i] = m - s;
+        if (width.isSmoothing())
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = width.getNextValue();
+                const float m = (L[i] + R[i]) * 0.5f, s = (L[i] - R[i]) * 0.5f * w;
+                L[i] = m + s;
+                R[i] = m - s;
+            }
+        }
+        else
+        {
+            const float w = width.getTargetValue();
+            for (int i = 0; i < n; ++i)
+            {
+                const float m = (L[i] + R[i]) * 0.5f, s = (L[i] - R[i]) * 0.5f * w;
+                L[i] = m + s;
+                R[i] = m - s;
+            }
         }
     }
     else
@@ -237,10 +448,10 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
         const float vz = 0.25f * maxQuad + 0.45f * avgDepth;
         const float wowBlend = smoothstep (clamp01 (vy));
         const bool rampAtStart = vintage.isSmoothing();
-        const float blockGain = std::pow (10.0f, -2.0f * vintage.getCurrentValue() / 20.0f);
         const int maxWow = maxWowSamples;
         const float tapL1 = wowDelay (3.7f, fs, maxWow), tapL2 = wowDelay (7.9f, fs, maxWow);
         const float tapR1 = wowDelay (4.4f, fs, maxWow), tapR2 = wowDelay (8.6f, fs, maxWow);
+        const float widthNow = clamp01 (width.getCurrentValue());
 
         // Fully off, the colour path is multiplied by zero: skip its shaper and shelves, and start
         // them from rest when it fades in again.
@@ -252,57 +463,135 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
         }
         vintageShelvesIdle = colourIdle;
 
-        for (int i = 0; i < n; ++i)
-        {
-            const float lg = vintageLowGain.getNextValue();
-            const float hg = vintageHighGain.getNextValue();
-            if (--vintageCountdown < 1)
+        float lg = 1.0f, hg = 1.0f;
+        const auto stepGains = [&] (int k) {
+            stepSmoother (vintageLowGain, k);
+            stepSmoother (vintageHighGain, k);
+        };
+        const auto controlPoint = [&] {
+            lg = vintageLowGain.getNextValue();
+            hg = vintageHighGain.getNextValue();
+            return std::abs (lg - lastVintageLowGain) > 0.0005f || std::abs (hg - lastVintageHighGain) > 0.0005f;
+        };
+        const auto redesign = [&] {
+            if (std::abs (lg - lastVintageLowGain) > 0.0005f)
             {
-                vintageCountdown = 16;
-                if (std::abs (lg - lastVintageLowGain) > 0.0005f)
+                vintageLowShelf[0].setCoefficients (ArrayCoefficients::makeLowShelf (fs, belowNyquist (90.0f, fs), shelfQ, lg));
+                vintageLowShelf[1].copyCoefficientsFrom (vintageLowShelf[0]);
+                lastVintageLowGain = lg;
+            }
+            if (std::abs (hg - lastVintageHighGain) > 0.0005f)
+            {
+                vintageHighShelf[0].setCoefficients (ArrayCoefficients::makeHighShelf (fs, belowNyquist (5000.0f, fs), shelfQ, hg));
+                vintageHighShelf[1].copyCoefficientsFrom (vintageHighShelf[0]);
+                lastVintageHighGain = hg;
+            }
+        };
+
+        if (colourIdle)
+        {
+            // Only the wow blend reaches the output; the shelves' settings still follow their gains.
+            walkControlPoints (vintageCountdown, 16, n, stepGains, controlPoint, redesign, [] (int, int) {});
+
+            const float amt = clamp01 (0.2f * 0.0f + vz + 0.1f * widthNow);
+            const float blend = wowBlend * (0.035f + 0.045f * amt);
+            if (blend == 0.0f)
+            {
+                wowLineL.writeSkippingReads (ch[0], n);
+                if (used > 1)
+                    wowLineR.writeSkippingReads (ch[1], n);
+                for (int i = 0; i < n; ++i)
+                    wowPhase = advancePhase (wowPhase, 0.11f / fs);
+            }
+            else
+            {
+                // The wobble's delay times for a run of samples first, then each line in turn.
+                float moving[2][wobbleRun];
+                for (int start = 0; start < n; start += wobbleRun)
                 {
-                    const auto c = ArrayCoefficients::makeLowShelf (fs, belowNyquist (90.0f, fs), shelfQ, lg);
-                    *vintageLowShelf[0].coefficients = c;
-                    *vintageLowShelf[1].coefficients = c;
-                    lastVintageLowGain = lg;
-                }
-                if (std::abs (hg - lastVintageHighGain) > 0.0005f)
-                {
-                    const auto c = ArrayCoefficients::makeHighShelf (fs, belowNyquist (5000.0f, fs), shelfQ, hg);
-                    *vintageHighShelf[0].coefficients = c;
-                    *vintageHighShelf[1].coefficients = c;
-                    lastVintageHighGain = hg;
+                    const int m = juce::jmin (wobbleRun, n - start);
+                    wobbleDelays (wowPhase, fs, maxWow, m, moving);
+                    for (int c = 0; c < used; ++c)
+                    {
+                        auto& line = c == 0 ? wowLineL : wowLineR;
+                        float* const x = ch[c] + start;
+                        for (int k = 0; k < m; ++k)
+                        {
+                            const float y = x[k];
+                            const float r3 = line.read (moving[c][k], true);
+                            line.write (y);
+                            x[k] = y + (r3 - y) * blend;
+                        }
+                    }
                 }
             }
-
-            const float u = vintage.getNextValue();
-            const float amt = clamp01 (0.2f * u + vz + 0.1f * clamp01 (width.getCurrentValue()));
-            wowPhase = advancePhase (wowPhase, 0.11f / fs);
-            const float s = sin2Pi (wowPhase);
-            const float mixAmt = juce::jlimit (0.0f, 0.75f, 0.3f + 0.45f * amt);
-            const float f = 1.0f - 0.25f * amt;
-            const float blend = wowBlend * (0.035f + 0.045f * amt);
-            const float gain = rampAtStart ? std::pow (10.0f, -2.0f * u / 20.0f) : blockGain;
-
-            auto colour = [&] (int c, dravmok::LinearDelay& line, float t1, float t2, float movingMs) {
-                const float x = ch[c][i];
-                const float r1 = line.read (t1, false);
-                const float r2 = line.read (t2, false);
-                const float r3 = line.read (wowDelay (movingMs, fs, maxWow), true);
-                line.write (x);
-                float y = x + u * mixAmt * (0.1f * f * r1 + 0.06f * f * r2);
-                y = y + (r3 - y) * blend;
-                if (colourIdle)
-                {
-                    ch[c][i] = y;
-                    return;
-                }
-                const float shaped = vintageHighShelf[c].processSample (vintageLowShelf[c].processSample (std::tanh (1.5f * y)));
-                ch[c][i] = (shaped * gain - y) * u + y;
+        }
+        else
+        {
+            // The colour in passes over runs of samples (delay taps, shaper, shelf pair, blend),
+            // with the shelves side by side across the channels; the same steps as sample by sample.
+            constexpr int run = wobbleRun;
+            float moving[2][run], dry[2][run], shaped[2][run];
+            float uA[run], mixA[run], fA[run], blendA[run], gainA[run];
+            const float blockGain = std::pow (10.0f, -2.0f * vintage.getCurrentValue() / 20.0f);
+            const auto settingsAt = [&] (int k, float u) {
+                const float amt = clamp01 (0.2f * u + vz + 0.1f * widthNow);
+                uA[k] = u;
+                mixA[k] = juce::jlimit (0.0f, 0.75f, 0.3f + 0.45f * amt);
+                fA[k] = 1.0f - 0.25f * amt;
+                blendA[k] = wowBlend * (0.035f + 0.045f * amt);
+                gainA[k] = rampAtStart ? std::pow (10.0f, -2.0f * u / 20.0f) : blockGain;
             };
-            colour (0, wowLineL, tapL1, tapL2, 1.25f + 0.35f * s);
-            if (used > 1)
-                colour (1, wowLineR, tapR1, tapR2, 1.35f - 0.35f * s);
+            if (! rampAtStart)
+            {
+                settingsAt (0, vintage.getTargetValue());
+                for (int k = 1; k < run; ++k)
+                {
+                    uA[k] = uA[0];
+                    mixA[k] = mixA[0];
+                    fA[k] = fA[0];
+                    blendA[k] = blendA[0];
+                    gainA[k] = gainA[0];
+                }
+            }
+            for (int start = 0; start < n; start += run)
+            {
+                const int m = juce::jmin (run, n - start);
+                if (rampAtStart)
+                    for (int k = 0; k < m; ++k)
+                        settingsAt (k, vintage.getNextValue());
+                wobbleDelays (wowPhase, fs, maxWow, m, moving);
+                for (int c = 0; c < used; ++c)
+                {
+                    auto& line = c == 0 ? wowLineL : wowLineR;
+                    const float t1 = c == 0 ? tapL1 : tapR1, t2 = c == 0 ? tapL2 : tapR2;
+                    const float* const x = ch[c] + start;
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const float r1 = line.read (t1, false);
+                        const float r2 = line.read (t2, false);
+                        const float r3 = line.read (moving[c][k], true);
+                        line.write (x[k]);
+                        float y = x[k] + uA[k] * mixA[k] * (0.1f * fA[k] * r1 + 0.06f * fA[k] * r2);
+                        y = y + (r3 - y) * blendA[k];
+                        dry[c][k] = y;
+                        shaped[c][k] = 1.5f * y;
+                    }
+                    tanhBlock (shaped[c], m);
+                }
+                walkControlPoints (vintageCountdown, 16, m, stepGains, controlPoint, redesign, [&] (int from, int to) {
+                    if (used > 1)
+                        processSeriesStereo (vintageLowShelf, vintageHighShelf, shaped[0] + from, shaped[1] + from, to - from);
+                    else
+                        processShelfPair (vintageLowShelf[0], vintageHighShelf[0], shaped[0] + from, to - from);
+                });
+                for (int c = 0; c < used; ++c)
+                {
+                    float* const x = ch[c] + start;
+                    for (int k = 0; k < m; ++k)
+                        x[k] = (shaped[c][k] * gainA[k] - dry[c][k]) * uA[k] + dry[c][k];
+                }
+            }
         }
     }
 
@@ -310,73 +599,112 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
     {
         const float t0 = clamp01 (saturation.getCurrentValue());
         const bool rampAtStart = saturation.isSmoothing();
-        const float m0 = std::pow (10.0f, -11.0f * t0 / 20.0f);
-        for (int i = 0; i < n; ++i)
+        const float m0 = t0 == 0.0f ? 1.0f : std::pow (10.0f, -11.0f * t0 / 20.0f); // 10^0 is exactly 1
+        const auto redesign = [&] (float t) {
+            saturationPeak[0].setCoefficients (ArrayCoefficients::makePeakFilter (fs, belowNyquist (1500.0f, fs), shelfQ, std::pow (10.0f, 5.0f * t / 20.0f)));
+            saturationPeak[1].copyCoefficientsFrom (saturationPeak[0]);
+            lastSatPeakDb = 5.0f * t;
+        };
+
+        if (! rampAtStart)
         {
-            float t = t0, m = m0;
-            if (rampAtStart)
+            if (t0 > 0.0001f)
             {
-                t = clamp01 (saturation.getNextValue());
-                m = std::pow (10.0f, -11.0f * t / 20.0f);
+                const float t = t0, driveGain = 1.0f + 10.0f * t0;
+                walkControlPoints (
+                    satCountdown, 16, n, [] (int) {}, [&] { return std::abs (5.0f * t - lastSatPeakDb) > 0.05f; },
+                    [&] { redesign (t); },
+                    [&] (int from, int to) {
+                        // In runs: the peak filter, then the shaper, then the blend.
+                        constexpr int run = 32;
+                        float shaped[run];
+                        for (int c = 0; c < used; ++c)
+                        {
+                            for (int start = from; start < to; start += run)
+                            {
+                                const int m = juce::jmin (run, to - start);
+                                float* const x = ch[c] + start;
+                                std::copy (x, x + m, shaped);
+                                saturationPeak[c].process (shaped, m);
+                                for (int k = 0; k < m; ++k)
+                                    shaped[k] *= driveGain;
+                                tanhBlock (shaped, m);
+                                for (int k = 0; k < m; ++k)
+                                {
+                                    const float y = (shaped[k] - x[k]) * t + x[k];
+                                    x[k] = y * m0;
+                                }
+                            }
+                        }
+                    });
             }
-            if (t > 0.0001f)
+            else if (m0 != 1.0f)
             {
-                if (--satCountdown < 1)
+                for (int c = 0; c < used; ++c)
+                    juce::FloatVectorOperations::multiply (ch[c], m0, n);
+            }
+            saturation.skip (n);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float t = clamp01 (saturation.getNextValue());
+                const float m = std::pow (10.0f, -11.0f * t / 20.0f);
+                if (t > 0.0001f)
                 {
-                    satCountdown = 16;
-                    if (std::abs (5.0f * t - lastSatPeakDb) > 0.05f)
+                    walkControlPoints (
+                        satCountdown, 16, 1, [] (int) {}, [&] { return std::abs (5.0f * t - lastSatPeakDb) > 0.05f; },
+                        [&] { redesign (t); }, [] (int, int) {});
+                    for (int c = 0; c < used; ++c)
                     {
-                        const auto c = ArrayCoefficients::makePeakFilter (fs, belowNyquist (1500.0f, fs), shelfQ, std::pow (10.0f, 5.0f * t / 20.0f));
-                        *saturationPeak[0].coefficients = c;
-                        *saturationPeak[1].coefficients = c;
-                        lastSatPeakDb = 5.0f * t;
+                        const float x = ch[c][i];
+                        ch[c][i] = (std::tanh (saturationPeak[c].processSample (x) * (1.0f + 10.0f * t)) - x) * t + x;
                     }
                 }
                 for (int c = 0; c < used; ++c)
-                {
-                    const float x = ch[c][i];
-                    ch[c][i] = (std::tanh (saturationPeak[c].processSample (x) * (1.0f + 10.0f * t)) - x) * t + x;
-                }
+                    ch[c][i] *= m;
             }
-            for (int c = 0; c < used; ++c)
-                ch[c][i] *= m;
         }
-        if (! rampAtStart)
-            saturation.skip (n);
     }
 
-    // High-pass and low-pass.
+    // High-pass and low-pass. Switched off, a filter keeps running on the signal (its fade-in
+    // starts from a settled state) but its output is weighted by zero.
     {
         const bool hpRamp = hpfHz.isSmoothing();
         const bool lpRamp = lpfHz.isSmoothing();
         if (! hpRamp)
-            for (auto& f : highPassSvf)
-                f.setCutoffFrequency (clampFilterCutoff (hpfHz.getCurrentValue()));
+            highPassSvf.setCutoffFrequency (clampFilterCutoff (hpfHz.getCurrentValue()));
         if (! lpRamp)
-            for (auto& f : lowPassSvf)
-                f.setCutoffFrequency (clampFilterCutoff (lpfHz.getCurrentValue()));
+            lowPassSvf.setCutoffFrequency (clampFilterCutoff (lpfHz.getCurrentValue()));
 
-        for (int i = 0; i < n; ++i)
+        if (! hpRamp && ! lpRamp && ! hpfOn.isSmoothing() && ! lpfOn.isSmoothing())
         {
-            if (hpRamp)
+            const float on = hpfOn.getTargetValue(), lon = lpfOn.getTargetValue();
+            if (used > 1)
+                runFilterPairStereo (highPassSvf, lowPassSvf, ch[0], ch[1], n, on, lon);
+            else
+                runFilterPair (highPassSvf, lowPassSvf, 0, ch[0], n, on, lon);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
             {
-                const float fc = clampFilterCutoff (hpfHz.getNextValue());
-                for (auto& f : highPassSvf)
-                    f.setCutoffFrequency (fc);
-            }
-            if (lpRamp)
-            {
-                const float fc = clampFilterCutoff (lpfHz.getNextValue());
-                for (auto& f : lowPassSvf)
-                    f.setCutoffFrequency (fc);
-            }
-            const float on = hpfOn.getNextValue();
-            const float lon = lpfOn.getNextValue();
-            for (int c = 0; c < used; ++c)
-            {
-                const float x = ch[c][i];
-                const float y = x + (highPassSvf[c].processSample (0, x) - x) * on;
-                ch[c][i] = y + (lowPassSvf[c].processSample (0, y) - y) * lon;
+                if (hpRamp)
+                    highPassSvf.setCutoffFrequency (clampFilterCutoff (hpfHz.getNextValue()));
+                if (lpRamp)
+                    lowPassSvf.setCutoffFrequency (clampFilterCutoff (lpfHz.getNextValue()));
+                const float on = hpfOn.getNextValue();
+                const float lon = lpfOn.getNextValue();
+                for (int c = 0; c < used; ++c)
+                {
+                    const float x = ch[c][i];
+                    float hp, lp, unused;
+                    highPassSvf.step (c, x, hp, unused);
+                    const float y = x + (hp - x) * on;
+                    lowPassSvf.step (c, y, unused, lp);
+                    ch[c][i] = y + (lp - y) * lon;
+                }
             }
         }
         if (! hpRamp)
@@ -388,13 +716,26 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
 
 void DravMOKSignalPath::mixDryWet (float* const* channels, int numChannels, int used, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    if (mix.isSmoothing())
     {
-        const float wm = clamp01 (mix.getNextValue());
-        for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < n; ++i)
         {
-            const float wet = engineSumBuffer.getSample (juce::jmin (c, used - 1), i);
-            channels[c][i] = wm * wet + (1.0f - wm) * channels[c][i];
+            const float wm = clamp01 (mix.getNextValue());
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const float wet = engineSumBuffer.getSample (juce::jmin (c, used - 1), i);
+                channels[c][i] = wm * wet + (1.0f - wm) * channels[c][i];
+            }
         }
+        return;
+    }
+
+    const float wm = clamp01 (mix.getTargetValue()), dm = 1.0f - wm;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* __restrict wet = engineSumBuffer.getReadPointer (juce::jmin (c, used - 1));
+        float* __restrict out = channels[c];
+        for (int i = 0; i < n; ++i)
+            out[i] = wm * wet[i] + dm * out[i];
     }
 }

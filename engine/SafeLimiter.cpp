@@ -12,6 +12,18 @@ float releaseCoefficient (int mode, float fs) noexcept
     const float tau = mode == 2 ? 0.01f : 0.5f;
     return std::exp (-1.0f / (tau * fs));
 }
+
+
+// One sample through the gain g, clipped, faded in by the enable weight e.
+inline float limitSample (float x, float g, float e) noexcept
+{
+    float y = juce::jlimit (-limiterClip, limiterClip, x * g);
+    if (y != y)
+        y = 0.0f; // not-a-number passes the clamp; infinity times a zero gain gives one
+    // Fully enabled, take y itself so rounding can never lift a sample past the clip.
+    const float out = e >= 1.0f ? y : x + (y - x) * e;
+    return std::isfinite (out) ? out : y;
+}
 } // namespace
 
 void DravMOKSignalPath::prepareLimiter (double rate, int mode)
@@ -54,7 +66,58 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
         return 1.0f;
     }
 
+    // Settled at unity gain with every sample finite and under the ceiling, nothing moves: the gain
+    // stays exactly 1 (the release step gives (1 - c) + c) and each sample passes unchanged.
+    if (limiterGain == 1.0f && ! limiterEnable.isSmoothing() && limiterEnable.getTargetValue() >= 1.0f
+        && ! limiterRelease.isSmoothing())
+    {
+        const float c = limiterRelease.getTargetValue();
+        bool under = (1.0f - c) + c == 1.0f;
+        for (int ch = 0; ch < numChannels && under; ++ch)
+            under = allWithin (channels[ch], numSamples, limiterCeiling);
+        if (under)
+            return 1.0f;
+    }
+
     float result = 1.0f;
+    if (! limiterEnable.isSmoothing() && ! limiterRelease.isSmoothing())
+    {
+        // Settled enable and release: the same steps in passes over runs of samples (peaks side by
+        // side, the gain's recursion, then the gain applied side by side).
+        const float e = limiterEnable.getTargetValue();
+        const float c = limiterRelease.getTargetValue();
+        constexpr int run = 64;
+        float peak[run], gain[run];
+        for (int start = 0; start < numSamples; start += run)
+        {
+            const int m = juce::jmin (run, numSamples - start);
+            std::fill (peak, peak + m, 0.0f);
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const float* const x = channels[ch] + start;
+                for (int k = 0; k < m; ++k)
+                    peak[k] = juce::jmax (peak[k], std::abs (x[k]));
+            }
+            for (int k = 0; k < m; ++k)
+            {
+                const float target = (peak[k] > limiterCeiling && peak[k] > 0.000000001f) ? limiterCeiling / peak[k] : 1.0f;
+                if (limiterGain > target)
+                    limiterGain = target; // instant attack
+                else
+                    limiterGain = (1.0f - c) * target + c * limiterGain;
+                gain[k] = limiterGain;
+                result = juce::jmin (result, (limiterGain - 1.0f) * e + 1.0f);
+            }
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                float* const x = channels[ch] + start;
+                for (int k = 0; k < m; ++k)
+                    x[k] = limitSample (x[k], gain[k], e);
+            }
+        }
+        return result;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float e = limiterEnable.getNextValue();
@@ -73,15 +136,7 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
         result = juce::jmin (result, (limiterGain - 1.0f) * e + 1.0f);
 
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const float x = channels[ch][i];
-            float y = juce::jlimit (-limiterClip, limiterClip, x * limiterGain);
-            if (y != y)
-                y = 0.0f; // not-a-number passes the clamp; infinity times a zero gain gives one
-            // Fully enabled, take y itself so rounding can never lift a sample past the clip.
-            const float out = e >= 1.0f ? y : x + (y - x) * e;
-            channels[ch][i] = std::isfinite (out) ? out : y;
-        }
+            channels[ch][i] = limitSample (channels[ch][i], limiterGain, e);
     }
     return result;
 }

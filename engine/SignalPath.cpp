@@ -224,7 +224,7 @@ void DravMOKSignalPath::prepareEngines (double newSampleRate, int maxBlockSize, 
         for (auto& hp : engine.weaveHighPass)
         {
             designHighPass80 (hp, (double) fs, 80.0, 0.707);
-            hp.s1 = hp.s2 = 0.0f;
+            hp.reset();
         }
 
         prepareChorusPairSection (engine.pairSection, (double) fs);
@@ -326,7 +326,7 @@ void DravMOKSignalPath::resetEngines()
         for (auto& d : engine.diffusers)
             d.reset();
         for (auto& hp : engine.weaveHighPass)
-            hp.s1 = hp.s2 = 0.0f;
+            hp.reset();
         resetChorusPairSection (engine.pairSection);
         restartWeaveControls (engine);
         engine.chorusA.setFeedback (0.22f);

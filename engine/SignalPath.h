@@ -8,6 +8,11 @@
 #include <array>
 #include <atomic>
 
+namespace dravmok
+{
+struct HeldVoice;
+}
+
 // The whole audio signal path behind the processor's block driver: both chorus engines, the
 // global tone stages, the dry/wet mix and the safe limiter. Everything is allocated in
 // prepareEngines(); the processing calls are real-time safe.
@@ -74,14 +79,18 @@ public:
 
 private:
     using Smoother = dravmok::Smoother;
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Filter = dravmok::Biquad;
     using ChorusEngine = dravmok::ChorusEngine;
 
     float nextRandom() noexcept;
 
     // Engines (Voice.cpp, Lfo.cpp, Weave.cpp)
     void engineChunkUpdate (int e, bool stereo) noexcept;
-    void processEngineVoice (int e, const float* const* input, int numChannels, int numSamples, int usedChannels) noexcept;
+    // Runs engine e's voice from sample start. Given held, an engine whose glides are at rest works
+    // out its first line delay (left in its mainOut), fills held for the rest and returns 1; else
+    // it runs every sample itself and returns 0.
+    int processEngineVoice (int e, const float* const* input, int numChannels, int numSamples, int usedChannels,
+                            int start, dravmok::HeldVoice* held) noexcept;
     void runChorusUnits (ChorusEngine& engine, int numSamples) noexcept;
     void processEngineOutput (int e, int numSamples, int usedChannels) noexcept;
     // anyRandom: a Random shape takes part (current or either side of a morph); k: the shape's
@@ -112,7 +121,7 @@ private:
     // Global tone stages.
     Filter vintageLowShelf[2], vintageHighShelf[2], depthShelf[2], tiltLowShelf[2], tiltHighShelf[2],
         saturationPeak[2];
-    juce::dsp::StateVariableTPTFilter<float> highPassSvf[2], lowPassSvf[2];
+    dravmok::TptFilter highPassSvf, lowPassSvf; // both channels each
     float lastDepthDb = 999.0f, lastVintageLowGain = -1.0f, lastVintageHighGain = -1.0f, lastSatPeakDb = 999.0f,
           lastTiltDb = 999.0f, lastTiltSampleRate = 0.0f;
     int depthCountdown = 0, tiltCountdown = 0, vintageCountdown = 0, satCountdown = 0;

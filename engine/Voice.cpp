@@ -22,7 +22,13 @@ struct DelayInputs
     float modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offL, offR, t0, t1, t2, t3, fs, minDelay, maxDelay;
 };
 
-inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayInputs& in, const MacroStages& m) noexcept
+// The parts of the delay computation that follow the settings only, not the taps.
+struct DelayLayout
+{
+    float A, W, T, U, base;
+};
+
+inline __attribute__ ((always_inline)) DelayLayout computeDelayLayout (const DelayInputs& in, const MacroStages& m) noexcept
 {
     const float msScale = in.fs / 1000.0f;
     const float A = (1.0f + 0.35f * m.m2 + 0.35f * m.m1 + 0.55f * m.m3) * in.modDepth;
@@ -31,11 +37,21 @@ inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayIn
     const float U = (0.08f + 0.04f * m.m0 + 0.08f * m.m1 + 0.16f * in.det) * (in.offL - in.offR) * msScale;
     const float base = juce::jmax (in.spaceS, 0.5f * std::abs (U) + in.fs * 0.00025f + in.minDelay + 1.35f * A + W + T
                                                   + in.det26 + in.det16 + in.det7);
-    const float left = A * in.mL + base + (0.2f * in.t0 + 0.65f * in.t2 + 0.15f * in.t3) * W - T
-                       + (in.t2 - in.t3) * in.det26 - in.det16 + in.aux + 0.5f * U;
-    const float right = A * in.mR + base + (0.2f * in.t1 + 0.65f * in.t3 + 0.15f * in.t2) * W + T
-                        + (in.t3 - in.t2) * in.det26 + in.det16 - in.aux - 0.5f * U;
+    return { A, W, T, U, base };
+}
+
+inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayInputs& in, const DelayLayout& l) noexcept
+{
+    const float left = l.A * in.mL + l.base + (0.2f * in.t0 + 0.65f * in.t2 + 0.15f * in.t3) * l.W - l.T
+                       + (in.t2 - in.t3) * in.det26 - in.det16 + in.aux + 0.5f * l.U;
+    const float right = l.A * in.mR + l.base + (0.2f * in.t1 + 0.65f * in.t3 + 0.15f * in.t2) * l.W + l.T
+                        + (in.t3 - in.t2) * in.det26 + in.det16 - in.aux - 0.5f * l.U;
     return { juce::jlimit (in.minDelay, in.maxDelay, left), juce::jlimit (in.minDelay, in.maxDelay, right) };
+}
+
+inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayInputs& in, const MacroStages& m) noexcept
+{
+    return computeTapDelays (in, computeDelayLayout (in, m));
 }
 
 // Pushes two Random tap values apart when they sit closer than minimum.
@@ -65,7 +81,323 @@ struct TapOffsetTable
 };
 
 const TapOffsetTable tapOffsets;
+
+// value (waveform) of the current shape, or the blend of a morph's two shapes (one tap or four).
+template <typename Value>
+inline __attribute__ ((always_inline)) auto morphedValue (const ChorusEngine& engine, float morphValue, Value&& value) noexcept
+{
+    if (engine.morphing)
+    {
+        const auto from = value (engine.morphFrom);
+        return from + (value (engine.morphTo) - from) * morphValue;
+    }
+    return value (engine.waveform);
+}
+
+// Two smoothers, each aimed (as aimSmoother does) and stepped once per sample; side by side
+// where the compiler offers lanes. Their ramps must be at least one step long.
+struct SmootherPair
+{
+#if DRAVMOK_HAS_FLOAT4
+    SmootherPair (const Smoother& a, const Smoother& b) noexcept
+    {
+        lanes.steps = Float4 {} + 1.0f; // the unused lanes rest at zero
+        lanes.load (0, a);
+        lanes.load (1, b);
+    }
+    void chase (float targetA, float targetB, float& a, float& b) noexcept
+    {
+        const Float4 v = lanes.chase (Float4 { targetA, targetB, 0.0f, 0.0f });
+        a = v[0];
+        b = v[1];
+    }
+    void store (Smoother& a, Smoother& b) const noexcept
+    {
+        lanes.store (0, a);
+        lanes.store (1, b);
+    }
+    SmootherLanes lanes;
+#else
+    SmootherPair (const Smoother& a, const Smoother& b) noexcept : first (a), second (b) {}
+    void chase (float targetA, float targetB, float& a, float& b) noexcept
+    {
+        aimSmoother (first, targetA);
+        aimSmoother (second, targetB);
+        a = first.getNextValue();
+        b = second.getNextValue();
+    }
+    void store (Smoother& a, Smoother& b) const noexcept
+    {
+        a = first;
+        b = second;
+    }
+    Smoother first, second;
+#endif
+};
+
+#if DRAVMOK_HAS_FLOAT4
+// Lane moves within the pairs (0, 1) and (2, 3).
+inline Float4 swapPairs (Float4 v) noexcept { return Float4 { v[1], v[0], v[3], v[2] }; }
+inline Float4 firstOfPairs (Float4 v) noexcept { return Float4 { v[0], v[0], v[2], v[2] }; }
+inline Float4 secondOfPairs (Float4 v) noexcept { return Float4 { v[1], v[1], v[3], v[3] }; }
+
+inline Float4 softClipCubic4 (Float4 x) noexcept
+{
+    const Float4 c = select4 (x < -3.0f, Float4 {} - 3.0f, select4 (3.0f < x, Float4 {} + 3.0f, x));
+    return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
+}
+
+// The main lines of samples [start, end) whose delays the voice left in mainOut (glides at rest):
+// the reads (written over the delays as the output), then the cross-coupled feedback written back
+// with the input, the same arithmetic as the voice's own loop. Engines a and b run as lanes side
+// by side; one engine given twice runs alone (its lanes agree, so the doubled writes do too).
+void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const float* inRp, int start, int end) noexcept
+{
+    if (end <= start)
+        return;
+    LagrangeDelay* lines[4] = { &a.mainLineL, &a.mainLineR, &b.mainLineL, &b.mainLineR };
+    float* io[4] = { a.mainOut.getWritePointer (0), a.mainOut.getWritePointer (1), b.mainOut.getWritePointer (0),
+                     b.mainOut.getWritePointer (1) };
+    float* r[4];
+    for (int k = 0; k < 4; ++k)
+        r[k] = lines[k]->getRing();
+    const int mask = lines[0]->getRingMask(), size = lines[0]->getRingSize();
+    int pos = lines[0]->getWritePosition();
+    const Float4 maxDelay = Float4 {} + (float) lines[0]->getMaximumDelay();
+    const Float4 rc = { a.heldRotateCos, a.heldRotateCos, b.heldRotateCos, b.heldRotateCos };
+    const Float4 rs = { a.heldRotateSin, -a.heldRotateSin, b.heldRotateSin, -b.heldRotateSin };
+    const Float4 drive = { a.heldDrive, a.heldDrive, b.heldDrive, b.heldDrive };
+    const Float4 fb = { a.heldFeedback, a.heldFeedback, b.heldFeedback, b.heldFeedback };
+
+    for (int i = start; i < end; ++i)
+    {
+        const float inL = sanitise (inLp[i], wetInputLimit);
+        const float inR = sanitise (inRp[i], wetInputLimit);
+
+        Float4 d = { io[0][i], io[1][i], io[2][i], io[3][i] };
+        d = select4 (d < 0.0f, Float4 {}, select4 (maxDelay < d, maxDelay, d));
+        Int4 di = __builtin_convertvector (d, Int4);
+        Float4 f = d - __builtin_convertvector (di, Float4);
+        const Int4 past = di >= 1; // read one sample earlier, so the four points straddle d
+        f = select4 (past, f + 1.0f, f);
+        di += past;
+        const Int4 at = (di + pos) & mask;
+        const float* p[4] = { r[0] + at[0], r[1] + at[1], r[2] + at[2], r[3] + at[3] };
+        const Float4 v1 = { p[0][0], p[1][0], p[2][0], p[3][0] };
+        const Float4 v2 = { p[0][1], p[1][1], p[2][1], p[3][1] };
+        const Float4 v3 = { p[0][2], p[1][2], p[2][2], p[3][2] };
+        const Float4 v4 = { p[0][3], p[1][3], p[2][3], p[3][3] };
+        const Float4 d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
+        const Float4 c1 = -d1 * d2 * d3 / 6.0f;
+        const Float4 c2 = d2 * d3 * 0.5f;
+        const Float4 c3 = -d1 * d3 * 0.5f;
+        const Float4 c4 = d1 * d2 / 6.0f;
+        const Float4 y = v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+        for (int k = 0; k < 4; ++k)
+            io[k][i] = y[k];
+
+        Float4 x = softClipCubic4 ((y * rc + swapPairs (y) * rs) * drive);
+        const Float4 ax = abs4 (x), axOther = swapPairs (ax);
+        const Float4 pk = select4 (ax < axOther, axOther, ax) * fb;
+        const Float4 scale = 0.92f / select4 (pk < 0.000001f, Float4 {} + 0.000001f, pk);
+        x = select4 (pk > 0.92f, x * scale, x);
+        const Float4 w = Float4 { inL, inR, inL, inR } * 0.85f + (inL + inR) * 0.075f + x * fb;
+        for (int k = 0; k < 4; ++k)
+            r[k][pos] = w[k];
+        if (pos < 3)
+            for (int k = 0; k < 4; ++k)
+                r[k][size + pos] = w[k];
+        pos = (pos - 1) & mask;
+    }
+
+    for (auto* line : lines)
+        line->setPositions (pos);
+}
+#endif
 } // namespace
+
+#if DRAVMOK_HAS_FLOAT4
+// One engine's voice while its glides are at rest: the settings that hold still and the state
+// that moves, for runHeldVoices.
+struct dravmok::HeldVoice
+{
+    bool active = false, stereo = true;
+    int engineIndex = 0, waveform = 0;
+    float smoothing = 0, phaseShift = 0, det7 = 0, det26 = 0, det16 = 0, q = 0, sideScale = 0, stereoScale = 0,
+          minDelay = 0, maxDelay = 0, randomPushSign = 1, lastDL = 0, lastDR = 0;
+    float weight[2][4] {};
+    DelayLayout layout {};
+    Float4 increment {}, polarity {}, offset {}, gain {}, phase {}, output {};
+    SmootherLanes tapGlide, sideOffset, fromLR; // the pairs in lanes 0 and 1
+    float* outL = nullptr;
+    float* outR = nullptr;
+};
+
+namespace
+{
+// Lanes 0 and 1 of x, then those of y.
+SmootherLanes joinPairs (const SmootherLanes& x, const SmootherLanes& y) noexcept
+{
+    auto join = [] (Float4 a, Float4 b) { return Float4 { a[0], a[1], b[0], b[1] }; };
+    SmootherLanes j;
+    j.cur = join (x.cur, y.cur);
+    j.target = join (x.target, y.target);
+    j.step = join (x.step, y.step);
+    j.count = join (x.count, y.count);
+    j.steps = join (x.steps, y.steps);
+    return j;
+}
+
+void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noexcept
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        x.cur[k] = j.cur[k];
+        x.target[k] = j.target[k];
+        x.step[k] = j.step[k];
+        x.count[k] = j.count[k];
+        y.cur[k] = j.cur[k + 2];
+        y.target[k] = j.target[k + 2];
+        y.step[k] = j.step[k + 2];
+        y.count[k] = j.count[k + 2];
+    }
+}
+
+Float4 clamp4 (Float4 lo, Float4 hi, Float4 v) noexcept { return select4 (v < lo, lo, select4 (hi < v, hi, v)); }
+
+// Works out the line delays of samples [start, end) of two engines at rest side by side (lanes:
+// x left, x right, y left, y right), the same arithmetic as the voice's loop one engine at a time.
+// Stops early when either engine's swirl drag begins; returns where it stopped.
+int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::atomic<bool>& dragX,
+                   const std::atomic<bool>& dragY) noexcept
+{
+    auto pairOf = [] (float a, float b) { return Float4 { a, a, b, b }; };
+    auto sides = [] (float a, float b) { return Float4 { -a, a, -b, b }; };
+    const Float4 sign = { 1.0f, -1.0f, 1.0f, -1.0f };
+    const Int4 evenLanes = { -1, 0, -1, 0 };
+
+    const Float4 q = pairOf (x.q, y.q), oneMinusQ = 1.0f - q;
+    Float4 weight[4];
+    for (int k = 0; k < 4; ++k)
+        weight[k] = Float4 { x.weight[0][k], x.weight[1][k], y.weight[0][k], y.weight[1][k] };
+    const Float4 sideScale = pairOf (x.sideScale, y.sideScale), stereoScale = pairOf (x.stereoScale, y.stereoScale);
+    const Float4 det7 = pairOf (x.det7, y.det7), det26 = pairOf (x.det26, y.det26);
+    const Float4 det16 = sides (x.det16, y.det16), shift = pairOf (x.phaseShift, y.phaseShift);
+    const Float4 A = pairOf (x.layout.A, y.layout.A), W = pairOf (x.layout.W, y.layout.W);
+    const Float4 base = pairOf (x.layout.base, y.layout.base), T = sides (x.layout.T, y.layout.T);
+    const Float4 U = Float4 { 0.5f * x.layout.U, -(0.5f * x.layout.U), 0.5f * y.layout.U, -(0.5f * y.layout.U) };
+    const Float4 minDelay = pairOf (x.minDelay, y.minDelay), maxDelay = pairOf (x.maxDelay, y.maxDelay);
+    const bool stereo = x.stereo;
+
+    Float4 phaseX = x.phase, phaseY = y.phase, tX = x.output, tY = y.output;
+    SmootherLanes glideX = x.tapGlide, glideY = y.tapGlide;
+    SmootherLanes sideOffset = joinPairs (x.sideOffset, y.sideOffset), fromLR = joinPairs (x.fromLR, y.fromLR);
+    float pushX = x.randomPushSign, pushY = y.randomPushSign;
+    float* xL = x.outL;
+    float* xR = x.outR;
+    float* yL = y.outL;
+    float* yR = y.outR;
+    Float4 d {};
+
+    // The four taps of one engine: phase step, shape, glide and the shape's one-pole.
+    struct Taps
+    {
+        Float4 increment, polarity, offset, gain;
+        float smoothing;
+        int wave;
+        void step (Float4& phase, Float4& t, SmootherLanes& glide) const noexcept
+        {
+            const Float4 p = phase + increment;
+            const Float4 wrapped = p - floor4 (p);
+            phase = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+            const Float4 cur = glide.chase (polarity * lfoShape4 (wave, phase + offset));
+            t = (t - cur) * smoothing + cur;
+        }
+    };
+    const Taps tapsX { x.increment, x.polarity, x.offset, x.gain, x.smoothing, x.waveform };
+    const Taps tapsY { y.increment, y.polarity, y.offset, y.gain, y.smoothing, y.waveform };
+
+    int i = start;
+    for (; i < end; ++i)
+    {
+        if (dragX.load (std::memory_order_relaxed) || dragY.load (std::memory_order_relaxed))
+            break;
+        tapsX.step (phaseX, tX, glideX);
+        tapsY.step (phaseY, tY, glideY);
+        const Float4 aux = sin2Pi4 (Float4 { phaseX[0], phaseX[0], phaseY[0], phaseY[0] } + shift) * det7 * sign;
+
+        const Float4 gX = tX * tapsX.gain, gY = tY * tapsY.gain;
+        Float4 g[4];
+        for (int k = 0; k < 4; ++k)
+            g[k] = pairOf (gX[k], gY[k]);
+        const Float4 mod = oneMinusQ * (g[0] * weight[0] + g[1] * weight[1]) + q * (g[2] * weight[2] + g[3] * weight[3]);
+        const Float4 modOther = swapPairs (mod);
+        const Float4 mid = (mod + modOther) * 0.5f;
+        const Float4 sideLfo = (pairOf (tX[2], tY[2]) - pairOf (tX[3], tY[3])) * 0.5f;
+        const Float4 S = sideScale * sideLfo + (mod - modOther) * 0.5f; // lanes 0 and 2
+        if (std::abs (S[0]) > 0.00001f)
+            pushX = S[0] >= 0.0f ? 1.0f : -1.0f;
+        if (std::abs (S[2]) > 0.00001f)
+            pushY = S[2] >= 0.0f ? 1.0f : -1.0f;
+        const Float4 offsetTarget = stereo ? stereoScale * sideLfo * 0.5f : Float4 {}; // lanes 1 and 3
+        const Float4 smoothed = sideOffset.chase (select4 (evenLanes, S, offsetTarget));
+        const Float4 m = clamp4 (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + firstOfPairs (smoothed) * sign);
+
+        const Float4 t0 = Float4 { tX[0], tX[1], tY[0], tY[1] };
+        const Float4 t2 = Float4 { tX[2], tX[3], tY[2], tY[3] };
+        const Float4 t3 = Float4 { tX[3], tX[2], tY[3], tY[2] };
+        Float4 from = clamp4 (minDelay, maxDelay,
+                              A * m + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W + T + (t2 - t3) * det26 + det16
+                                  + aux + U);
+        if (stereo)
+            from = clamp4 (minDelay, maxDelay, from + secondOfPairs (smoothed) * sign);
+        d = clamp4 (minDelay, maxDelay, fromLR.chase (from));
+        xL[i] = d[0];
+        xR[i] = d[1];
+        yL[i] = d[2];
+        yR[i] = d[3];
+    }
+
+    x.phase = phaseX;
+    y.phase = phaseY;
+    x.output = tX;
+    y.output = tY;
+    x.tapGlide = glideX;
+    y.tapGlide = glideY;
+    splitPairs (sideOffset, x.sideOffset, y.sideOffset);
+    splitPairs (fromLR, x.fromLR, y.fromLR);
+    x.randomPushSign = pushX;
+    y.randomPushSign = pushY;
+    if (i > start)
+    {
+        x.lastDL = d[0];
+        x.lastDR = d[1];
+        y.lastDL = d[2];
+        y.lastDR = d[3];
+    }
+    return i;
+}
+} // namespace
+
+// Hands the moving state of a held voice back to its engine.
+static void finishHeldVoice (ChorusEngine& engine, const HeldVoice& h) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& tap = engine.taps[(size_t) k];
+        tap.phase = h.phase[k];
+        tap.output = h.output[k];
+        h.tapGlide.store (k, tap.target);
+    }
+    h.sideOffset.store (0, engine.sideMod);
+    h.sideOffset.store (1, engine.stereoOffset);
+    h.fromLR.store (0, engine.delayFromL);
+    h.fromLR.store (1, engine.delayFromR);
+    engine.randomPushSign = h.randomPushSign;
+    setSmoother (engine.delayToL, h.lastDL);
+    setSmoother (engine.delayToR, h.lastDR);
+}
+#endif
 
 void DravMOKSignalPath::engineChunkUpdate (int e, bool stereo) noexcept
 {
@@ -156,9 +488,58 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
     chunkWidthAmount = mono ? 0.0f : clamp01 (widthParam != nullptr ? widthParam->load (std::memory_order_relaxed)
                                                                     : width.getCurrentValue());
 
+    // Both engines' modulation first; the samples they leave (glides at rest) then run through
+    // their lines side by side, and each engine finishes what is left of its pass.
+    [[maybe_unused]] const float* inL = channels[0];
+    [[maybe_unused]] const float* inR = numChannels > 1 ? channels[1] : channels[0];
+#if DRAVMOK_HAS_FLOAT4
+    HeldVoice held[2];
+    HeldVoice* heldFor[2] = { &held[0], &held[1] };
+#else
+    HeldVoice* heldFor[2] = { nullptr, nullptr };
+#endif
+    int deferred[2];
+    for (int e = 0; e < 2; ++e)
+        deferred[e] = processEngineVoice (e, channels, numChannels, numSamples, usedChannels, 0, heldFor[e]);
+#if DRAVMOK_HAS_FLOAT4
+    if (held[0].active || held[1].active)
+    {
+        // An engine at rest alone runs beside a copy of itself (the copy's lanes agree with its own).
+        HeldVoice spare;
+        HeldVoice* x = held[0].active ? &held[0] : nullptr;
+        HeldVoice* y = held[1].active ? &held[1] : nullptr;
+        if (x == nullptr)
+            x = &(spare = *y);
+        else if (y == nullptr)
+            y = &(spare = *x);
+        const int end = runHeldVoices (*x, *y, deferred[x->engineIndex], numSamples, swirlDragging[x->engineIndex],
+                                       swirlDragging[y->engineIndex]);
+        for (int e = 0; e < 2; ++e)
+            if (held[e].active)
+            {
+                finishHeldVoice (engines[(size_t) e], held[e]);
+                deferred[e] = end;
+            }
+    }
+    auto& one = engines[0];
+    auto& two = engines[1];
+    int both = juce::jmin (deferred[0], deferred[1]);
+    if (! one.mainLineL.sharesLayoutWith (two.mainLineL))
+        both = 0;
+    runVoiceLines (one, two, inL, inR, 0, both);
+#endif
     for (int e = 0; e < 2; ++e)
     {
-        processEngineVoice (e, channels, numChannels, numSamples, usedChannels);
+#if DRAVMOK_HAS_FLOAT4
+        auto& engine = engines[(size_t) e];
+        runVoiceLines (engine, engine, inL, inR, both, deferred[e]);
+#endif
+        if (deferred[e] > 0 && deferred[e] < numSamples)
+            processEngineVoice (e, channels, numChannels, numSamples, usedChannels, deferred[e], nullptr);
+    }
+
+    for (int e = 0; e < 2; ++e)
+    {
         runChorusUnits (engines[(size_t) e], numSamples);
         weaveActivate (e);
         processEngineOutput (e, numSamples, usedChannels);
@@ -185,16 +566,7 @@ inline float DravMOKSignalPath::computeLfoTap (ChorusEngine& engine, LfoTap& tap
         return tapPolarity (w, tapIndex) * lfoShape (w, tap.phase + tapOffsets.offsets[w][engineIndex][tapIndex]);
     };
 
-    float raw;
-    if (engine.morphing)
-    {
-        const float from = value (engine.morphFrom);
-        raw = from + (value (engine.morphTo) - from) * morphValue;
-    }
-    else
-    {
-        raw = value (engine.waveform);
-    }
+    const float raw = morphedValue (engine, morphValue, value);
 
     aimSmoother (tap.target, raw);
     const float v = tap.target.getNextValue();
@@ -202,8 +574,8 @@ inline float DravMOKSignalPath::computeLfoTap (ChorusEngine& engine, LfoTap& tap
     return tap.output;
 }
 
-void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int numChannels, int numSamples,
-                                            int usedChannels) noexcept
+int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int numChannels, int numSamples,
+                                           int usedChannels, int start, HeldVoice* held) noexcept
 {
     auto& engine = engines[(size_t) e];
     const float fs = sampleRate;
@@ -282,7 +654,7 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         float mL, mR, offL, offR, sideLfo;
     };
     auto mixTaps = [&] (const float* t, int w, float sw, const MacroStages& m, float& pushSign,
-                        Smoother& sideSmoother) -> MixedTaps {
+                        auto&& smoothSide) -> MixedTaps {
         const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
         float modSide[2], offSide[2];
         float g[4];
@@ -309,18 +681,18 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         const float S = sideScale * sideLfo + (modL - modR) * 0.5f;
         if (std::abs (S) > 0.00001f)
             pushSign = S >= 0.0f ? 1.0f : -1.0f;
-        aimSmoother (sideSmoother, S);
-        const float Ss = sideSmoother.getNextValue();
+        const float Ss = smoothSide (S);
         return { juce::jlimit (-1.35f, 1.35f, mid + Ss), juce::jlimit (-1.35f, 1.35f, mid - Ss), offSide[0], offSide[1],
                  sideLfo };
     };
 
     // Cross-coupled feedback: rotation and drive of the two line outputs, written back with the input.
-    auto feedBack = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float jumpGate,
-                         Smoother& feedbackSmoother) {
+    auto feedbackAmount = [&] (float sw, float jumpGate, Smoother& feedbackSmoother) {
         const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
-        const float fb = juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackSmoother.getNextValue()
-                                                         * (1.0f - 0.65f * jumpGate) * fbScale);
+        return juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackSmoother.getNextValue()
+                                               * (1.0f - 0.65f * jumpGate) * fbScale);
+    };
+    auto followRotation = [&] (float sw, const MacroStages& m) {
         if (sw != lastSwirl)
         {
             lastSwirl = sw;
@@ -328,6 +700,9 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
             rc = std::sqrt (juce::jmax (1.0f - rs * rs, 0.0f));
             drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
         }
+    };
+    auto feedBack = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float fb) {
+        followRotation (sw, m);
         float xL = softClipCubic ((yR * rs + yL * rc) * drive);
         float xR = softClipCubic ((yR * rc - yL * rs) * drive);
         const float pk = juce::jmax (std::abs (xL), std::abs (xR)) * fb;
@@ -341,20 +716,22 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         engine.mainLineR.write (inR * 0.85f + (inL + inR) * 0.075f + xR * fb);
     };
 
-    int i = 0;
+    int i = start;
     // The steady case (no waveform morph, no Random shape, no swirl crossfade or drag): the same
     // arithmetic as the general loop below, with the smoothers in locals and the four taps side by
     // side. It hands over to the general loop if a swirl drag begins.
     if (! engine.morphing && engine.waveform != randomWave && ! engine.swirlFading
-        && engine.taps[0].target.stepsToTarget > 0 && ! swirlDragging[e].load (std::memory_order_relaxed))
+        && engine.taps[0].target.stepsToTarget > 0 && engine.sideMod.stepsToTarget > 0
+        && engine.stereoOffset.stepsToTarget > 0 && engine.delayFromL.stepsToTarget > 0
+        && engine.delayFromR.stepsToTarget > 0 && ! swirlDragging[e].load (std::memory_order_relaxed))
     {
         const int w = engine.waveform;
         const float smoothing = waveformSmoothing[juce::jlimit (0, 4, w)];
         const float phaseShift = e == 0 ? 0.25f : 0.75f;
         const MacroStages fromMacro = engine.fromStages.get (engine.swirlFrom);
         auto detuneS = engine.detune, rateS = engine.lfoRateHz, depthS = engine.depth, spaceS_ = engine.spaceMs,
-             jumpS = engine.spaceJump, swirlS = engine.swirl, sideS = engine.sideMod, offsetS = engine.stereoOffset,
-             fromLS = engine.delayFromL, fromRS = engine.delayFromR, duckS = engine.dragDuck, feedbackS = engine.feedback;
+             jumpS = engine.spaceJump, swirlS = engine.swirl, duckS = engine.dragDuck, feedbackS = engine.feedback;
+        SmootherPair sideOffset (engine.sideMod, engine.stereoOffset), fromLR (engine.delayFromL, engine.delayFromR);
         int dragHold = engine.dragHold;
         float randomPushSign = engine.randomPushSign;
 
@@ -375,20 +752,19 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         }
         float lastDL = engine.delayToL.getCurrentValue(), lastDR = engine.delayToR.getCurrentValue();
 
-        for (; i < numSamples; ++i)
+        // The glides' values of one sample and what follows from them.
+        struct Glides
         {
-            if (swirlDragging[e].load (std::memory_order_relaxed))
-                break;
-
-            const float inL = sanitise (inLp[i], wetInputLimit);
-            const float inR = sanitise (inRp[i], wetInputLimit);
-
+            float rateHz, spaceS, jumpGate, sw, fb;
+            MacroStages m;
+        };
+        auto stepGlides = [&] {
             followDetune (clamp01 (detuneS.getNextValue()));
-            const float rateHz = juce::jlimit (0.01f, 50.0f, rateS.getNextValue());
-
+            Glides g;
+            g.rateHz = juce::jlimit (0.01f, 50.0f, rateS.getNextValue());
             const float dep = depthS.getNextValue();
-            const float spaceS = spaceS_.getNextValue() * 0.001f * fs;
-            const float jumpGate = jumpS.getNextValue();
+            g.spaceS = spaceS_.getNextValue() * 0.001f * fs;
+            g.jumpGate = jumpS.getNextValue();
             if (dep != depthKey || det != depthDetKey)
             {
                 depthKey = dep;
@@ -396,8 +772,56 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
                 density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
                 modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
             }
-            const float sw = clamp01 (swirlS.getNextValue());
-            const auto& m = engine.swirlStages.get (sw);
+            g.sw = clamp01 (swirlS.getNextValue());
+            g.m = engine.swirlStages.get (g.sw);
+            g.fb = feedbackAmount (g.sw, g.jumpGate, feedbackS);
+            return g;
+        };
+
+        // With every glide at rest and no drag duck, each sample's glide values are those of the
+        // first (a resting glide returns its target and stays put), so they are taken once and
+        // only the LFO-driven delays move.
+        auto atRest = [] (const Smoother& s) { return ! s.isSmoothing(); };
+        const bool settled = atRest (detuneS) && atRest (rateS) && atRest (depthS) && atRest (spaceS_) && atRest (jumpS)
+                             && atRest (swirlS) && atRest (feedbackS) && atRest (duckS)
+                             && duckS.getTargetValue() == 1.0f && ! spaceDrag && dragHold == 0;
+
+        // At rest, the lines can run later, both engines side by side (runVoiceLines).
+        const bool defer = held != nullptr && settled && engine.mainLineL.sharesLayoutWith (engine.mainLineR);
+
+        auto steadyLoop = [&] (auto settledTag, auto deferTag) {
+        constexpr bool glidesAtRest = decltype (settledTag)::value, deferred = decltype (deferTag)::value;
+        // The delays written ahead land in the output buffer, which nothing else here reads or writes.
+        float* __restrict delayOutL = outL;
+        float* __restrict delayOutR = outR;
+        const Glides rest = glidesAtRest ? stepGlides() : Glides {};
+        DelayLayout layout {};
+        bool layoutReady = false;
+#if DRAVMOK_HAS_FLOAT4
+        SmootherLanes tapGlide { load4 (tCur), load4 (tTarget), load4 (tStep), load4 (tCount), Float4 {} + tSteps };
+#endif
+        if constexpr (deferred)
+        {
+            followRotation (rest.sw, rest.m);
+            engine.heldFeedback = rest.fb;
+            engine.heldRotateSin = rs;
+            engine.heldRotateCos = rc;
+            engine.heldDrive = drive;
+        }
+        // Written ahead, only the first sample takes this way: it settles every cache the rest
+        // then reads (see below).
+        const int firstEnd = deferred ? juce::jmin (i + 1, numSamples) : numSamples;
+        for (; i < firstEnd; ++i)
+        {
+            if (swirlDragging[e].load (std::memory_order_relaxed))
+                break;
+
+            const float inL = sanitise (inLp[i], wetInputLimit);
+            const float inR = sanitise (inRp[i], wetInputLimit);
+
+            const Glides g = glidesAtRest ? rest : stepGlides();
+            const float rateHz = g.rateHz, spaceS = g.spaceS, sw = g.sw;
+            const MacroStages& m = g.m;
 
             // The four taps: phase step, shape, 25 ms glide (re-aimed every sample) and the
             // shape's one-pole, exactly as computeLfoTap does one tap at a time.
@@ -409,21 +833,8 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
                 const Float4 ph = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
                 store4 (phase, ph);
                 const Float4 raw = load4 (polarity) * lfoShape4 (w, ph + load4 (offset));
-                Float4 target = load4 (tTarget), cur = load4 (tCur), step = load4 (tStep), count = load4 (tCount);
-                const Float4 diff = abs4 (raw - target);
-                const Float4 absRaw = abs4 (raw), absTarget = abs4 (target);
-                const Float4 larger = select4 (absRaw < absTarget, absTarget, absRaw);
-                const Int4 aim = ~((diff <= FLT_MIN) | (diff <= FLT_EPSILON * larger));
-                step = select4 (aim, (raw - cur) / tSteps, step);
-                target = select4 (aim, raw, target);
-                count = select4 (aim, Float4 {} + tSteps, count);
-                const Float4 c = select4 (count > 0.0f, count - 1.0f, Float4 {});
-                cur = select4 (c > 0.0f, cur + step, target);
+                const Float4 cur = tapGlide.chase (raw);
                 const Float4 o = (load4 (out) - cur) * smoothing + cur;
-                store4 (tTarget, target);
-                store4 (tCur, cur);
-                store4 (tStep, step);
-                store4 (tCount, c);
                 store4 (out, o);
                 store4 (t, o);
             }
@@ -451,54 +862,120 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
 
             const float aux = sin2Pi (phase[0] + phaseShift) * det7;
 
-            const auto mixed = mixTaps (t, w, sw, m, randomPushSign, sideS);
-            const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
+            // The side glide and the stereo offset glide step together.
+            float o = 0.0f;
+            const auto mixed = mixTaps (t, w, sw, m, randomPushSign, [&] (float S) {
+                float Ss;
+                sideOffset.chase (S, usedChannels >= 2 ? stereoScale * ((t[2] - t[3]) * 0.5f) * 0.5f : 0.0f, Ss, o);
+                return Ss;
+            });
+            const float mL = mixed.mL, mR = mixed.mR;
             const float offSide[2] = { mixed.offL, mixed.offR };
 
             const DelayInputs di { modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offSide[0], offSide[1],
                                    t[0], t[1], t[2], t[3], fs, minDelay, maxDelay };
-            TapDelays from = computeTapDelays (di, fromMacro);
+            // At rest, the layout's inputs (glides, swirl stages, tap offsets) stay put all block.
+            if (! glidesAtRest || ! layoutReady)
+            {
+                layout = computeDelayLayout (di, fromMacro);
+                layoutReady = true;
+            }
+            TapDelays from = computeTapDelays (di, layout);
 
             if (usedChannels >= 2)
             {
-                aimSmoother (offsetS, stereoScale * sideLfo * 0.5f);
-                const float o = offsetS.getNextValue();
                 from.left = juce::jlimit (minDelay, maxDelay, from.left + o);
                 from.right = juce::jlimit (minDelay, maxDelay, from.right - o);
             }
-            else
-            {
-                aimSmoother (offsetS, 0.0f);
-                offsetS.getNextValue();
-            }
 
-            aimSmoother (fromLS, from.left);
-            aimSmoother (fromRS, from.right);
-            const float dL = juce::jlimit (minDelay, maxDelay, fromLS.getNextValue());
-            const float dR = juce::jlimit (minDelay, maxDelay, fromRS.getNextValue());
-            const float yL = engine.mainLineL.read (dL, true);
-            const float yR = engine.mainLineR.read (dR, true);
+            float dL, dR;
+            fromLR.chase (from.left, from.right, dL, dR);
+            dL = juce::jlimit (minDelay, maxDelay, dL);
+            dR = juce::jlimit (minDelay, maxDelay, dR);
             lastDL = dL;
             lastDR = dR;
+            if constexpr (deferred)
+            {
+                delayOutL[i] = dL;
+                delayOutR[i] = dR;
+                continue;
+            }
+            const float yL = engine.mainLineL.read (dL, true);
+            const float yR = engine.mainLineR.read (dR, true);
 
-            float duckTarget;
-            if (spaceDrag)
+            float duck = 1.0f;
+            if constexpr (! glidesAtRest)
             {
-                duckTarget = duckGain;
+                float duckTarget;
+                if (spaceDrag)
+                {
+                    duckTarget = duckGain;
+                }
+                else
+                {
+                    if (dragHold > 0)
+                        --dragHold;
+                    duckTarget = dragHold > 0 ? duckGain : 1.0f;
+                }
+                aimSmoother (duckS, duckTarget);
+                duck = duckS.getNextValue();
             }
-            else
-            {
-                if (dragHold > 0)
-                    --dragHold;
-                duckTarget = dragHold > 0 ? duckGain : 1.0f;
-            }
-            aimSmoother (duckS, duckTarget);
-            const float duck = duckS.getNextValue();
             outL[i] = yL * duck;
             outR[i] = yR * duck;
 
-            feedBack (yL, yR, inL, inR, sw, m, jumpGate, feedbackS);
+            feedBack (yL, yR, inL, inR, sw, m, g.fb);
         }
+#if DRAVMOK_HAS_FLOAT4
+        if constexpr (deferred)
+        {
+            // The rest of the pass goes to runHeldVoices, with everything that holds still at rest
+            // (tap increments, quad blend, side and stereo scales, delay layout) worked out here.
+            auto& h = *held;
+            h.active = i > start;
+            h.engineIndex = e;
+            h.waveform = w;
+            h.stereo = usedChannels >= 2;
+            h.smoothing = smoothing;
+            h.phaseShift = phaseShift;
+            h.det7 = det7;
+            h.det26 = det26;
+            h.det16 = det16;
+            h.q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * rest.m.m1 + quadBias);
+            h.sideScale = sideScale;
+            h.stereoScale = stereoScale;
+            h.minDelay = minDelay;
+            h.maxDelay = maxDelay;
+            std::memcpy (h.weight, tapMix.weight, sizeof (h.weight));
+            h.layout = layout;
+            h.increment = ((load4 (rateFactor) - 1.0f) * spread + 1.0f) * rest.rateHz / sampleRate;
+            h.polarity = load4 (polarity);
+            h.offset = load4 (offset);
+            h.gain = load4 (tapMix.gain);
+            h.phase = load4 (phase);
+            h.output = load4 (out);
+            h.tapGlide = tapGlide;
+            h.sideOffset = sideOffset.lanes;
+            h.fromLR = fromLR.lanes;
+            h.outL = outL;
+            h.outR = outR;
+            h.randomPushSign = randomPushSign;
+            h.lastDL = lastDL;
+            h.lastDR = lastDR;
+        }
+#endif
+#if DRAVMOK_HAS_FLOAT4
+        store4 (tCur, tapGlide.cur);
+        store4 (tTarget, tapGlide.target);
+        store4 (tStep, tapGlide.step);
+        store4 (tCount, tapGlide.count);
+#endif
+        };
+        if (defer)
+            steadyLoop (std::true_type {}, std::true_type {});
+        else if (settled)
+            steadyLoop (std::true_type {}, std::false_type {});
+        else
+            steadyLoop (std::false_type {}, std::false_type {});
 
         engine.detune = detuneS;
         engine.lfoRateHz = rateS;
@@ -506,10 +983,8 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         engine.spaceMs = spaceS_;
         engine.spaceJump = jumpS;
         engine.swirl = swirlS;
-        engine.sideMod = sideS;
-        engine.stereoOffset = offsetS;
-        engine.delayFromL = fromLS;
-        engine.delayFromR = fromRS;
+        sideOffset.store (engine.sideMod, engine.stereoOffset);
+        fromLR.store (engine.delayFromL, engine.delayFromR);
         engine.dragDuck = duckS;
         engine.feedback = feedbackS;
         engine.dragHold = dragHold;
@@ -526,8 +1001,26 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
             tap.target.step = tStep[k];
             tap.target.countdown = (int) tCount[k];
         }
+        if (defer && i > start)
+            return i - start;
     }
 
+#if DRAVMOK_HAS_FLOAT4
+    // The four taps side by side (as the steady loop runs them), their state in lanes for the
+    // pass and handed back after it.
+    const bool tapLanes = engine.taps[0].target.stepsToTarget > 0;
+    Float4 tapPhase {}, tapOutput {}, tapRandom {}, tapRate {};
+    SmootherLanes tapGlide;
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto& tap = engine.taps[(size_t) k];
+        tapPhase[k] = tap.phase;
+        tapOutput[k] = tap.output;
+        tapRandom[k] = tap.randomValue;
+        tapRate[k] = tap.rateFactor;
+        tapGlide.load (k, tap.target);
+    }
+#endif
     for (; i < numSamples; ++i)
     {
         const float inL = sanitise (inLp[i], wetInputLimit);
@@ -555,10 +1048,44 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
                                || engine.morphTo == randomWave;
         const float smoothing = waveformSmoothing[juce::jlimit (0, 4, engine.morphing ? engine.morphTo : engine.waveform)];
         float t[4];
-        for (int k = 0; k < 4; ++k)
-            t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread, anyRandom, smoothing);
+        float phase0;
+#if DRAVMOK_HAS_FLOAT4
+        if (tapLanes)
+        {
+            const Float4 old = tapPhase;
+            const Float4 p = old + ((tapRate - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
+            const Float4 wrapped = p - floor4 (p);
+            tapPhase = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+            if (anyRandom)
+                for (int k = 0; k < 4; ++k)
+                    if (tapPhase[k] < old[k])
+                        tapRandom[k] = 2.0f * nextRandom() - 1.0f;
+            auto value = [&] (int w) {
+                if (w == randomWave)
+                    return tapRandom;
+                Float4 polarity, offset;
+                for (int k = 0; k < 4; ++k)
+                {
+                    polarity[k] = tapPolarity (w, k);
+                    offset[k] = tapOffsets.offsets[w][e][k];
+                }
+                return polarity * lfoShape4 (w, tapPhase + offset);
+            };
+            const Float4 v = tapGlide.chase (morphedValue (engine, morphValue, value));
+            tapOutput = (tapOutput - v) * smoothing + v;
+            store4 (t, tapOutput);
+            phase0 = tapPhase[0];
+        }
+        else
+#endif
+        {
+            for (int k = 0; k < 4; ++k)
+                t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread, anyRandom,
+                                      smoothing);
+            phase0 = engine.taps[0].phase;
+        }
 
-        const float a = sin2Pi (engine.taps[0].phase + (e == 0 ? 0.25f : 0.75f));
+        const float a = sin2Pi (phase0 + (e == 0 ? 0.25f : 0.75f));
         const float aux = a * det7;
 
         if (engine.morphing && ! engine.morph.isSmoothing())
@@ -573,7 +1100,10 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
             separatePair (t[2], t[3], 0.18f, -engine.randomPushSign);
         }
 
-        const auto mixed = mixTaps (t, w, sw, m, engine.randomPushSign, engine.sideMod);
+        const auto mixed = mixTaps (t, w, sw, m, engine.randomPushSign, [&] (float S) {
+            aimSmoother (engine.sideMod, S);
+            return engine.sideMod.getNextValue();
+        });
         const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
         const float offSide[2] = { mixed.offL, mixed.offR };
 
@@ -667,8 +1197,20 @@ void DravMOKSignalPath::processEngineVoice (int e, const float* const* input, in
         outL[i] = yL * duck;
         outR[i] = yR * duck;
 
-        feedBack (yL, yR, inL, inR, sw, m, jumpGate, engine.feedback);
+        feedBack (yL, yR, inL, inR, sw, m, feedbackAmount (sw, jumpGate, engine.feedback));
     }
+#if DRAVMOK_HAS_FLOAT4
+    if (tapLanes)
+        for (int k = 0; k < 4; ++k)
+        {
+            auto& tap = engine.taps[(size_t) k];
+            tap.phase = tapPhase[k];
+            tap.output = tapOutput[k];
+            tap.randomValue = tapRandom[k];
+            tapGlide.store (k, tap.target);
+        }
+#endif
+    return 0;
 }
 
 void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) noexcept
@@ -700,6 +1242,20 @@ void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) no
         engine.chorusA.setFeedback (feedbackA);
         engine.chorusB.setFeedback (feedbackB);
 
+#if DRAVMOK_HAS_FLOAT4
+        // The two units' sweeps first, then their four lines side by side.
+        if (StereoChorusUnit::lanesFit (engine.chorusA, engine.chorusB))
+        {
+            constexpr int maxSweep = StereoChorusUnit::maxSweep;
+            static_assert (maxSweep >= 32, "one sweep per settings step");
+            alignas (16) float delaysA[maxSweep], delaysB[maxSweep], gainsA[2][maxSweep], gainsB[2][maxSweep];
+            engine.chorusA.sweep (m, delaysA, gainsA);
+            engine.chorusB.sweep (m, delaysB, gainsB);
+            StereoChorusUnit::processLanes (engine.chorusA, engine.chorusB, m, mainL + start, mainR + start, delaysA,
+                                            delaysB, gainsA, gainsB, aL + start, aR + start, bL + start, bR + start);
+            continue;
+        }
+#endif
         for (int i = start; i < start + m; ++i)
         {
             float a[2] = { mainL[i], mainR[i] };
@@ -741,6 +1297,31 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
     const float* bR = engine.chorusInB.getReadPointer (1);
     float* sumL = engineSumBuffer.getWritePointer (0);
     float* sumR = usedChannels > 1 ? engineSumBuffer.getWritePointer (1) : nullptr;
+
+    // Nothing gliding and the Weave asleep: one quad mix, gain and pan for the whole pass (each
+    // glide at rest returns its target).
+    if (weaveResting && ! levelRamping && ! panRamping && ! engine.quad.isSmoothing() && ! engine.power.isSmoothing()
+        && ! engine.polarity.isSmoothing())
+    {
+        const float qs = engine.quad.getTargetValue() * 0.5f * chorusGain;
+        const float gain = levelBlock * engine.polarity.getTargetValue() * engine.power.getTargetValue();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float L = (mainL[i] + (aL[i] + bL[i]) * qs) * gain * panCosBlock;
+            const float R = (mainR[i] + (aR[i] + bR[i]) * qs) * gain * panSinBlock;
+            if (sumR != nullptr)
+            {
+                sumL[i] += L;
+                sumR[i] += R;
+            }
+            else
+            {
+                sumL[i] += (L + R) * 0.5f;
+            }
+        }
+        engine.levelDb.skip (numSamples);
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -116,13 +116,6 @@ void dravmok::designHighPass80 (ChorusEngine::Biquad& record, double sampleRate,
     record.a2 = (float) ((1.0 - alpha) / a0);
 }
 
-float dravmok::processBiquad (ChorusEngine::Biquad& r, float x) noexcept
-{
-    const float y = r.b0 * x + r.s1;
-    r.s1 = r.b1 * x - r.a1 * y + r.s2;
-    r.s2 = r.b2 * x - r.a2 * y;
-    return y;
-}
 
 //==============================================================================
 void dravmok::prepareChorusPairSection (ChorusPairSection& s, double sampleRate)
@@ -152,7 +145,7 @@ void dravmok::resetChorusPairSection (ChorusPairSection& s) noexcept
     s.chorusB.reset();
     s.blendLine.reset();
     for (auto& shelf : s.toneShelf)
-        shelf.s1 = shelf.s2 = 0.0f;
+        shelf.reset();
     setSmoother (s.rate, 0.25f);
     setSmoother (s.depth, 1.0f);
     setSmoother (s.centreMs, 12.0f);
@@ -216,16 +209,8 @@ void dravmok::updatePairToneShelf (ChorusPairSection& s) noexcept
     const double freq = juce::jmin (0.45 * s.sampleRate, 14000.0);
     const auto c = juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (s.sampleRate, (float) freq, 0.707f,
                                                                             juce::jmax (gain, 1.0e-6f));
-    // Normalised by a0 as the framework's coefficients are.
-    const float a0Inv = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
     for (auto& shelf : s.toneShelf)
-    {
-        shelf.b0 = c[0] * a0Inv;
-        shelf.b1 = c[1] * a0Inv;
-        shelf.b2 = c[2] * a0Inv;
-        shelf.a1 = c[4] * a0Inv;
-        shelf.a2 = c[5] * a0Inv;
-    }
+        shelf.setCoefficients (c);
 }
 
 void dravmok::updateChorusPairSection (ChorusPairSection& s, float r, float baseRate, bool stereo) noexcept
@@ -282,8 +267,8 @@ void dravmok::processChorusPairSection (ChorusPairSection& s, float xL, float xR
     const float chA = s.chorusA.processSample (sanitise (inA));
     const float chB = s.chorusB.processSample (sanitise (inB));
 
-    float left = processBiquad (s.toneShelf[0], sanitise (chA));
-    float o = processBiquad (s.toneShelf[1], sanitise (chB));
+    float left = s.toneShelf[0].processSample (sanitise (chA));
+    float o = s.toneShelf[1].processSample (sanitise (chB));
     o = juce::jlimit (-8.0f, 8.0f, finiteOr (o, left));
 
     s.blendLine.write (o);
@@ -376,7 +361,7 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
             engine.diffuserReads[i] = engine.diffusers[i].resolveRead (engine.diffuserDelays[i]);
         }
         for (auto& hp : engine.weaveHighPass)
-            hp.s1 = hp.s2 = 0.0f;
+            hp.reset();
         resetChorusPairSection (engine.pairSection);
         // The reset put the pair back on its construction settings; aim it again at this chunk's
         // settings so the wake does not depend on where the host's blocks fall.
@@ -1225,8 +1210,8 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float wetL = engine.longSumL * (0.35f + 0.4f * w.a) + accL + pg * pL;
     const float wetR = engine.longSumR * (0.35f + 0.4f * w.a) + accR + pg * pR;
 
-    const float hL = processBiquad (engine.weaveHighPass[0], wetL);
-    const float hR = processBiquad (engine.weaveHighPass[1], wetR);
+    const float hL = engine.weaveHighPass[0].processSample (wetL);
+    const float hR = engine.weaveHighPass[1].processSample (wetR);
 
     const float g1 = engine.weaveDiffuserGain[0], g2 = engine.weaveDiffuserGain[1];
     const float g3 = engine.weaveDiffuserGain[2], g4 = engine.weaveDiffuserGain[3];
