@@ -12,6 +12,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstdio>
+#if defined(__GLIBC__)
+ #include <malloc.h>
+#endif
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -170,6 +173,17 @@ void stormStep (DravMOKAudioProcessor& p, juce::Random& r, int block)
         }
     p.setSpaceDragging (block % 2, (block / 5) % 2 == 0);
     p.setSwirlDragging (block % 2, (block / 9) % 2 == 0);
+}
+
+// Bytes the allocator has handed out and not had back (0 where the C library cannot say).
+size_t heapBytes()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#else
+    return 0;
+#endif
 }
 
 long residentBytes()
@@ -342,12 +356,15 @@ int main (int argc, char** argv)
     // Memory of one prepared instance at 48 kHz / 512.
     {
         const long before = residentBytes();
+        const size_t heapBefore = heapBytes();
         auto processor = std::make_unique<DravMOKAudioProcessor>();
         processor->setPlayConfigDetails (2, 2, 48000.0, 512);
         processor->prepareToPlay (48000.0, 512);
         const long after = residentBytes();
-        std::printf ("memory per instance at 48 kHz: %.2f MB resident (delay lines and work buffers %.2f MB)\n",
-                     (after - before) / 1048576.0, processor->getSignalPath().getMemoryBytes() / 1048576.0);
+        const size_t heapAfter = heapBytes();
+        std::printf ("memory per instance at 48 kHz: %.2f MB resident, %.2f MB heap (delay lines and work buffers %.2f MB)\n",
+                     (after - before) / 1048576.0, (double) (heapAfter - heapBefore) / 1048576.0,
+                     processor->getSignalPath().getMemoryBytes() / 1048576.0);
     }
 
     std::vector<double> rates { 48000.0 };

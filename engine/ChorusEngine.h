@@ -39,14 +39,15 @@ template <int numChannels>
 class ChorusUnit
 {
 public:
-    // Allocates. Message thread.
-    void prepare (double rate)
+    // Allocates. Message thread. longestCentreMs (at most 100) bounds the centre delays the unit
+    // will be given; its lines hold the deepest sweep around it and no more.
+    void prepare (double rate, float longestCentreMs = 100.0f)
     {
         sampleRate = rate;
         oscSampleRate = (float) rate;
-        // Room for the deepest sweep around the longest centre delay (110 ms).
+        maxCentreDelay = juce::jlimit (1.0f, 100.0f, longestCentreMs);
         for (auto& d : delay)
-            d.prepare ((int) std::ceil ((20.0 * 1.0 * 0.5 + 100.0) * rate / 1000.0));
+            d.prepare ((int) std::ceil ((20.0 * 1.0 * 0.5 + (double) maxCentreDelay) * rate / 1000.0));
         reset();
     }
 
@@ -66,7 +67,7 @@ public:
 
     void setRate (float hz) noexcept { frequency.setTargetValue (hz); }
     void setDepth (float depth) noexcept { oscVolume.setTargetValue (depth * 0.5f); }
-    void setCentreDelay (float ms) noexcept { centreDelay = juce::jlimit (1.0f, 100.0f, ms); }
+    void setCentreDelay (float ms) noexcept { centreDelay = juce::jlimit (1.0f, maxCentreDelay, ms); }
     void setFeedback (float amount) noexcept
     {
         for (auto& f : feedbackVolume)
@@ -220,7 +221,7 @@ private:
     LinearDelay delay[numChannels];
     Smoother frequency { 1.0f }, oscVolume { 0.125f };
     Smoother feedbackVolume[numChannels];
-    float phase = 0.0f, centreDelay = 7.0f;
+    float phase = 0.0f, centreDelay = 7.0f, maxCentreDelay = 100.0f;
     float lastOutput[numChannels] {};
 };
 

@@ -229,8 +229,10 @@ void DravMOKSignalPath::prepareEngines (double newSampleRate, int maxBlockSize, 
 
         prepareChorusPairSection (engine.pairSection, (double) fs);
 
-        engine.chorusA.prepare (stereoSpec.sampleRate);
-        engine.chorusB.prepare (stereoSpec.sampleRate);
+        // The Swirl macro keeps the units' centre delays at or below 31.8 ms (A) and 44.4 ms (B);
+        // both get the same lines, so they can run side by side.
+        engine.chorusA.prepare (stereoSpec.sampleRate, 45.0f);
+        engine.chorusB.prepare (stereoSpec.sampleRate, 45.0f);
         applyChorusSettingsImmediately (engine.chorusA, 0.14f, 0.84f, 14.5f, 0.22f);
         applyChorusSettingsImmediately (engine.chorusB, 0.22f, 0.94f, 23.0f, 0.31f);
 
