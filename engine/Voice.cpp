@@ -66,6 +66,29 @@ void separatePair (float& x, float& y, float minimum, float fallbackSign) noexce
     y = juce::jlimit (-1.0f, 1.0f, y - push);
 }
 
+// The values n getNextValue calls would return, written to out, leaving the smoother as they would.
+void fillGlide (Smoother& s, float* out, int n) noexcept
+{
+    int j = 0;
+    if (s.countdown > 0)
+    {
+        const int moving = juce::jmin (n, s.countdown - 1);
+        float cur = s.currentValue;
+        const float step = s.step;
+        for (; j < moving; ++j)
+            out[j] = cur += step;
+        s.currentValue = cur;
+        s.countdown -= moving;
+        if (j < n)
+        {
+            setSmoother (s, s.target);
+            out[j++] = s.target;
+        }
+    }
+    for (; j < n; ++j)
+        out[j] = s.target;
+}
+
 float dbToGain (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
 // quadTapPhaseOffset for every waveform, engine and tap, for the per-sample tap step.
 struct TapOffsetTable
@@ -116,6 +139,12 @@ struct SmootherPair
         lanes.store (0, a);
         lanes.store (1, b);
     }
+    // As setSmoother on smoother 0 or 1.
+    void set (int which, float v) noexcept
+    {
+        lanes.cur[which] = lanes.target[which] = v;
+        lanes.count[which] = 0.0f;
+    }
     SmootherLanes lanes;
 #else
     SmootherPair (const Smoother& a, const Smoother& b) noexcept : first (a), second (b) {}
@@ -131,6 +160,7 @@ struct SmootherPair
         a = first;
         b = second;
     }
+    void set (int which, float v) noexcept { setSmoother (which == 0 ? first : second, v); }
     Smoother first, second;
 #endif
 };
@@ -631,7 +661,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 
     // Side and stereo-offset scales follow the shape, swirl and detune; recomputed when one moves.
     int shapeKey = -1;
-    float shapeSwirlKey = 0.0f, shapeDetKey = 0.0f, sideScale = 0.0f, stereoScale = 0.0f;
+    float shapeSwirlKey = 0.0f, shapeDetKey = 0.0f, sideScale = 0.0f, stereoScale = 0.0f, shapeBase = 0.0f,
+          shapeSpread = 0.0f;
 
     // Feedback rotation and drive follow the swirl stages; recomputed only when swirl moves.
     float lastSwirl = -1.0f, rs = 0.0f, rc = 1.0f, drive = 1.0f;
@@ -671,11 +702,16 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         const float sideLfo = (t[2] - t[3]) * 0.5f;
         if (w != shapeKey || sw != shapeSwirlKey || det != shapeDetKey)
         {
+            if (w != shapeKey)
+            {
+                shapeBase = baseDelayForWaveform (w);
+                shapeSpread = stereoSpreadForWaveform (w);
+            }
             shapeKey = w;
             shapeSwirlKey = sw;
             shapeDetKey = det;
-            sideScale = baseDelayForWaveform (w) + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det;
-            stereoScale = (0.1f * m.m0 + stereoSpreadForWaveform (w) + 0.22f * m.m1 + 0.22f * det + 0.12f * quadAtStart)
+            sideScale = shapeBase + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det;
+            stereoScale = (0.1f * m.m0 + shapeSpread + 0.22f * m.m1 + 0.22f * det + 0.12f * quadAtStart)
                           * msScale;
         }
         const float S = sideScale * sideLfo + (modL - modR) * 0.5f;
@@ -687,9 +723,9 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     };
 
     // Cross-coupled feedback: rotation and drive of the two line outputs, written back with the input.
-    auto feedbackAmount = [&] (float sw, float jumpGate, Smoother& feedbackSmoother) {
+    auto feedbackAmount = [&] (float sw, float jumpGate, float feedbackGlide) {
         const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
-        return juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackSmoother.getNextValue()
+        return juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackGlide
                                                * (1.0f - 0.65f * jumpGate) * fbScale);
     };
     auto followRotation = [&] (float sw, const MacroStages& m) {
@@ -774,7 +810,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
             g.sw = clamp01 (swirlS.getNextValue());
             g.m = engine.swirlStages.get (g.sw);
-            g.fb = feedbackAmount (g.sw, g.jumpGate, feedbackS);
+            g.fb = feedbackAmount (g.sw, g.jumpGate, feedbackS.getNextValue());
             return g;
         };
 
@@ -1005,6 +1041,23 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             return i - start;
     }
 
+    // The glides and the swirl layout state live in locals for the pass (the line writes could
+    // otherwise alias them, forcing a reload and a store of each every sample), handed back after it.
+    auto detuneS = engine.detune, rateS = engine.lfoRateHz, morphS = engine.morph, depthS = engine.depth,
+         spaceMsS = engine.spaceMs, jumpS = engine.spaceJump, swirlS = engine.swirl, fadeS = engine.swirlFade,
+         sideModS = engine.sideMod, stereoOffsetS = engine.stereoOffset, fromLS = engine.delayFromL,
+         fromRS = engine.delayFromR, toLS = engine.delayToL, toRS = engine.delayToR, duckS = engine.dragDuck,
+         feedbackS = engine.feedback;
+    auto swirlStages = engine.swirlStages, fromStages = engine.fromStages, toStages = engine.toStages;
+    float swirlFrom = engine.swirlFrom, swirlTo = engine.swirlTo, randomPushSign = engine.randomPushSign;
+    const float swirlNow = engine.swirlNow;
+    bool swirlFading = engine.swirlFading;
+    int dragHold = engine.dragHold;
+    // The side and stereo-offset glides step together, as do the two line delays' glides.
+    const bool gliding = sideModS.stepsToTarget > 0 && stereoOffsetS.stepsToTarget > 0 && fromLS.stepsToTarget > 0
+                         && fromRS.stepsToTarget > 0;
+    SmootherPair sideOffset (sideModS, stereoOffsetS), fromLR (fromLS, fromRS);
+
 #if DRAVMOK_HAS_FLOAT4
     // The four taps side by side (as the steady loop runs them), their state in lanes for the
     // pass and handed back after it.
@@ -1020,20 +1073,50 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         tapRate[k] = tap.rateFactor;
         tapGlide.load (k, tap.target);
     }
+    // Each shape's tap polarities and phase offsets.
+    Float4 shapePolarity[5], shapeOffset[5];
+    for (int w = 0; w < 5; ++w)
+        for (int k = 0; k < 4; ++k)
+        {
+            shapePolarity[w][k] = tapPolarity (w, k);
+            shapeOffset[w][k] = tapOffsets.offsets[w][e][k];
+        }
 #endif
+    // The glides that are only stepped (not re-aimed) here, a run of samples at a time.
+    constexpr int glideRun = 64;
+    alignas (16) float detuneRun[glideRun], rateRun[glideRun], morphRun[glideRun], depthRun[glideRun],
+        spaceRun[glideRun], jumpRun[glideRun], swirlRun[glideRun], feedbackRun[glideRun];
+    int runStart = i, runEnd = i, morphCountdown = 0;
     for (; i < numSamples; ++i)
     {
+        if (i == runEnd)
+        {
+            runStart = i;
+            const int n = juce::jmin (glideRun, numSamples - i);
+            runEnd = i + n;
+            fillGlide (detuneS, detuneRun, n);
+            fillGlide (rateS, rateRun, n);
+            morphCountdown = morphS.countdown;
+            if (engine.morphing)
+                fillGlide (morphS, morphRun, n);
+            fillGlide (depthS, depthRun, n);
+            fillGlide (spaceMsS, spaceRun, n);
+            fillGlide (jumpS, jumpRun, n);
+            fillGlide (swirlS, swirlRun, n);
+            fillGlide (feedbackS, feedbackRun, n);
+        }
+        const int j = i - runStart;
         const float inL = sanitise (inLp[i], wetInputLimit);
         const float inR = sanitise (inRp[i], wetInputLimit);
 
         // LFO rate, detune and morph for this sample.
-        followDetune (clamp01 (engine.detune.getNextValue()));
-        const float rateHz = juce::jlimit (0.01f, 50.0f, engine.lfoRateHz.getNextValue());
-        const float morphValue = engine.morphing ? engine.morph.getNextValue() : 1.0f;
+        followDetune (clamp01 (detuneRun[j]));
+        const float rateHz = juce::jlimit (0.01f, 50.0f, rateRun[j]);
+        const float morphValue = engine.morphing ? morphRun[j] : 1.0f;
 
-        const float dep = engine.depth.getNextValue();
-        const float spaceS = engine.spaceMs.getNextValue() * 0.001f * fs;
-        const float jumpGate = engine.spaceJump.getNextValue();
+        const float dep = depthRun[j];
+        const float spaceS = spaceRun[j] * 0.001f * fs;
+        const float jumpGate = jumpRun[j];
         if (dep != depthKey || det != depthDetKey)
         {
             depthKey = dep;
@@ -1041,8 +1124,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
             modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
         }
-        const float sw = clamp01 (engine.swirl.getNextValue());
-        const auto& m = engine.swirlStages.get (sw);
+        const float sw = clamp01 (swirlRun[j]);
+        const auto& m = swirlStages.get (sw);
 
         const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave
                                || engine.morphTo == randomWave;
@@ -1063,13 +1146,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             auto value = [&] (int w) {
                 if (w == randomWave)
                     return tapRandom;
-                Float4 polarity, offset;
-                for (int k = 0; k < 4; ++k)
-                {
-                    polarity[k] = tapPolarity (w, k);
-                    offset[k] = tapOffsets.offsets[w][e][k];
-                }
-                return polarity * lfoShape4 (w, tapPhase + offset);
+                return shapePolarity[w] * lfoShape4 (w, tapPhase + shapeOffset[w]);
             };
             const Float4 v = tapGlide.chase (morphedValue (engine, morphValue, value));
             tapOutput = (tapOutput - v) * smoothing + v;
@@ -1088,7 +1165,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         const float a = sin2Pi (phase0 + (e == 0 ? 0.25f : 0.75f));
         const float aux = a * det7;
 
-        if (engine.morphing && ! engine.morph.isSmoothing())
+        if (engine.morphing && morphCountdown - (j + 1) <= 0) // the morph glide has landed
         {
             engine.waveform = engine.morphFrom = engine.morphTo;
             engine.morphing = false;
@@ -1096,13 +1173,20 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         const int w = engine.morphing ? engine.morphTo : engine.waveform;
         if (w == randomWave)
         {
-            separatePair (t[0], t[1], 0.22f, engine.randomPushSign);
-            separatePair (t[2], t[3], 0.18f, -engine.randomPushSign);
+            separatePair (t[0], t[1], 0.22f, randomPushSign);
+            separatePair (t[2], t[3], 0.18f, -randomPushSign);
         }
 
-        const auto mixed = mixTaps (t, w, sw, m, engine.randomPushSign, [&] (float S) {
-            aimSmoother (engine.sideMod, S);
-            return engine.sideMod.getNextValue();
+        float o = 0.0f;
+        const auto mixed = mixTaps (t, w, sw, m, randomPushSign, [&] (float S) {
+            if (! gliding)
+            {
+                aimSmoother (sideModS, S);
+                return sideModS.getNextValue();
+            }
+            float Ss;
+            sideOffset.chase (S, usedChannels >= 2 ? stereoScale * ((t[2] - t[3]) * 0.5f) * 0.5f : 0.0f, Ss, o);
+            return Ss;
         });
         const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
         const float offSide[2] = { mixed.offL, mixed.offR };
@@ -1115,70 +1199,82 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         bool crossfading = false;
         float xf = 1.0f;
         TapDelays from, to;
-        if (engine.swirlFading && ! swirlDrag)
+        if (swirlFading && ! swirlDrag)
         {
-            xf = smoothstep (clamp01 (engine.swirlFade.getNextValue()));
-            from = computeTapDelays (di, engine.fromStages.get (engine.swirlFrom));
-            to = computeTapDelays (di, engine.toStages.get (engine.swirlTo));
+            xf = smoothstep (clamp01 (fadeS.getNextValue()));
+            from = computeTapDelays (di, fromStages.get (swirlFrom));
+            to = computeTapDelays (di, toStages.get (swirlTo));
             crossfading = true;
         }
         else
         {
-            from = to = computeTapDelays (di, swirlDrag ? m : engine.fromStages.get (engine.swirlFrom));
+            from = to = computeTapDelays (di, swirlDrag ? m : fromStages.get (swirlFrom));
         }
 
+        if (! gliding)
+        {
+            aimSmoother (stereoOffsetS, usedChannels >= 2 ? stereoScale * sideLfo * 0.5f : 0.0f);
+            o = stereoOffsetS.getNextValue();
+        }
         if (usedChannels >= 2)
         {
-            const float target = stereoScale * sideLfo * 0.5f;
-            aimSmoother (engine.stereoOffset, target);
-            const float o = engine.stereoOffset.getNextValue();
             from.left = juce::jlimit (minDelay, maxDelay, from.left + o);
             from.right = juce::jlimit (minDelay, maxDelay, from.right - o);
-            to.left = juce::jlimit (minDelay, maxDelay, to.left + o);
-            to.right = juce::jlimit (minDelay, maxDelay, to.right - o);
+            if (crossfading)
+            {
+                to.left = juce::jlimit (minDelay, maxDelay, to.left + o);
+                to.right = juce::jlimit (minDelay, maxDelay, to.right - o);
+            }
+        }
+
+        float dL, dR;
+        if (gliding)
+        {
+            fromLR.chase (from.left, from.right, dL, dR);
         }
         else
         {
-            aimSmoother (engine.stereoOffset, 0.0f);
-            engine.stereoOffset.getNextValue();
+            aimSmoother (fromLS, from.left);
+            aimSmoother (fromRS, from.right);
+            dL = fromLS.getNextValue();
+            dR = fromRS.getNextValue();
         }
-
-        aimSmoother (engine.delayFromL, from.left);
-        aimSmoother (engine.delayFromR, from.right);
-        const float dL = juce::jlimit (minDelay, maxDelay, engine.delayFromL.getNextValue());
-        const float dR = juce::jlimit (minDelay, maxDelay, engine.delayFromR.getNextValue());
+        dL = juce::jlimit (minDelay, maxDelay, dL);
+        dR = juce::jlimit (minDelay, maxDelay, dR);
 
         float yL, yR;
         if (! crossfading)
         {
             yL = engine.mainLineL.read (dL, true);
             yR = engine.mainLineR.read (dR, true);
-            setSmoother (engine.delayToL, dL);
-            setSmoother (engine.delayToR, dR);
+            setSmoother (toLS, dL);
+            setSmoother (toRS, dR);
         }
         else
         {
-            aimSmoother (engine.delayToL, to.left);
-            aimSmoother (engine.delayToR, to.right);
-            const float tL = juce::jlimit (minDelay, maxDelay, engine.delayToL.getNextValue());
-            const float tR = juce::jlimit (minDelay, maxDelay, engine.delayToR.getNextValue());
+            aimSmoother (toLS, to.left);
+            aimSmoother (toRS, to.right);
+            const float tL = juce::jlimit (minDelay, maxDelay, toLS.getNextValue());
+            const float tR = juce::jlimit (minDelay, maxDelay, toRS.getNextValue());
             const float theta = xf * juce::MathConstants<float>::halfPi;
             const float cs = std::cos (theta), sn = std::sin (theta);
             yL = engine.mainLineL.read (dL, false) * cs + engine.mainLineL.read (tL, true) * sn;
             yR = engine.mainLineR.read (dR, false) * cs + engine.mainLineR.read (tR, true) * sn;
-            if (! engine.swirlFade.isSmoothing())
+            if (! fadeS.isSmoothing())
             {
-                engine.swirlFrom = engine.swirlTo;
-                engine.swirlFading = false;
-                setSmoother (engine.delayFromL, tL);
-                setSmoother (engine.delayToL, tL);
-                setSmoother (engine.delayFromR, tR);
-                setSmoother (engine.delayToR, tR);
+                swirlFrom = swirlTo;
+                swirlFading = false;
+                setSmoother (fromLS, tL);
+                setSmoother (toLS, tL);
+                setSmoother (fromRS, tR);
+                setSmoother (toRS, tR);
+                fromLR.set (0, tL);
+                fromLR.set (1, tR);
             }
         }
 
         if (swirlDrag)
-            engine.swirlFrom = engine.swirlTo = engine.swirlNow;
+            swirlFrom = swirlTo = swirlNow;
 
         // Space drag duck.
         float duckTarget;
@@ -1188,16 +1284,16 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         }
         else
         {
-            if (engine.dragHold > 0)
-                --engine.dragHold;
-            duckTarget = engine.dragHold > 0 ? duckGain : 1.0f;
+            if (dragHold > 0)
+                --dragHold;
+            duckTarget = dragHold > 0 ? duckGain : 1.0f;
         }
-        aimSmoother (engine.dragDuck, duckTarget);
-        const float duck = engine.dragDuck.getNextValue();
+        aimSmoother (duckS, duckTarget);
+        const float duck = duckS.getNextValue();
         outL[i] = yL * duck;
         outR[i] = yR * duck;
 
-        feedBack (yL, yR, inL, inR, sw, m, feedbackAmount (sw, jumpGate, engine.feedback));
+        feedBack (yL, yR, inL, inR, sw, m, feedbackAmount (sw, jumpGate, feedbackRun[j]));
     }
 #if DRAVMOK_HAS_FLOAT4
     if (tapLanes)
@@ -1210,6 +1306,35 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             tapGlide.store (k, tap.target);
         }
 #endif
+    engine.detune = detuneS;
+    engine.lfoRateHz = rateS;
+    engine.morph = morphS;
+    engine.depth = depthS;
+    engine.spaceMs = spaceMsS;
+    engine.spaceJump = jumpS;
+    engine.swirl = swirlS;
+    engine.swirlFade = fadeS;
+    if (gliding)
+    {
+        sideOffset.store (sideModS, stereoOffsetS);
+        fromLR.store (fromLS, fromRS);
+    }
+    engine.sideMod = sideModS;
+    engine.stereoOffset = stereoOffsetS;
+    engine.delayFromL = fromLS;
+    engine.delayFromR = fromRS;
+    engine.delayToL = toLS;
+    engine.delayToR = toRS;
+    engine.dragDuck = duckS;
+    engine.feedback = feedbackS;
+    engine.swirlStages = swirlStages;
+    engine.fromStages = fromStages;
+    engine.toStages = toStages;
+    engine.swirlFrom = swirlFrom;
+    engine.swirlTo = swirlTo;
+    engine.randomPushSign = randomPushSign;
+    engine.swirlFading = swirlFading;
+    engine.dragHold = dragHold;
     return 0;
 }
 
