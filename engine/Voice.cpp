@@ -177,6 +177,30 @@ inline Float4 softClipCubic4 (Float4 x) noexcept
     return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
 }
 
+// Lagrange reads of four delays d (lanes) from rings r at position pos, as FractionalDelay::read.
+inline __attribute__ ((always_inline)) Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 maxDelay,
+                                                               Float4 d) noexcept
+{
+    d = select4 (d < 0.0f, Float4 {}, select4 (maxDelay < d, maxDelay, d));
+    Int4 di = __builtin_convertvector (d, Int4);
+    Float4 f = d - __builtin_convertvector (di, Float4);
+    const Int4 past = di >= 1; // read one sample earlier, so the four points straddle d
+    f = select4 (past, f + 1.0f, f);
+    di += past;
+    const Int4 at = (di + pos) & mask;
+    const float* p[4] = { r[0] + at[0], r[1] + at[1], r[2] + at[2], r[3] + at[3] };
+    const Float4 v1 = { p[0][0], p[1][0], p[2][0], p[3][0] };
+    const Float4 v2 = { p[0][1], p[1][1], p[2][1], p[3][1] };
+    const Float4 v3 = { p[0][2], p[1][2], p[2][2], p[3][2] };
+    const Float4 v4 = { p[0][3], p[1][3], p[2][3], p[3][3] };
+    const Float4 d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
+    const Float4 c1 = -d1 * d2 * d3 / 6.0f;
+    const Float4 c2 = d2 * d3 * 0.5f;
+    const Float4 c3 = -d1 * d3 * 0.5f;
+    const Float4 c4 = d1 * d2 / 6.0f;
+    return v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+}
+
 // The main lines of samples [start, end) whose delays the voice left in mainOut (glides at rest):
 // the reads (written over the delays as the output), then the cross-coupled feedback written back
 // with the input, the same arithmetic as the voice's own loop. Engines a and b run as lanes side
@@ -204,25 +228,7 @@ void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const f
         const float inL = sanitise (inLp[i], wetInputLimit);
         const float inR = sanitise (inRp[i], wetInputLimit);
 
-        Float4 d = { io[0][i], io[1][i], io[2][i], io[3][i] };
-        d = select4 (d < 0.0f, Float4 {}, select4 (maxDelay < d, maxDelay, d));
-        Int4 di = __builtin_convertvector (d, Int4);
-        Float4 f = d - __builtin_convertvector (di, Float4);
-        const Int4 past = di >= 1; // read one sample earlier, so the four points straddle d
-        f = select4 (past, f + 1.0f, f);
-        di += past;
-        const Int4 at = (di + pos) & mask;
-        const float* p[4] = { r[0] + at[0], r[1] + at[1], r[2] + at[2], r[3] + at[3] };
-        const Float4 v1 = { p[0][0], p[1][0], p[2][0], p[3][0] };
-        const Float4 v2 = { p[0][1], p[1][1], p[2][1], p[3][1] };
-        const Float4 v3 = { p[0][2], p[1][2], p[2][2], p[3][2] };
-        const Float4 v4 = { p[0][3], p[1][3], p[2][3], p[3][3] };
-        const Float4 d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
-        const Float4 c1 = -d1 * d2 * d3 / 6.0f;
-        const Float4 c2 = d2 * d3 * 0.5f;
-        const Float4 c3 = -d1 * d3 * 0.5f;
-        const Float4 c4 = d1 * d2 / 6.0f;
-        const Float4 y = v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+        const Float4 y = lagrangeRead4 (r, pos, mask, maxDelay, Float4 { io[0][i], io[1][i], io[2][i], io[3][i] });
         for (int k = 0; k < 4; ++k)
             io[k][i] = y[k];
 
@@ -737,7 +743,9 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
         }
     };
-    auto feedBack = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float fb) {
+    // The two line inputs of one sample (what feedBack writes).
+    auto lineInputs = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float fb,
+                           float& wL, float& wR) {
         followRotation (sw, m);
         float xL = softClipCubic ((yR * rs + yL * rc) * drive);
         float xR = softClipCubic ((yR * rc - yL * rs) * drive);
@@ -748,8 +756,14 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             xL *= k;
             xR *= k;
         }
-        engine.mainLineL.write (inL * 0.85f + (inL + inR) * 0.075f + xL * fb);
-        engine.mainLineR.write (inR * 0.85f + (inL + inR) * 0.075f + xR * fb);
+        wL = inL * 0.85f + (inL + inR) * 0.075f + xL * fb;
+        wR = inR * 0.85f + (inL + inR) * 0.075f + xR * fb;
+    };
+    auto feedBack = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float fb) {
+        float wL, wR;
+        lineInputs (yL, yR, inL, inR, sw, m, fb, wL, wR);
+        engine.mainLineL.write (wL);
+        engine.mainLineR.write (wR);
     };
 
     int i = start;
@@ -1057,6 +1071,15 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     const bool gliding = sideModS.stepsToTarget > 0 && stereoOffsetS.stepsToTarget > 0 && fromLS.stepsToTarget > 0
                          && fromRS.stepsToTarget > 0;
     SmootherPair sideOffset (sideModS, stereoOffsetS), fromLR (fromLS, fromRS);
+#if DRAVMOK_HAS_FLOAT4
+    // Lines of one layout are read side by side (left: lanes 0 and 1, right: lanes 2 and 3).
+    const bool lineLanes = engine.mainLineL.sharesLayoutWith (engine.mainLineR);
+    float* const lineRings[4] = { engine.mainLineL.getRing(), engine.mainLineL.getRing(), engine.mainLineR.getRing(),
+                                  engine.mainLineR.getRing() };
+    const int ringMask = engine.mainLineL.getRingMask(), ringSize = engine.mainLineL.getRingSize();
+    const Float4 lineMaxDelay = Float4 {} + (float) engine.mainLineL.getMaximumDelay();
+    int linePos = engine.mainLineL.getWritePosition();
+#endif
 
 #if DRAVMOK_HAS_FLOAT4
     // The four taps side by side (as the steady loop runs them), their state in lanes for the
@@ -1245,8 +1268,19 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         float yL, yR;
         if (! crossfading)
         {
-            yL = engine.mainLineL.read (dL, true);
-            yR = engine.mainLineR.read (dR, true);
+#if DRAVMOK_HAS_FLOAT4
+            if (lineLanes)
+            {
+                const Float4 y = lagrangeRead4 (lineRings, linePos, ringMask, lineMaxDelay, Float4 { dL, dL, dR, dR });
+                yL = y[0];
+                yR = y[2];
+            }
+            else
+#endif
+            {
+                yL = engine.mainLineL.read (dL, true);
+                yR = engine.mainLineR.read (dR, true);
+            }
             setSmoother (toLS, dL);
             setSmoother (toRS, dR);
         }
@@ -1258,8 +1292,19 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             const float tR = juce::jlimit (minDelay, maxDelay, toRS.getNextValue());
             const float theta = xf * juce::MathConstants<float>::halfPi;
             const float cs = std::cos (theta), sn = std::sin (theta);
-            yL = engine.mainLineL.read (dL, false) * cs + engine.mainLineL.read (tL, true) * sn;
-            yR = engine.mainLineR.read (dR, false) * cs + engine.mainLineR.read (tR, true) * sn;
+#if DRAVMOK_HAS_FLOAT4
+            if (lineLanes)
+            {
+                const Float4 y = lagrangeRead4 (lineRings, linePos, ringMask, lineMaxDelay, Float4 { dL, tL, dR, tR });
+                yL = y[0] * cs + y[1] * sn;
+                yR = y[2] * cs + y[3] * sn;
+            }
+            else
+#endif
+            {
+                yL = engine.mainLineL.read (dL, false) * cs + engine.mainLineL.read (tL, true) * sn;
+                yR = engine.mainLineR.read (dR, false) * cs + engine.mainLineR.read (tR, true) * sn;
+            }
             if (! fadeS.isSmoothing())
             {
                 swirlFrom = swirlTo;
@@ -1293,8 +1338,32 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         outL[i] = yL * duck;
         outR[i] = yR * duck;
 
-        feedBack (yL, yR, inL, inR, sw, m, feedbackAmount (sw, jumpGate, feedbackRun[j]));
+        const float fb = feedbackAmount (sw, jumpGate, feedbackRun[j]);
+#if DRAVMOK_HAS_FLOAT4
+        if (lineLanes)
+        {
+            float wL, wR;
+            lineInputs (yL, yR, inL, inR, sw, m, fb, wL, wR);
+            lineRings[0][linePos] = wL;
+            lineRings[2][linePos] = wR;
+            if (linePos < 3)
+            {
+                lineRings[0][ringSize + linePos] = wL;
+                lineRings[2][ringSize + linePos] = wR;
+            }
+            linePos = (linePos - 1) & ringMask;
+            continue;
+        }
+#endif
+        feedBack (yL, yR, inL, inR, sw, m, fb);
     }
+#if DRAVMOK_HAS_FLOAT4
+    if (lineLanes)
+    {
+        engine.mainLineL.setPositions (linePos);
+        engine.mainLineR.setPositions (linePos);
+    }
+#endif
 #if DRAVMOK_HAS_FLOAT4
     if (tapLanes)
         for (int k = 0; k < 4; ++k)
