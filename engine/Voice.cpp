@@ -89,6 +89,36 @@ void fillGlide (Smoother& s, float* out, int n) noexcept
         out[j] = s.target;
 }
 
+// The clamped swirl values of n glide values and their macro stages (computeMacroStages of each),
+// four at a time where the compiler offers lanes.
+void swirlStageRun (const float* glide, int n, float* sw, MacroStages* stages) noexcept
+{
+    int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+    auto clamp01x4 = [] (Float4 x) {
+        return select4 (x < 0.0f, Float4 {}, select4 (x > 1.0f, Float4 {} + 1.0f, x));
+    };
+    auto smoothstep4 = [&] (Float4 x) {
+        const Float4 t = clamp01x4 (x);
+        return (3.0f - 2.0f * t) * t * t;
+    };
+    for (; j + 4 <= n; j += 4)
+    {
+        const Float4 c = clamp01x4 (load4 (glide + j));
+        store4 (sw + j, c);
+        const Float4 m0 = smoothstep4 (c / 0.55f), m1 = smoothstep4 ((c - 0.46f) / 0.24f),
+                     m2 = smoothstep4 ((c - 0.68f) / 0.2f), m3 = smoothstep4 ((c - 0.86f) / 0.14f);
+        for (int k = 0; k < 4; ++k)
+            stages[j + k] = { m0[k], m1[k], m2[k], m3[k] };
+    }
+#endif
+    for (; j < n; ++j)
+    {
+        sw[j] = clamp01 (glide[j]);
+        stages[j] = computeMacroStages (sw[j]);
+    }
+}
+
 float dbToGain (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
 // quadTapPhaseOffset for every waveform, engine and tap, for the per-sample tap step.
 struct TapOffsetTable
@@ -1108,7 +1138,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     // The glides that are only stepped (not re-aimed) here, a run of samples at a time.
     constexpr int glideRun = 64;
     alignas (16) float detuneRun[glideRun], rateRun[glideRun], morphRun[glideRun], depthRun[glideRun],
-        spaceRun[glideRun], jumpRun[glideRun], swirlRun[glideRun], feedbackRun[glideRun];
+        spaceRun[glideRun], jumpRun[glideRun], swirlRun[glideRun], feedbackRun[glideRun], swRun[glideRun];
+    MacroStages stageRun[glideRun];
     int runStart = i, runEnd = i, morphCountdown = 0;
     for (; i < numSamples; ++i)
     {
@@ -1126,6 +1157,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             fillGlide (spaceMsS, spaceRun, n);
             fillGlide (jumpS, jumpRun, n);
             fillGlide (swirlS, swirlRun, n);
+            swirlStageRun (swirlRun, n, swRun, stageRun);
             fillGlide (feedbackS, feedbackRun, n);
         }
         const int j = i - runStart;
@@ -1147,8 +1179,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
             modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
         }
-        const float sw = clamp01 (swirlRun[j]);
-        const auto& m = swirlStages.get (sw);
+        const float sw = swRun[j];
+        const MacroStages& m = stageRun[j];
 
         const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave
                                || engine.morphTo == randomWave;
@@ -1396,6 +1428,13 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     engine.delayToR = toRS;
     engine.dragDuck = duckS;
     engine.feedback = feedbackS;
+    if (runEnd > runStart)
+    {
+        // As if the memo had been asked for the last sample's stages.
+        const int last = runEnd - 1 - runStart;
+        swirlStages.lastX = swRun[last];
+        swirlStages.stages = stageRun[last];
+    }
     engine.swirlStages = swirlStages;
     engine.fromStages = fromStages;
     engine.toStages = toStages;
