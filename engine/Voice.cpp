@@ -91,17 +91,61 @@ void fillGlide (Smoother& s, float* out, int n) noexcept
 
 // The clamped swirl values of n glide values and their macro stages (computeMacroStages of each),
 // four at a time where the compiler offers lanes.
+#if DRAVMOK_HAS_FLOAT4
+// clamp01 and smoothstep of each lane.
+inline Float4 clamp01x4 (Float4 x) noexcept
+{
+    return select4 (x < 0.0f, Float4 {}, select4 (x > 1.0f, Float4 {} + 1.0f, x));
+}
+
+inline Float4 smoothstep4 (Float4 x) noexcept
+{
+    const Float4 t = clamp01x4 (x);
+    return (3.0f - 2.0f * t) * t * t;
+}
+#endif
+
+// What the voice derives from the detune glide, one sample per index.
+struct DetuneRun
+{
+    float det[64], spread[64], det26[64], det16[64], det7[64], quadBias[64];
+};
+
+// The detune quantities of n detune glide values (the voice's followDetune of each).
+void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r) noexcept
+{
+    int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+    for (; j + 4 <= n; j += 4)
+    {
+        const Float4 d = clamp01x4 (load4 (glide + j));
+        const Float4 det = clamp01x4 (smoothstep4 (d) * (22.0f * d + 2.0f) / 24.0f);
+        store4 (r.det + j, det);
+        store4 (r.spread + j, 0.15f + 0.85f * det);
+        store4 (r.det26 + j, det * 2.6f * msScale);
+        store4 (r.det16 + j, det * 1.6f * msScale);
+        store4 (r.det7 + j, det * 7.0f * msScale);
+        const Float4 q = det * 0.28f;
+        store4 (r.quadBias + j, select4 (q < 0.0f, Float4 {}, select4 (0.35f < q, Float4 {} + 0.35f, q)));
+    }
+#endif
+    for (; j < n; ++j)
+    {
+        const float d = clamp01 (glide[j]);
+        const float det = clamp01 (smoothstep (d) * (22.0f * d + 2.0f) / 24.0f);
+        r.det[j] = det;
+        r.spread[j] = 0.15f + 0.85f * det;
+        r.det26[j] = det * 2.6f * msScale;
+        r.det16[j] = det * 1.6f * msScale;
+        r.det7[j] = det * 7.0f * msScale;
+        r.quadBias[j] = juce::jlimit (0.0f, 0.35f, det * 0.28f);
+    }
+}
+
 void swirlStageRun (const float* glide, int n, float* sw, MacroStages* stages) noexcept
 {
     int j = 0;
 #if DRAVMOK_HAS_FLOAT4
-    auto clamp01x4 = [] (Float4 x) {
-        return select4 (x < 0.0f, Float4 {}, select4 (x > 1.0f, Float4 {} + 1.0f, x));
-    };
-    auto smoothstep4 = [&] (Float4 x) {
-        const Float4 t = clamp01x4 (x);
-        return (3.0f - 2.0f * t) * t * t;
-    };
     for (; j + 4 <= n; j += 4)
     {
         const Float4 c = clamp01x4 (load4 (glide + j));
@@ -1138,8 +1182,11 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     // The glides that are only stepped (not re-aimed) here, a run of samples at a time.
     constexpr int glideRun = 64;
     alignas (16) float detuneRun[glideRun], rateRun[glideRun], morphRun[glideRun], depthRun[glideRun],
-        spaceRun[glideRun], jumpRun[glideRun], swirlRun[glideRun], feedbackRun[glideRun], swRun[glideRun];
+        spaceRun[glideRun], jumpRun[glideRun], swirlRun[glideRun], feedbackRun[glideRun], swRun[glideRun],
+        densityRun[glideRun], modDepthRun[glideRun];
     MacroStages stageRun[glideRun];
+    DetuneRun detuneDerived;
+    static_assert (sizeof (detuneDerived.det) == sizeof (detuneRun), "one detune run per glide run");
     int runStart = i, runEnd = i, morphCountdown = 0;
     for (; i < numSamples; ++i)
     {
@@ -1149,11 +1196,34 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             const int n = juce::jmin (glideRun, numSamples - i);
             runEnd = i + n;
             fillGlide (detuneS, detuneRun, n);
+            deriveDetuneRun (detuneRun, n, msScale, detuneDerived);
             fillGlide (rateS, rateRun, n);
             morphCountdown = morphS.countdown;
             if (engine.morphing)
                 fillGlide (morphS, morphRun, n);
             fillGlide (depthS, depthRun, n);
+            {
+                // Density and modulation depth follow the depth glide and detune.
+                const float fixedDensity = quadAtStart * 0.25f, vintageDensity = vintageAmount * 0.2f,
+                            widthDensity = widthAmount * 0.1f;
+                int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+                for (; k + 4 <= n; k += 4)
+                {
+                    const Float4 dep = load4 (depthRun + k);
+                    const Float4 dens = clamp01x4 (dep * 0.45f + fixedDensity + vintageDensity + widthDensity);
+                    store4 (densityRun + k, dens);
+                    store4 (modDepthRun + k,
+                            (1.0f - 0.18f * dens) * (1.0f + 0.38f * load4 (detuneDerived.det + k)) * dep * modScale);
+                }
+#endif
+                for (; k < n; ++k)
+                {
+                    const float dep = depthRun[k];
+                    densityRun[k] = clamp01 (dep * 0.45f + fixedDensity + vintageDensity + widthDensity);
+                    modDepthRun[k] = (1.0f - 0.18f * densityRun[k]) * (1.0f + 0.38f * detuneDerived.det[k]) * dep * modScale;
+                }
+            }
             fillGlide (spaceMsS, spaceRun, n);
             fillGlide (jumpS, jumpRun, n);
             fillGlide (swirlS, swirlRun, n);
@@ -1165,20 +1235,19 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         const float inR = sanitise (inRp[i], wetInputLimit);
 
         // LFO rate, detune and morph for this sample.
-        followDetune (clamp01 (detuneRun[j]));
+        det = detuneDerived.det[j];
+        spread = detuneDerived.spread[j];
+        det26 = detuneDerived.det26[j];
+        det16 = detuneDerived.det16[j];
+        det7 = detuneDerived.det7[j];
+        quadBias = detuneDerived.quadBias[j];
         const float rateHz = juce::jlimit (0.01f, 50.0f, rateRun[j]);
         const float morphValue = engine.morphing ? morphRun[j] : 1.0f;
 
-        const float dep = depthRun[j];
         const float spaceS = spaceRun[j] * 0.001f * fs;
         const float jumpGate = jumpRun[j];
-        if (dep != depthKey || det != depthDetKey)
-        {
-            depthKey = dep;
-            depthDetKey = det;
-            density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
-            modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
-        }
+        density = densityRun[j];
+        modDepth = modDepthRun[j];
         const float sw = swRun[j];
         const MacroStages& m = stageRun[j];
 
