@@ -66,6 +66,103 @@ void separatePair (float& x, float& y, float minimum, float fallbackSign) noexce
     y = juce::jlimit (-1.0f, 1.0f, y - push);
 }
 
+// The values n getNextValue calls would return, written to out, leaving the smoother as they would.
+void fillGlide (Smoother& s, float* out, int n) noexcept
+{
+    int j = 0;
+    if (s.countdown > 0)
+    {
+        const int moving = juce::jmin (n, s.countdown - 1);
+        float cur = s.currentValue;
+        const float step = s.step;
+        for (; j < moving; ++j)
+            out[j] = cur += step;
+        s.currentValue = cur;
+        s.countdown -= moving;
+        if (j < n)
+        {
+            setSmoother (s, s.target);
+            out[j++] = s.target;
+        }
+    }
+    for (; j < n; ++j)
+        out[j] = s.target;
+}
+
+// The clamped swirl values of n glide values and their macro stages (computeMacroStages of each),
+// four at a time where the compiler offers lanes.
+#if DRAVMOK_HAS_FLOAT4
+// clamp01 and smoothstep of each lane.
+inline Float4 clamp01x4 (Float4 x) noexcept
+{
+    return select4 (x < 0.0f, Float4 {}, select4 (x > 1.0f, Float4 {} + 1.0f, x));
+}
+
+inline Float4 smoothstep4 (Float4 x) noexcept
+{
+    const Float4 t = clamp01x4 (x);
+    return (3.0f - 2.0f * t) * t * t;
+}
+#endif
+
+// What the voice derives from the detune glide, one sample per index.
+struct DetuneRun
+{
+    float det[64], spread[64], det26[64], det16[64], det7[64], quadBias[64];
+};
+
+// The detune quantities of n detune glide values (the voice's followDetune of each).
+void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r) noexcept
+{
+    int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+    for (; j + 4 <= n; j += 4)
+    {
+        const Float4 d = clamp01x4 (load4 (glide + j));
+        const Float4 det = clamp01x4 (smoothstep4 (d) * (22.0f * d + 2.0f) / 24.0f);
+        store4 (r.det + j, det);
+        store4 (r.spread + j, 0.15f + 0.85f * det);
+        store4 (r.det26 + j, det * 2.6f * msScale);
+        store4 (r.det16 + j, det * 1.6f * msScale);
+        store4 (r.det7 + j, det * 7.0f * msScale);
+        const Float4 q = det * 0.28f;
+        store4 (r.quadBias + j, select4 (q < 0.0f, Float4 {}, select4 (0.35f < q, Float4 {} + 0.35f, q)));
+    }
+#endif
+    for (; j < n; ++j)
+    {
+        const float d = clamp01 (glide[j]);
+        const float det = clamp01 (smoothstep (d) * (22.0f * d + 2.0f) / 24.0f);
+        r.det[j] = det;
+        r.spread[j] = 0.15f + 0.85f * det;
+        r.det26[j] = det * 2.6f * msScale;
+        r.det16[j] = det * 1.6f * msScale;
+        r.det7[j] = det * 7.0f * msScale;
+        r.quadBias[j] = juce::jlimit (0.0f, 0.35f, det * 0.28f);
+    }
+}
+
+void swirlStageRun (const float* glide, int n, float* sw, MacroStages* stages) noexcept
+{
+    int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+    for (; j + 4 <= n; j += 4)
+    {
+        const Float4 c = clamp01x4 (load4 (glide + j));
+        store4 (sw + j, c);
+        const Float4 m0 = smoothstep4 (c / 0.55f), m1 = smoothstep4 ((c - 0.46f) / 0.24f),
+                     m2 = smoothstep4 ((c - 0.68f) / 0.2f), m3 = smoothstep4 ((c - 0.86f) / 0.14f);
+        for (int k = 0; k < 4; ++k)
+            stages[j + k] = { m0[k], m1[k], m2[k], m3[k] };
+    }
+#endif
+    for (; j < n; ++j)
+    {
+        sw[j] = clamp01 (glide[j]);
+        stages[j] = computeMacroStages (sw[j]);
+    }
+}
+
 float dbToGain (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
 // quadTapPhaseOffset for every waveform, engine and tap, for the per-sample tap step.
 struct TapOffsetTable
@@ -116,6 +213,12 @@ struct SmootherPair
         lanes.store (0, a);
         lanes.store (1, b);
     }
+    // As setSmoother on smoother 0 or 1.
+    void set (int which, float v) noexcept
+    {
+        lanes.cur[which] = lanes.target[which] = v;
+        lanes.count[which] = 0.0f;
+    }
     SmootherLanes lanes;
 #else
     SmootherPair (const Smoother& a, const Smoother& b) noexcept : first (a), second (b) {}
@@ -131,6 +234,7 @@ struct SmootherPair
         a = first;
         b = second;
     }
+    void set (int which, float v) noexcept { setSmoother (which == 0 ? first : second, v); }
     Smoother first, second;
 #endif
 };
@@ -145,6 +249,30 @@ inline Float4 softClipCubic4 (Float4 x) noexcept
 {
     const Float4 c = select4 (x < -3.0f, Float4 {} - 3.0f, select4 (3.0f < x, Float4 {} + 3.0f, x));
     return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
+}
+
+// Lagrange reads of four delays d (lanes) from rings r at position pos, as FractionalDelay::read.
+inline __attribute__ ((always_inline)) Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 maxDelay,
+                                                               Float4 d) noexcept
+{
+    d = select4 (d < 0.0f, Float4 {}, select4 (maxDelay < d, maxDelay, d));
+    Int4 di = __builtin_convertvector (d, Int4);
+    Float4 f = d - __builtin_convertvector (di, Float4);
+    const Int4 past = di >= 1; // read one sample earlier, so the four points straddle d
+    f = select4 (past, f + 1.0f, f);
+    di += past;
+    const Int4 at = (di + pos) & mask;
+    const float* p[4] = { r[0] + at[0], r[1] + at[1], r[2] + at[2], r[3] + at[3] };
+    const Float4 v1 = { p[0][0], p[1][0], p[2][0], p[3][0] };
+    const Float4 v2 = { p[0][1], p[1][1], p[2][1], p[3][1] };
+    const Float4 v3 = { p[0][2], p[1][2], p[2][2], p[3][2] };
+    const Float4 v4 = { p[0][3], p[1][3], p[2][3], p[3][3] };
+    const Float4 d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
+    const Float4 c1 = -d1 * d2 * d3 / 6.0f;
+    const Float4 c2 = d2 * d3 * 0.5f;
+    const Float4 c3 = -d1 * d3 * 0.5f;
+    const Float4 c4 = d1 * d2 / 6.0f;
+    return v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
 }
 
 // The main lines of samples [start, end) whose delays the voice left in mainOut (glides at rest):
@@ -174,25 +302,7 @@ void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const f
         const float inL = sanitise (inLp[i], wetInputLimit);
         const float inR = sanitise (inRp[i], wetInputLimit);
 
-        Float4 d = { io[0][i], io[1][i], io[2][i], io[3][i] };
-        d = select4 (d < 0.0f, Float4 {}, select4 (maxDelay < d, maxDelay, d));
-        Int4 di = __builtin_convertvector (d, Int4);
-        Float4 f = d - __builtin_convertvector (di, Float4);
-        const Int4 past = di >= 1; // read one sample earlier, so the four points straddle d
-        f = select4 (past, f + 1.0f, f);
-        di += past;
-        const Int4 at = (di + pos) & mask;
-        const float* p[4] = { r[0] + at[0], r[1] + at[1], r[2] + at[2], r[3] + at[3] };
-        const Float4 v1 = { p[0][0], p[1][0], p[2][0], p[3][0] };
-        const Float4 v2 = { p[0][1], p[1][1], p[2][1], p[3][1] };
-        const Float4 v3 = { p[0][2], p[1][2], p[2][2], p[3][2] };
-        const Float4 v4 = { p[0][3], p[1][3], p[2][3], p[3][3] };
-        const Float4 d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
-        const Float4 c1 = -d1 * d2 * d3 / 6.0f;
-        const Float4 c2 = d2 * d3 * 0.5f;
-        const Float4 c3 = -d1 * d3 * 0.5f;
-        const Float4 c4 = d1 * d2 / 6.0f;
-        const Float4 y = v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+        const Float4 y = lagrangeRead4 (r, pos, mask, maxDelay, Float4 { io[0][i], io[1][i], io[2][i], io[3][i] });
         for (int k = 0; k < 4; ++k)
             io[k][i] = y[k];
 
@@ -631,7 +741,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 
     // Side and stereo-offset scales follow the shape, swirl and detune; recomputed when one moves.
     int shapeKey = -1;
-    float shapeSwirlKey = 0.0f, shapeDetKey = 0.0f, sideScale = 0.0f, stereoScale = 0.0f;
+    float shapeSwirlKey = 0.0f, shapeDetKey = 0.0f, sideScale = 0.0f, stereoScale = 0.0f, shapeBase = 0.0f,
+          shapeSpread = 0.0f;
 
     // Feedback rotation and drive follow the swirl stages; recomputed only when swirl moves.
     float lastSwirl = -1.0f, rs = 0.0f, rc = 1.0f, drive = 1.0f;
@@ -671,11 +782,16 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         const float sideLfo = (t[2] - t[3]) * 0.5f;
         if (w != shapeKey || sw != shapeSwirlKey || det != shapeDetKey)
         {
+            if (w != shapeKey)
+            {
+                shapeBase = baseDelayForWaveform (w);
+                shapeSpread = stereoSpreadForWaveform (w);
+            }
             shapeKey = w;
             shapeSwirlKey = sw;
             shapeDetKey = det;
-            sideScale = baseDelayForWaveform (w) + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det;
-            stereoScale = (0.1f * m.m0 + stereoSpreadForWaveform (w) + 0.22f * m.m1 + 0.22f * det + 0.12f * quadAtStart)
+            sideScale = shapeBase + 0.012f * m.m0 + 0.024f * m.m1 + 0.02f * det;
+            stereoScale = (0.1f * m.m0 + shapeSpread + 0.22f * m.m1 + 0.22f * det + 0.12f * quadAtStart)
                           * msScale;
         }
         const float S = sideScale * sideLfo + (modL - modR) * 0.5f;
@@ -687,9 +803,9 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     };
 
     // Cross-coupled feedback: rotation and drive of the two line outputs, written back with the input.
-    auto feedbackAmount = [&] (float sw, float jumpGate, Smoother& feedbackSmoother) {
+    auto feedbackAmount = [&] (float sw, float jumpGate, float feedbackGlide) {
         const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
-        return juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackSmoother.getNextValue()
+        return juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackGlide
                                                * (1.0f - 0.65f * jumpGate) * fbScale);
     };
     auto followRotation = [&] (float sw, const MacroStages& m) {
@@ -701,7 +817,9 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
         }
     };
-    auto feedBack = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float fb) {
+    // The two line inputs of one sample (what feedBack writes).
+    auto lineInputs = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float fb,
+                           float& wL, float& wR) {
         followRotation (sw, m);
         float xL = softClipCubic ((yR * rs + yL * rc) * drive);
         float xR = softClipCubic ((yR * rc - yL * rs) * drive);
@@ -712,8 +830,14 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             xL *= k;
             xR *= k;
         }
-        engine.mainLineL.write (inL * 0.85f + (inL + inR) * 0.075f + xL * fb);
-        engine.mainLineR.write (inR * 0.85f + (inL + inR) * 0.075f + xR * fb);
+        wL = inL * 0.85f + (inL + inR) * 0.075f + xL * fb;
+        wR = inR * 0.85f + (inL + inR) * 0.075f + xR * fb;
+    };
+    auto feedBack = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float fb) {
+        float wL, wR;
+        lineInputs (yL, yR, inL, inR, sw, m, fb, wL, wR);
+        engine.mainLineL.write (wL);
+        engine.mainLineR.write (wR);
     };
 
     int i = start;
@@ -774,7 +898,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
             g.sw = clamp01 (swirlS.getNextValue());
             g.m = engine.swirlStages.get (g.sw);
-            g.fb = feedbackAmount (g.sw, g.jumpGate, feedbackS);
+            g.fb = feedbackAmount (g.sw, g.jumpGate, feedbackS.getNextValue());
             return g;
         };
 
@@ -1005,6 +1129,32 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             return i - start;
     }
 
+    // The glides and the swirl layout state live in locals for the pass (the line writes could
+    // otherwise alias them, forcing a reload and a store of each every sample), handed back after it.
+    auto detuneS = engine.detune, rateS = engine.lfoRateHz, morphS = engine.morph, depthS = engine.depth,
+         spaceMsS = engine.spaceMs, jumpS = engine.spaceJump, swirlS = engine.swirl, fadeS = engine.swirlFade,
+         sideModS = engine.sideMod, stereoOffsetS = engine.stereoOffset, fromLS = engine.delayFromL,
+         fromRS = engine.delayFromR, toLS = engine.delayToL, toRS = engine.delayToR, duckS = engine.dragDuck,
+         feedbackS = engine.feedback;
+    auto swirlStages = engine.swirlStages, fromStages = engine.fromStages, toStages = engine.toStages;
+    float swirlFrom = engine.swirlFrom, swirlTo = engine.swirlTo, randomPushSign = engine.randomPushSign;
+    const float swirlNow = engine.swirlNow;
+    bool swirlFading = engine.swirlFading;
+    int dragHold = engine.dragHold;
+    // The side and stereo-offset glides step together, as do the two line delays' glides.
+    const bool gliding = sideModS.stepsToTarget > 0 && stereoOffsetS.stepsToTarget > 0 && fromLS.stepsToTarget > 0
+                         && fromRS.stepsToTarget > 0;
+    SmootherPair sideOffset (sideModS, stereoOffsetS), fromLR (fromLS, fromRS);
+#if DRAVMOK_HAS_FLOAT4
+    // Lines of one layout are read side by side (left: lanes 0 and 1, right: lanes 2 and 3).
+    const bool lineLanes = engine.mainLineL.sharesLayoutWith (engine.mainLineR);
+    float* const lineRings[4] = { engine.mainLineL.getRing(), engine.mainLineL.getRing(), engine.mainLineR.getRing(),
+                                  engine.mainLineR.getRing() };
+    const int ringMask = engine.mainLineL.getRingMask(), ringSize = engine.mainLineL.getRingSize();
+    const Float4 lineMaxDelay = Float4 {} + (float) engine.mainLineL.getMaximumDelay();
+    int linePos = engine.mainLineL.getWritePosition();
+#endif
+
 #if DRAVMOK_HAS_FLOAT4
     // The four taps side by side (as the steady loop runs them), their state in lanes for the
     // pass and handed back after it.
@@ -1020,29 +1170,86 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         tapRate[k] = tap.rateFactor;
         tapGlide.load (k, tap.target);
     }
+    // Each shape's tap polarities and phase offsets.
+    Float4 shapePolarity[5], shapeOffset[5];
+    for (int w = 0; w < 5; ++w)
+        for (int k = 0; k < 4; ++k)
+        {
+            shapePolarity[w][k] = tapPolarity (w, k);
+            shapeOffset[w][k] = tapOffsets.offsets[w][e][k];
+        }
 #endif
+    // The glides that are only stepped (not re-aimed) here, a run of samples at a time.
+    constexpr int glideRun = 64;
+    alignas (16) float detuneRun[glideRun], rateRun[glideRun], morphRun[glideRun], depthRun[glideRun],
+        spaceRun[glideRun], jumpRun[glideRun], swirlRun[glideRun], feedbackRun[glideRun], swRun[glideRun],
+        densityRun[glideRun], modDepthRun[glideRun];
+    MacroStages stageRun[glideRun];
+    DetuneRun detuneDerived;
+    static_assert (sizeof (detuneDerived.det) == sizeof (detuneRun), "one detune run per glide run");
+    int runStart = i, runEnd = i, morphCountdown = 0;
     for (; i < numSamples; ++i)
     {
+        if (i == runEnd)
+        {
+            runStart = i;
+            const int n = juce::jmin (glideRun, numSamples - i);
+            runEnd = i + n;
+            fillGlide (detuneS, detuneRun, n);
+            deriveDetuneRun (detuneRun, n, msScale, detuneDerived);
+            fillGlide (rateS, rateRun, n);
+            morphCountdown = morphS.countdown;
+            if (engine.morphing)
+                fillGlide (morphS, morphRun, n);
+            fillGlide (depthS, depthRun, n);
+            {
+                // Density and modulation depth follow the depth glide and detune.
+                const float fixedDensity = quadAtStart * 0.25f, vintageDensity = vintageAmount * 0.2f,
+                            widthDensity = widthAmount * 0.1f;
+                int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+                for (; k + 4 <= n; k += 4)
+                {
+                    const Float4 dep = load4 (depthRun + k);
+                    const Float4 dens = clamp01x4 (dep * 0.45f + fixedDensity + vintageDensity + widthDensity);
+                    store4 (densityRun + k, dens);
+                    store4 (modDepthRun + k,
+                            (1.0f - 0.18f * dens) * (1.0f + 0.38f * load4 (detuneDerived.det + k)) * dep * modScale);
+                }
+#endif
+                for (; k < n; ++k)
+                {
+                    const float dep = depthRun[k];
+                    densityRun[k] = clamp01 (dep * 0.45f + fixedDensity + vintageDensity + widthDensity);
+                    modDepthRun[k] = (1.0f - 0.18f * densityRun[k]) * (1.0f + 0.38f * detuneDerived.det[k]) * dep * modScale;
+                }
+            }
+            fillGlide (spaceMsS, spaceRun, n);
+            fillGlide (jumpS, jumpRun, n);
+            fillGlide (swirlS, swirlRun, n);
+            swirlStageRun (swirlRun, n, swRun, stageRun);
+            fillGlide (feedbackS, feedbackRun, n);
+        }
+        const int j = i - runStart;
         const float inL = sanitise (inLp[i], wetInputLimit);
         const float inR = sanitise (inRp[i], wetInputLimit);
 
         // LFO rate, detune and morph for this sample.
-        followDetune (clamp01 (engine.detune.getNextValue()));
-        const float rateHz = juce::jlimit (0.01f, 50.0f, engine.lfoRateHz.getNextValue());
-        const float morphValue = engine.morphing ? engine.morph.getNextValue() : 1.0f;
+        det = detuneDerived.det[j];
+        spread = detuneDerived.spread[j];
+        det26 = detuneDerived.det26[j];
+        det16 = detuneDerived.det16[j];
+        det7 = detuneDerived.det7[j];
+        quadBias = detuneDerived.quadBias[j];
+        const float rateHz = juce::jlimit (0.01f, 50.0f, rateRun[j]);
+        const float morphValue = engine.morphing ? morphRun[j] : 1.0f;
 
-        const float dep = engine.depth.getNextValue();
-        const float spaceS = engine.spaceMs.getNextValue() * 0.001f * fs;
-        const float jumpGate = engine.spaceJump.getNextValue();
-        if (dep != depthKey || det != depthDetKey)
-        {
-            depthKey = dep;
-            depthDetKey = det;
-            density = clamp01 (dep * 0.45f + quadAtStart * 0.25f + vintageAmount * 0.2f + widthAmount * 0.1f);
-            modDepth = (1.0f - 0.18f * density) * (1.0f + 0.38f * det) * dep * modScale;
-        }
-        const float sw = clamp01 (engine.swirl.getNextValue());
-        const auto& m = engine.swirlStages.get (sw);
+        const float spaceS = spaceRun[j] * 0.001f * fs;
+        const float jumpGate = jumpRun[j];
+        density = densityRun[j];
+        modDepth = modDepthRun[j];
+        const float sw = swRun[j];
+        const MacroStages& m = stageRun[j];
 
         const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave
                                || engine.morphTo == randomWave;
@@ -1063,13 +1270,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             auto value = [&] (int w) {
                 if (w == randomWave)
                     return tapRandom;
-                Float4 polarity, offset;
-                for (int k = 0; k < 4; ++k)
-                {
-                    polarity[k] = tapPolarity (w, k);
-                    offset[k] = tapOffsets.offsets[w][e][k];
-                }
-                return polarity * lfoShape4 (w, tapPhase + offset);
+                return shapePolarity[w] * lfoShape4 (w, tapPhase + shapeOffset[w]);
             };
             const Float4 v = tapGlide.chase (morphedValue (engine, morphValue, value));
             tapOutput = (tapOutput - v) * smoothing + v;
@@ -1088,7 +1289,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         const float a = sin2Pi (phase0 + (e == 0 ? 0.25f : 0.75f));
         const float aux = a * det7;
 
-        if (engine.morphing && ! engine.morph.isSmoothing())
+        if (engine.morphing && morphCountdown - (j + 1) <= 0) // the morph glide has landed
         {
             engine.waveform = engine.morphFrom = engine.morphTo;
             engine.morphing = false;
@@ -1096,13 +1297,20 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         const int w = engine.morphing ? engine.morphTo : engine.waveform;
         if (w == randomWave)
         {
-            separatePair (t[0], t[1], 0.22f, engine.randomPushSign);
-            separatePair (t[2], t[3], 0.18f, -engine.randomPushSign);
+            separatePair (t[0], t[1], 0.22f, randomPushSign);
+            separatePair (t[2], t[3], 0.18f, -randomPushSign);
         }
 
-        const auto mixed = mixTaps (t, w, sw, m, engine.randomPushSign, [&] (float S) {
-            aimSmoother (engine.sideMod, S);
-            return engine.sideMod.getNextValue();
+        float o = 0.0f;
+        const auto mixed = mixTaps (t, w, sw, m, randomPushSign, [&] (float S) {
+            if (! gliding)
+            {
+                aimSmoother (sideModS, S);
+                return sideModS.getNextValue();
+            }
+            float Ss;
+            sideOffset.chase (S, usedChannels >= 2 ? stereoScale * ((t[2] - t[3]) * 0.5f) * 0.5f : 0.0f, Ss, o);
+            return Ss;
         });
         const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
         const float offSide[2] = { mixed.offL, mixed.offR };
@@ -1115,70 +1323,104 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         bool crossfading = false;
         float xf = 1.0f;
         TapDelays from, to;
-        if (engine.swirlFading && ! swirlDrag)
+        if (swirlFading && ! swirlDrag)
         {
-            xf = smoothstep (clamp01 (engine.swirlFade.getNextValue()));
-            from = computeTapDelays (di, engine.fromStages.get (engine.swirlFrom));
-            to = computeTapDelays (di, engine.toStages.get (engine.swirlTo));
+            xf = smoothstep (clamp01 (fadeS.getNextValue()));
+            from = computeTapDelays (di, fromStages.get (swirlFrom));
+            to = computeTapDelays (di, toStages.get (swirlTo));
             crossfading = true;
         }
         else
         {
-            from = to = computeTapDelays (di, swirlDrag ? m : engine.fromStages.get (engine.swirlFrom));
+            from = to = computeTapDelays (di, swirlDrag ? m : fromStages.get (swirlFrom));
         }
 
+        if (! gliding)
+        {
+            aimSmoother (stereoOffsetS, usedChannels >= 2 ? stereoScale * sideLfo * 0.5f : 0.0f);
+            o = stereoOffsetS.getNextValue();
+        }
         if (usedChannels >= 2)
         {
-            const float target = stereoScale * sideLfo * 0.5f;
-            aimSmoother (engine.stereoOffset, target);
-            const float o = engine.stereoOffset.getNextValue();
             from.left = juce::jlimit (minDelay, maxDelay, from.left + o);
             from.right = juce::jlimit (minDelay, maxDelay, from.right - o);
-            to.left = juce::jlimit (minDelay, maxDelay, to.left + o);
-            to.right = juce::jlimit (minDelay, maxDelay, to.right - o);
+            if (crossfading)
+            {
+                to.left = juce::jlimit (minDelay, maxDelay, to.left + o);
+                to.right = juce::jlimit (minDelay, maxDelay, to.right - o);
+            }
+        }
+
+        float dL, dR;
+        if (gliding)
+        {
+            fromLR.chase (from.left, from.right, dL, dR);
         }
         else
         {
-            aimSmoother (engine.stereoOffset, 0.0f);
-            engine.stereoOffset.getNextValue();
+            aimSmoother (fromLS, from.left);
+            aimSmoother (fromRS, from.right);
+            dL = fromLS.getNextValue();
+            dR = fromRS.getNextValue();
         }
-
-        aimSmoother (engine.delayFromL, from.left);
-        aimSmoother (engine.delayFromR, from.right);
-        const float dL = juce::jlimit (minDelay, maxDelay, engine.delayFromL.getNextValue());
-        const float dR = juce::jlimit (minDelay, maxDelay, engine.delayFromR.getNextValue());
+        dL = juce::jlimit (minDelay, maxDelay, dL);
+        dR = juce::jlimit (minDelay, maxDelay, dR);
 
         float yL, yR;
         if (! crossfading)
         {
-            yL = engine.mainLineL.read (dL, true);
-            yR = engine.mainLineR.read (dR, true);
-            setSmoother (engine.delayToL, dL);
-            setSmoother (engine.delayToR, dR);
+#if DRAVMOK_HAS_FLOAT4
+            if (lineLanes)
+            {
+                const Float4 y = lagrangeRead4 (lineRings, linePos, ringMask, lineMaxDelay, Float4 { dL, dL, dR, dR });
+                yL = y[0];
+                yR = y[2];
+            }
+            else
+#endif
+            {
+                yL = engine.mainLineL.read (dL, true);
+                yR = engine.mainLineR.read (dR, true);
+            }
+            setSmoother (toLS, dL);
+            setSmoother (toRS, dR);
         }
         else
         {
-            aimSmoother (engine.delayToL, to.left);
-            aimSmoother (engine.delayToR, to.right);
-            const float tL = juce::jlimit (minDelay, maxDelay, engine.delayToL.getNextValue());
-            const float tR = juce::jlimit (minDelay, maxDelay, engine.delayToR.getNextValue());
+            aimSmoother (toLS, to.left);
+            aimSmoother (toRS, to.right);
+            const float tL = juce::jlimit (minDelay, maxDelay, toLS.getNextValue());
+            const float tR = juce::jlimit (minDelay, maxDelay, toRS.getNextValue());
             const float theta = xf * juce::MathConstants<float>::halfPi;
             const float cs = std::cos (theta), sn = std::sin (theta);
-            yL = engine.mainLineL.read (dL, false) * cs + engine.mainLineL.read (tL, true) * sn;
-            yR = engine.mainLineR.read (dR, false) * cs + engine.mainLineR.read (tR, true) * sn;
-            if (! engine.swirlFade.isSmoothing())
+#if DRAVMOK_HAS_FLOAT4
+            if (lineLanes)
             {
-                engine.swirlFrom = engine.swirlTo;
-                engine.swirlFading = false;
-                setSmoother (engine.delayFromL, tL);
-                setSmoother (engine.delayToL, tL);
-                setSmoother (engine.delayFromR, tR);
-                setSmoother (engine.delayToR, tR);
+                const Float4 y = lagrangeRead4 (lineRings, linePos, ringMask, lineMaxDelay, Float4 { dL, tL, dR, tR });
+                yL = y[0] * cs + y[1] * sn;
+                yR = y[2] * cs + y[3] * sn;
+            }
+            else
+#endif
+            {
+                yL = engine.mainLineL.read (dL, false) * cs + engine.mainLineL.read (tL, true) * sn;
+                yR = engine.mainLineR.read (dR, false) * cs + engine.mainLineR.read (tR, true) * sn;
+            }
+            if (! fadeS.isSmoothing())
+            {
+                swirlFrom = swirlTo;
+                swirlFading = false;
+                setSmoother (fromLS, tL);
+                setSmoother (toLS, tL);
+                setSmoother (fromRS, tR);
+                setSmoother (toRS, tR);
+                fromLR.set (0, tL);
+                fromLR.set (1, tR);
             }
         }
 
         if (swirlDrag)
-            engine.swirlFrom = engine.swirlTo = engine.swirlNow;
+            swirlFrom = swirlTo = swirlNow;
 
         // Space drag duck.
         float duckTarget;
@@ -1188,17 +1430,41 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         }
         else
         {
-            if (engine.dragHold > 0)
-                --engine.dragHold;
-            duckTarget = engine.dragHold > 0 ? duckGain : 1.0f;
+            if (dragHold > 0)
+                --dragHold;
+            duckTarget = dragHold > 0 ? duckGain : 1.0f;
         }
-        aimSmoother (engine.dragDuck, duckTarget);
-        const float duck = engine.dragDuck.getNextValue();
+        aimSmoother (duckS, duckTarget);
+        const float duck = duckS.getNextValue();
         outL[i] = yL * duck;
         outR[i] = yR * duck;
 
-        feedBack (yL, yR, inL, inR, sw, m, feedbackAmount (sw, jumpGate, engine.feedback));
+        const float fb = feedbackAmount (sw, jumpGate, feedbackRun[j]);
+#if DRAVMOK_HAS_FLOAT4
+        if (lineLanes)
+        {
+            float wL, wR;
+            lineInputs (yL, yR, inL, inR, sw, m, fb, wL, wR);
+            lineRings[0][linePos] = wL;
+            lineRings[2][linePos] = wR;
+            if (linePos < 3)
+            {
+                lineRings[0][ringSize + linePos] = wL;
+                lineRings[2][ringSize + linePos] = wR;
+            }
+            linePos = (linePos - 1) & ringMask;
+            continue;
+        }
+#endif
+        feedBack (yL, yR, inL, inR, sw, m, fb);
     }
+#if DRAVMOK_HAS_FLOAT4
+    if (lineLanes)
+    {
+        engine.mainLineL.setPositions (linePos);
+        engine.mainLineR.setPositions (linePos);
+    }
+#endif
 #if DRAVMOK_HAS_FLOAT4
     if (tapLanes)
         for (int k = 0; k < 4; ++k)
@@ -1210,6 +1476,42 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             tapGlide.store (k, tap.target);
         }
 #endif
+    engine.detune = detuneS;
+    engine.lfoRateHz = rateS;
+    engine.morph = morphS;
+    engine.depth = depthS;
+    engine.spaceMs = spaceMsS;
+    engine.spaceJump = jumpS;
+    engine.swirl = swirlS;
+    engine.swirlFade = fadeS;
+    if (gliding)
+    {
+        sideOffset.store (sideModS, stereoOffsetS);
+        fromLR.store (fromLS, fromRS);
+    }
+    engine.sideMod = sideModS;
+    engine.stereoOffset = stereoOffsetS;
+    engine.delayFromL = fromLS;
+    engine.delayFromR = fromRS;
+    engine.delayToL = toLS;
+    engine.delayToR = toRS;
+    engine.dragDuck = duckS;
+    engine.feedback = feedbackS;
+    if (runEnd > runStart)
+    {
+        // As if the memo had been asked for the last sample's stages.
+        const int last = runEnd - 1 - runStart;
+        swirlStages.lastX = swRun[last];
+        swirlStages.stages = stageRun[last];
+    }
+    engine.swirlStages = swirlStages;
+    engine.fromStages = fromStages;
+    engine.toStages = toStages;
+    engine.swirlFrom = swirlFrom;
+    engine.swirlTo = swirlTo;
+    engine.randomPushSign = randomPushSign;
+    engine.swirlFading = swirlFading;
+    engine.dragHold = dragHold;
     return 0;
 }
 
