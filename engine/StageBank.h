@@ -149,6 +149,25 @@ struct StageBank
     {
         std::fill (memory.begin(), memory.end(), 0.0f);
         pos = 0;
+        cleared = memory.size();
+    }
+
+    // Clearing a whole bank at once costs megabytes of writes at high sample rates, too much for
+    // one short block; a resting bank is cleared a slice per block instead, so a wake usually
+    // finds it silent already.
+    bool isSilent() const noexcept { return cleared >= memory.size(); }
+    void markWritten() noexcept { cleared = 0; }
+    void clearSlice (size_t maxFloats) noexcept
+    {
+        const size_t n = juce::jmin (maxFloats, memory.size() - juce::jmin (cleared, memory.size()));
+        std::fill (memory.begin() + (std::ptrdiff_t) cleared, memory.begin() + (std::ptrdiff_t) (cleared + n), 0.0f);
+        cleared += n;
+    }
+    // Silent lines from here on: what remains is cleared now.
+    void makeSilent() noexcept
+    {
+        clearSlice (memory.size());
+        pos = 0;
     }
 
     size_t getMemoryBytes() const noexcept { return memory.size() * sizeof (float); }
@@ -189,5 +208,6 @@ struct StageBank
 
     std::vector<float> memory;
     int size = 1, mask = 0, stride = 4, pos = 0, maxDelay = 1;
+    size_t cleared = 0; // floats from the start of memory known to be zero since the bank last ran
 };
 } // namespace dravmok

@@ -332,7 +332,7 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
         // Waking: start from silent lines so nothing from an earlier run reappears.
         const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
         auto& sb = engine.shortBank;
-        sb.clear();
+        sb.makeSilent();
         for (int k = 0; k < ChorusEngine::numShortStages; ++k)
         {
             sb.level.set (k, 0.0f);
@@ -344,7 +344,7 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
             sb.fadeLength[k] = 1.0f;
         }
         auto& lb = engine.longBank;
-        lb.clear();
+        lb.makeSilent();
         for (int k = 0; k < ChorusEngine::numLongStages; ++k)
         {
             lb.level.set (k, 0.0f);
@@ -379,6 +379,15 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
     {
         engine.weaveReady = false;
         setSmoother (engine.weaveFade, 0.0f);
+        // Asleep, the lines are not touched: clear them a slice at a time for the next wake.
+        constexpr size_t sliceFloats = 16384;
+        engine.shortBank.clearSlice (sliceFloats);
+        engine.longBank.clearSlice (sliceFloats);
+    }
+    else
+    {
+        engine.shortBank.markWritten();
+        engine.longBank.markWritten();
     }
 
     engine.weaveActive = active;
