@@ -834,12 +834,21 @@ inline bool mayRetarget (const Bank& bank) noexcept
 #endif
 }
 
-// A line delay kept inside 1..N and then inside what the line holds.
-template <int lanes>
-inline void limitLineDelays (float N, float lineMax, float* d) noexcept
+// A line delay kept inside 1..N and then inside what the line holds (0..lineMax). Both limits
+// are monotonic, so together they keep d inside the second limit's images of 1 and N.
+struct LineDelayLimits
 {
-    limitLanes<lanes> (1.0f, N, d);
-    limitLanes<lanes> (0.0f, lineMax, d);
+    LineDelayLimits (float N, float lineMax) noexcept
+        : lo (juce::jlimit (0.0f, lineMax, 1.0f)), hi (juce::jlimit (0.0f, lineMax, N))
+    {
+    }
+    float lo, hi;
+};
+
+template <int lanes>
+inline void limitLineDelays (const LineDelayLimits& limits, float* d) noexcept
+{
+    limitLanes<lanes> (limits.lo, limits.hi, d);
 }
 
 // One sample of a bank's lines: retargets (when asked), reads with any running crossfade, and
@@ -849,7 +858,7 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
                            float fadeSamples, float N, const float* inA, const float* inB, float* A, float* B) noexcept
 {
     constexpr int lanes = Bank::lanes;
-    const float lineMax = (float) bank.maxDelay;
+    const LineDelayLimits limits (N, (float) bank.maxDelay);
 
     // Retarget: a stage without a running fade whose target moved past the threshold fades to it.
     if (checkTargets != nullptr)
@@ -885,8 +894,8 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
         dA[k] = bank.delayA[k] + bank.modA.value[k];
         dB[k] = bank.delayB[k] + bank.modB.value[k];
     }
-    limitLineDelays<lanes> (N, lineMax, dA);
-    limitLineDelays<lanes> (N, lineMax, dB);
+    limitLineDelays<lanes> (limits, dA);
+    limitLineDelays<lanes> (limits, dB);
 #if DRAVMOK_WEAVE_SSE
     __m128 running = _mm_setzero_ps();
     for (int k = 0; k < lanes; k += 4)
@@ -910,17 +919,30 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
             pA[k] = bank.pendingA[k] + bank.modA.value[k];
             pB[k] = bank.pendingB[k] + bank.modB.value[k];
         }
-        limitLineDelays<lanes> (N, lineMax, pA);
-        limitLineDelays<lanes> (N, lineMax, pB);
+        limitLineDelays<lanes> (limits, pA);
+        limitLineDelays<lanes> (limits, pB);
         readLanes (bank, 0, pA, RA);
         readLanes (bank, Bank::count, pB, RB);
         // The weights must match the library's cosine and sine to the bit: a stage that crosses
         // its retarget threshold a sample apart sounds different.
+        alignas (16) int fadeIndex[lanes];
+#if DRAVMOK_WEAVE_SSE
+        for (int k = 0; k < lanes; k += 4)
+        {
+            const __m128 remaining = _mm_load_ps (bank.fadeRemaining + k);
+            const __m128 fading = _mm_cmpge_ps (remaining, _mm_set1_ps (1.0f));
+            _mm_store_si128 ((__m128i*) (fadeIndex + k), _mm_and_si128 (_mm_cvttps_epi32 (remaining), _mm_castps_si128 (fading)));
+        }
+#else
+        for (int k = 0; k < lanes; ++k)
+            fadeIndex[k] = bank.fadeRemaining[k] >= 1.0f ? (int) bank.fadeRemaining[k] : 0;
+#endif
+        const float* tableCs = table.cs.data();
+        const float* tableSn = table.sn.data();
         for (int k = 0; k < lanes; ++k)
         {
-            const int r = bank.fadeRemaining[k] >= 1.0f ? (int) bank.fadeRemaining[k] : 0;
-            cs[k] = table.cs[(size_t) r];
-            sn[k] = table.sn[(size_t) r];
+            cs[k] = tableCs[fadeIndex[k]];
+            sn[k] = tableSn[fadeIndex[k]];
         }
 #if DRAVMOK_HAS_FLOAT4
         for (int k = 0; k < lanes; k += 4)
