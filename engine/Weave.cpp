@@ -757,6 +757,7 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
     // and four rows turn into the four neighbour vectors.
     const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
     const __m128 half = _mm_set1_ps (0.5f), six = _mm_set1_ps (6.0f), sign = _mm_set1_ps (-0.0f);
+    const __m128i posVector = _mm_set1_epi32 (pos), maskVector = _mm_set1_epi32 (mask);
     for (int k = 0; k < lanes; k += 4)
     {
         const __m128 dv = _mm_load_ps (d + k);
@@ -765,13 +766,13 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
         // From one sample on, the read starts a sample earlier and the fraction grows by one.
         const __m128i shift = _mm_cmpgt_epi32 (whole, _mm_setzero_si128());
         alignas (16) int index[4];
-        _mm_store_si128 ((__m128i*) index, _mm_add_epi32 (whole, shift));
+        const __m128i ringIndex = _mm_and_si128 (_mm_add_epi32 (_mm_add_epi32 (whole, shift), posVector), maskVector);
+        _mm_store_si128 ((__m128i*) index, _mm_add_epi32 (ringIndex, _mm_load_si128 ((const __m128i*) (bank.laneOffset + k))));
         const __m128 f = _mm_add_ps (below, _mm_and_ps (_mm_castsi128_ps (shift), one));
 
         __m128 row[4];
         for (int j = 0; j < 4; ++j)
-            row[j] = k + j < Bank::count ? _mm_loadu_ps (base + (k + j) * stride + ((pos + index[j]) & mask))
-                                         : _mm_setzero_ps();
+            row[j] = k + j < Bank::count ? _mm_loadu_ps (base + index[j]) : _mm_setzero_ps();
         _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
 
         const __m128 d1 = _mm_sub_ps (f, one), d2 = _mm_sub_ps (f, two), d3 = _mm_sub_ps (f, three);
