@@ -835,6 +835,18 @@ inline bool mayRetarget (const Bank& bank) noexcept
 #endif
 }
 
+#if DRAVMOK_HAS_FLOAT4
+// Whether some lane of a comparison result is set.
+inline bool anyLane (Int4 m) noexcept
+{
+#if DRAVMOK_WEAVE_SSE
+    return _mm_movemask_ps ((__m128) m) != 0;
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+#endif
+
 // A line delay kept inside 1..N and then inside what the line holds (0..lineMax). Both limits
 // are monotonic, so together they keep d inside the second limit's images of 1 and N.
 struct LineDelayLimits
@@ -870,6 +882,8 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
             const Float4 tA = load4 (targetA + k), tB = load4 (targetB + k), left = load4 (bank.fadeRemaining + k);
             const Int4 start = (load4 (checkTargets + k) > 0.0f) & (left < 1.0f)
                                & ((abs4 (tA - load4 (bank.delayA + k)) > thr) | (abs4 (tB - load4 (bank.delayB + k)) > thr));
+            if (! anyLane (start))
+                continue;
             const Float4 fade = Float4 {} + fadeSamples;
             store4 (bank.pendingA + k, select4 (start, tA, load4 (bank.pendingA + k)));
             store4 (bank.pendingB + k, select4 (start, tB, load4 (bank.pendingB + k)));
@@ -956,8 +970,11 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
             const Float4 left = remaining - 1.0f;
             const Int4 done = fading & (left <= 0.0f);
             store4 (bank.fadeRemaining + k, select4 (done, Float4 {}, select4 (fading, left, remaining)));
-            store4 (bank.delayA + k, select4 (done, load4 (bank.pendingA + k), load4 (bank.delayA + k)));
-            store4 (bank.delayB + k, select4 (done, load4 (bank.pendingB + k), load4 (bank.delayB + k)));
+            if (anyLane (done))
+            {
+                store4 (bank.delayA + k, select4 (done, load4 (bank.pendingA + k), load4 (bank.delayA + k)));
+                store4 (bank.delayB + k, select4 (done, load4 (bank.pendingB + k), load4 (bank.delayB + k)));
+            }
         }
 #else
         for (int k = 0; k < lanes; ++k)
