@@ -141,6 +141,8 @@ struct StageBank
         size = juce::nextPowerOfTwo (maxDelay + 4);
         mask = size - 1;
         stride = size + 3;
+        for (int k = 0; k < lanes; ++k)
+            laneOffset[k] = k * stride;
         memory.assign ((size_t) (stride * 2 * numStages), 0.0f);
         clear();
     }
@@ -209,5 +211,6 @@ struct StageBank
     std::vector<float> memory;
     int size = 1, mask = 0, stride = 4, pos = 0, maxDelay = 1;
     size_t cleared = 0; // floats from the start of memory known to be zero since the bank last ran
+    alignas (16) int laneOffset[lanes] {}; // where lane k's line starts after the first line read (k * stride)
 };
 } // namespace dravmok

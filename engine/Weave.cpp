@@ -766,6 +766,7 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
     // and four rows turn into the four neighbour vectors.
     const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
     const __m128 half = _mm_set1_ps (0.5f), six = _mm_set1_ps (6.0f), sign = _mm_set1_ps (-0.0f);
+    const __m128i posVector = _mm_set1_epi32 (pos), maskVector = _mm_set1_epi32 (mask);
     for (int k = 0; k < lanes; k += 4)
     {
         const __m128 dv = _mm_load_ps (d + k);
@@ -774,13 +775,13 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
         // From one sample on, the read starts a sample earlier and the fraction grows by one.
         const __m128i shift = _mm_cmpgt_epi32 (whole, _mm_setzero_si128());
         alignas (16) int index[4];
-        _mm_store_si128 ((__m128i*) index, _mm_add_epi32 (whole, shift));
+        const __m128i ringIndex = _mm_and_si128 (_mm_add_epi32 (_mm_add_epi32 (whole, shift), posVector), maskVector);
+        _mm_store_si128 ((__m128i*) index, _mm_add_epi32 (ringIndex, _mm_load_si128 ((const __m128i*) (bank.laneOffset + k))));
         const __m128 f = _mm_add_ps (below, _mm_and_ps (_mm_castsi128_ps (shift), one));
 
         __m128 row[4];
         for (int j = 0; j < 4; ++j)
-            row[j] = k + j < Bank::count ? _mm_loadu_ps (base + (k + j) * stride + ((pos + index[j]) & mask))
-                                         : _mm_setzero_ps();
+            row[j] = k + j < Bank::count ? _mm_loadu_ps (base + index[j]) : _mm_setzero_ps();
         _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
 
         const __m128 d1 = _mm_sub_ps (f, one), d2 = _mm_sub_ps (f, two), d3 = _mm_sub_ps (f, three);
@@ -843,12 +844,33 @@ inline bool mayRetarget (const Bank& bank) noexcept
 #endif
 }
 
-// A line delay kept inside 1..N and then inside what the line holds.
-template <int lanes>
-inline void limitLineDelays (float N, float lineMax, float* d) noexcept
+#if DRAVMOK_HAS_FLOAT4
+// Whether some lane of a comparison result is set.
+inline bool anyLane (Int4 m) noexcept
 {
-    limitLanes<lanes> (1.0f, N, d);
-    limitLanes<lanes> (0.0f, lineMax, d);
+#if DRAVMOK_WEAVE_SSE
+    return _mm_movemask_ps ((__m128) m) != 0;
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+#endif
+
+// A line delay kept inside 1..N and then inside what the line holds (0..lineMax). Both limits
+// are monotonic, so together they keep d inside the second limit's images of 1 and N.
+struct LineDelayLimits
+{
+    LineDelayLimits (float N, float lineMax) noexcept
+        : lo (juce::jlimit (0.0f, lineMax, 1.0f)), hi (juce::jlimit (0.0f, lineMax, N))
+    {
+    }
+    float lo, hi;
+};
+
+template <int lanes>
+inline void limitLineDelays (const LineDelayLimits& limits, float* d) noexcept
+{
+    limitLanes<lanes> (limits.lo, limits.hi, d);
 }
 
 // One sample of a bank's lines: retargets (when asked), reads with any running crossfade, and
@@ -858,7 +880,7 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
                            float fadeSamples, float N, const float* inA, const float* inB, float* A, float* B) noexcept
 {
     constexpr int lanes = Bank::lanes;
-    const float lineMax = (float) bank.maxDelay;
+    const LineDelayLimits limits (N, (float) bank.maxDelay);
 
     // Retarget: a stage without a running fade whose target moved past the threshold fades to it.
     if (checkTargets != nullptr)
@@ -869,6 +891,8 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
             const Float4 tA = load4 (targetA + k), tB = load4 (targetB + k), left = load4 (bank.fadeRemaining + k);
             const Int4 start = (load4 (checkTargets + k) > 0.0f) & (left < 1.0f)
                                & ((abs4 (tA - load4 (bank.delayA + k)) > thr) | (abs4 (tB - load4 (bank.delayB + k)) > thr));
+            if (! anyLane (start))
+                continue;
             const Float4 fade = Float4 {} + fadeSamples;
             store4 (bank.pendingA + k, select4 (start, tA, load4 (bank.pendingA + k)));
             store4 (bank.pendingB + k, select4 (start, tB, load4 (bank.pendingB + k)));
@@ -894,8 +918,8 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
         dA[k] = bank.delayA[k] + bank.modA.value[k];
         dB[k] = bank.delayB[k] + bank.modB.value[k];
     }
-    limitLineDelays<lanes> (N, lineMax, dA);
-    limitLineDelays<lanes> (N, lineMax, dB);
+    limitLineDelays<lanes> (limits, dA);
+    limitLineDelays<lanes> (limits, dB);
 #if DRAVMOK_WEAVE_SSE
     __m128 running = _mm_setzero_ps();
     for (int k = 0; k < lanes; k += 4)
@@ -919,17 +943,30 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
             pA[k] = bank.pendingA[k] + bank.modA.value[k];
             pB[k] = bank.pendingB[k] + bank.modB.value[k];
         }
-        limitLineDelays<lanes> (N, lineMax, pA);
-        limitLineDelays<lanes> (N, lineMax, pB);
+        limitLineDelays<lanes> (limits, pA);
+        limitLineDelays<lanes> (limits, pB);
         readLanes (bank, 0, pA, RA);
         readLanes (bank, Bank::count, pB, RB);
         // The weights must match the library's cosine and sine to the bit: a stage that crosses
         // its retarget threshold a sample apart sounds different.
+        alignas (16) int fadeIndex[lanes];
+#if DRAVMOK_WEAVE_SSE
+        for (int k = 0; k < lanes; k += 4)
+        {
+            const __m128 remaining = _mm_load_ps (bank.fadeRemaining + k);
+            const __m128 fading = _mm_cmpge_ps (remaining, _mm_set1_ps (1.0f));
+            _mm_store_si128 ((__m128i*) (fadeIndex + k), _mm_and_si128 (_mm_cvttps_epi32 (remaining), _mm_castps_si128 (fading)));
+        }
+#else
+        for (int k = 0; k < lanes; ++k)
+            fadeIndex[k] = bank.fadeRemaining[k] >= 1.0f ? (int) bank.fadeRemaining[k] : 0;
+#endif
+        const float* tableCs = table.cs.data();
+        const float* tableSn = table.sn.data();
         for (int k = 0; k < lanes; ++k)
         {
-            const int r = bank.fadeRemaining[k] >= 1.0f ? (int) bank.fadeRemaining[k] : 0;
-            cs[k] = table.cs[(size_t) r];
-            sn[k] = table.sn[(size_t) r];
+            cs[k] = tableCs[fadeIndex[k]];
+            sn[k] = tableSn[fadeIndex[k]];
         }
 #if DRAVMOK_HAS_FLOAT4
         for (int k = 0; k < lanes; k += 4)
@@ -942,8 +979,11 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
             const Float4 left = remaining - 1.0f;
             const Int4 done = fading & (left <= 0.0f);
             store4 (bank.fadeRemaining + k, select4 (done, Float4 {}, select4 (fading, left, remaining)));
-            store4 (bank.delayA + k, select4 (done, load4 (bank.pendingA + k), load4 (bank.delayA + k)));
-            store4 (bank.delayB + k, select4 (done, load4 (bank.pendingB + k), load4 (bank.delayB + k)));
+            if (anyLane (done))
+            {
+                store4 (bank.delayA + k, select4 (done, load4 (bank.pendingA + k), load4 (bank.delayA + k)));
+                store4 (bank.delayB + k, select4 (done, load4 (bank.pendingB + k), load4 (bank.delayB + k)));
+            }
         }
 #else
         for (int k = 0; k < lanes; ++k)
