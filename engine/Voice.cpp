@@ -28,7 +28,7 @@ struct DelayLayout
     float A, W, T, U, base;
 };
 
-inline __attribute__ ((always_inline)) DelayLayout computeDelayLayout (const DelayInputs& in, const MacroStages& m) noexcept
+forcedinline DelayLayout computeDelayLayout (const DelayInputs& in, const MacroStages& m) noexcept
 {
     const float msScale = in.fs / 1000.0f;
     const float A = (1.0f + 0.35f * m.m2 + 0.35f * m.m1 + 0.55f * m.m3) * in.modDepth;
@@ -40,7 +40,7 @@ inline __attribute__ ((always_inline)) DelayLayout computeDelayLayout (const Del
     return { A, W, T, U, base };
 }
 
-inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayInputs& in, const DelayLayout& l) noexcept
+forcedinline TapDelays computeTapDelays (const DelayInputs& in, const DelayLayout& l) noexcept
 {
     const float left = l.A * in.mL + l.base + (0.2f * in.t0 + 0.65f * in.t2 + 0.15f * in.t3) * l.W - l.T
                        + (in.t2 - in.t3) * in.det26 - in.det16 + in.aux + 0.5f * l.U;
@@ -49,9 +49,28 @@ inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayIn
     return { juce::jlimit (in.minDelay, in.maxDelay, left), juce::jlimit (in.minDelay, in.maxDelay, right) };
 }
 
-inline __attribute__ ((always_inline)) TapDelays computeTapDelays (const DelayInputs& in, const MacroStages& m) noexcept
+forcedinline TapDelays computeTapDelays (const DelayInputs& in, const MacroStages& m) noexcept
 {
     return computeTapDelays (in, computeDelayLayout (in, m));
+}
+
+// One sample of the Space-drag duck: held down while dragging and for dragHold samples after.
+forcedinline float stepDragDuck (bool spaceDrag, int& dragHold, float duckGain,
+                                                           Smoother& duckS) noexcept
+{
+    float duckTarget;
+    if (spaceDrag)
+    {
+        duckTarget = duckGain;
+    }
+    else
+    {
+        if (dragHold > 0)
+            --dragHold;
+        duckTarget = dragHold > 0 ? duckGain : 1.0f;
+    }
+    aimSmoother (duckS, duckTarget);
+    return duckS.getNextValue();
 }
 
 // Pushes two Random tap values apart when they sit closer than minimum.
@@ -181,7 +200,7 @@ const TapOffsetTable tapOffsets;
 
 // value (waveform) of the current shape, or the blend of a morph's two shapes (one tap or four).
 template <typename Value>
-inline __attribute__ ((always_inline)) auto morphedValue (const ChorusEngine& engine, float morphValue, Value&& value) noexcept
+forcedinline auto morphedValue (const ChorusEngine& engine, float morphValue, Value&& value) noexcept
 {
     if (engine.morphing)
     {
@@ -252,7 +271,7 @@ inline Float4 softClipCubic4 (Float4 x) noexcept
 }
 
 // Lagrange reads of four delays d (lanes) from rings r at position pos, as FractionalDelay::read.
-inline __attribute__ ((always_inline)) Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 maxDelay,
+forcedinline Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 maxDelay,
                                                                Float4 d) noexcept
 {
     d = select4 (d < 0.0f, Float4 {}, select4 (maxDelay < d, maxDelay, d));
@@ -1030,19 +1049,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             float duck = 1.0f;
             if constexpr (! glidesAtRest)
             {
-                float duckTarget;
-                if (spaceDrag)
-                {
-                    duckTarget = duckGain;
-                }
-                else
-                {
-                    if (dragHold > 0)
-                        --dragHold;
-                    duckTarget = dragHold > 0 ? duckGain : 1.0f;
-                }
-                aimSmoother (duckS, duckTarget);
-                duck = duckS.getNextValue();
+                duck = stepDragDuck (spaceDrag, dragHold, duckGain, duckS);
             }
             outL[i] = yL * duck;
             outR[i] = yR * duck;
@@ -1422,20 +1429,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         if (swirlDrag)
             swirlFrom = swirlTo = swirlNow;
 
-        // Space drag duck.
-        float duckTarget;
-        if (spaceDrag)
-        {
-            duckTarget = duckGain;
-        }
-        else
-        {
-            if (dragHold > 0)
-                --dragHold;
-            duckTarget = dragHold > 0 ? duckGain : 1.0f;
-        }
-        aimSmoother (duckS, duckTarget);
-        const float duck = duckS.getNextValue();
+        const float duck = stepDragDuck (spaceDrag, dragHold, duckGain, duckS);
         outL[i] = yL * duck;
         outR[i] = yR * duck;
 
