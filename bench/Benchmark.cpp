@@ -121,6 +121,24 @@ Result fastestOf (const std::vector<Result>& runs, double sampleRate, int blockS
         if ((int) i == markBlock)
             r.markedBlockShare = share;
     }
+    // Where the slow blocks are (block 0 is the first after prepare).
+    if (std::getenv ("DRAVMOK_BENCH_TOP") != nullptr && ! r.blockSeconds.empty())
+    {
+        std::vector<size_t> order (r.blockSeconds.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        const size_t shown = std::min<size_t> (8, order.size());
+        std::partial_sort (order.begin(), order.begin() + (std::ptrdiff_t) shown, order.end(),
+                           [&] (size_t a, size_t b) { return r.blockSeconds[a] > r.blockSeconds[b]; });
+        double mean = 0.0;
+        for (auto s : r.blockSeconds)
+            mean += s;
+        mean /= (double) r.blockSeconds.size();
+        std::printf ("   mean block %.2f%%  slowest:", mean / budgetSeconds * 100.0);
+        for (size_t j = 0; j < shown; ++j)
+            std::printf (" #%zu %.1f%%", order[j], r.blockSeconds[order[j]] / budgetSeconds * 100.0);
+        std::printf ("\n");
+    }
     return r;
 }
 
