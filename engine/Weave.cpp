@@ -1,5 +1,7 @@
 #include "engine/SignalPath.h"
 
+#include <utility>
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
  #define DRAVMOK_WEAVE_SSE 1
@@ -702,6 +704,7 @@ void longLaneValues (const LongBank& lb, const float* phaseA, const float* phase
     }
 }
 
+#if ! DRAVMOK_WEAVE_SSE
 // Adds the bank's stage outputs (reads A, B) into sumL, sumR: placement weights, A/B blend and the
 // stage level times gain; then moves the level glides and the control ramps on by one sample.
 template <typename Bank>
@@ -729,6 +732,7 @@ inline void sumBank (Bank& bank, const float* A, const float* B, float gain, flo
     bank.weightL.advance();
     bank.weightR.advance();
 }
+#endif
 
 // Which stages must test their target delays every sample until the next control point: all
 // but those whose targets were found quiet while the Weave amount rests.
@@ -747,13 +751,58 @@ void updateTargetChecks (Bank& bank, const float* live, bool settled) noexcept
 template <int lanes>
 inline void stepPhases (float* phase, const float* inc) noexcept
 {
+#if DRAVMOK_WEAVE_SSE
+    // p - 1 where it wrapped, p - 0 (the same p) elsewhere.
+    static_assert (lanes % 4 == 0, "whole vectors");
+    const __m128 one = _mm_set1_ps (1.0f);
+    for (int k = 0; k < lanes; k += 4)
+    {
+        const __m128 p = _mm_add_ps (_mm_load_ps (phase + k), _mm_load_ps (inc + k));
+        _mm_store_ps (phase + k, _mm_sub_ps (p, _mm_and_ps (_mm_cmpge_ps (p, one), one)));
+    }
+#else
     for (int k = 0; k < lanes; ++k)
     {
         const float p = phase[k] + inc[k];
         phase[k] = p >= 1.0f ? p - 1.0f : p;
     }
+#endif
 }
 
+#if DRAVMOK_WEAVE_SSE
+// Third-order Lagrange reads of lanes k..k+3 (line index = first line + lane, from base) at the
+// delays dv: the same neighbours and weights as StageBank::read. Each lane's four neighbours sit
+// side by side, so they load as one row and four rows turn into the four neighbour vectors.
+template <int k, typename Bank>
+forcedinline __m128 readGroup (const Bank& bank, const float* base, __m128 dv) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
+    const __m128 half = _mm_set1_ps (0.5f), six = _mm_set1_ps (6.0f), sign = _mm_set1_ps (-0.0f);
+    const __m128i whole = _mm_cvttps_epi32 (dv);
+    const __m128 below = _mm_sub_ps (dv, _mm_cvtepi32_ps (whole));
+    // From one sample on, the read starts a sample earlier and the fraction grows by one.
+    const __m128i shift = _mm_cmpgt_epi32 (whole, _mm_setzero_si128());
+    alignas (16) int index[4];
+    const __m128i ringIndex = _mm_and_si128 (_mm_add_epi32 (_mm_add_epi32 (whole, shift), _mm_set1_epi32 (bank.pos)),
+                                             _mm_set1_epi32 (bank.mask));
+    _mm_store_si128 ((__m128i*) index, _mm_add_epi32 (ringIndex, _mm_load_si128 ((const __m128i*) (bank.laneOffset + k))));
+    const __m128 f = _mm_add_ps (below, _mm_and_ps (_mm_castsi128_ps (shift), one));
+
+    __m128 row[4];
+    for (int j = 0; j < 4; ++j)
+        row[j] = k + j < Bank::count ? _mm_loadu_ps (base + index[j]) : _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
+
+    const __m128 d1 = _mm_sub_ps (f, one), d2 = _mm_sub_ps (f, two), d3 = _mm_sub_ps (f, three);
+    const __m128 nd1 = _mm_xor_ps (d1, sign);
+    const __m128 c1 = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (nd1, d2), d3), six);
+    const __m128 c2 = _mm_mul_ps (_mm_mul_ps (d2, d3), half);
+    const __m128 c3 = _mm_mul_ps (_mm_mul_ps (nd1, d3), half);
+    const __m128 c4 = _mm_div_ps (_mm_mul_ps (d1, d2), six);
+    const __m128 inner = _mm_add_ps (_mm_add_ps (_mm_mul_ps (row[1], c2), _mm_mul_ps (row[2], c3)), _mm_mul_ps (row[3], c4));
+    return _mm_add_ps (_mm_mul_ps (row[0], c1), _mm_mul_ps (f, inner));
+}
+#else
 // Third-order Lagrange reads of one line per lane (line index = firstLine + lane) at the delays d.
 template <typename Bank>
 inline void readLanes (const Bank& bank, int firstLine, const float* d, float* out) noexcept
@@ -761,39 +810,6 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
     constexpr int lanes = Bank::lanes;
     const float* base = bank.memory.data() + (size_t) firstLine * (size_t) bank.stride;
     const int pos = bank.pos, mask = bank.mask, stride = bank.stride;
-#if DRAVMOK_WEAVE_SSE
-    // Four lanes at a time; each lane's four neighbours sit side by side, so they load as one row
-    // and four rows turn into the four neighbour vectors.
-    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
-    const __m128 half = _mm_set1_ps (0.5f), six = _mm_set1_ps (6.0f), sign = _mm_set1_ps (-0.0f);
-    const __m128i posVector = _mm_set1_epi32 (pos), maskVector = _mm_set1_epi32 (mask);
-    for (int k = 0; k < lanes; k += 4)
-    {
-        const __m128 dv = _mm_load_ps (d + k);
-        const __m128i whole = _mm_cvttps_epi32 (dv);
-        const __m128 below = _mm_sub_ps (dv, _mm_cvtepi32_ps (whole));
-        // From one sample on, the read starts a sample earlier and the fraction grows by one.
-        const __m128i shift = _mm_cmpgt_epi32 (whole, _mm_setzero_si128());
-        alignas (16) int index[4];
-        const __m128i ringIndex = _mm_and_si128 (_mm_add_epi32 (_mm_add_epi32 (whole, shift), posVector), maskVector);
-        _mm_store_si128 ((__m128i*) index, _mm_add_epi32 (ringIndex, _mm_load_si128 ((const __m128i*) (bank.laneOffset + k))));
-        const __m128 f = _mm_add_ps (below, _mm_and_ps (_mm_castsi128_ps (shift), one));
-
-        __m128 row[4];
-        for (int j = 0; j < 4; ++j)
-            row[j] = k + j < Bank::count ? _mm_loadu_ps (base + index[j]) : _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
-
-        const __m128 d1 = _mm_sub_ps (f, one), d2 = _mm_sub_ps (f, two), d3 = _mm_sub_ps (f, three);
-        const __m128 nd1 = _mm_xor_ps (d1, sign);
-        const __m128 c1 = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (nd1, d2), d3), six);
-        const __m128 c2 = _mm_mul_ps (_mm_mul_ps (d2, d3), half);
-        const __m128 c3 = _mm_mul_ps (_mm_mul_ps (nd1, d3), half);
-        const __m128 c4 = _mm_div_ps (_mm_mul_ps (d1, d2), six);
-        const __m128 inner = _mm_add_ps (_mm_add_ps (_mm_mul_ps (row[1], c2), _mm_mul_ps (row[2], c3)), _mm_mul_ps (row[3], c4));
-        _mm_store_ps (out + k, _mm_add_ps (_mm_mul_ps (row[0], c1), _mm_mul_ps (f, inner)));
-    }
-#else
     alignas (16) float frac[lanes], v0[lanes] {}, v1[lanes] {}, v2[lanes] {}, v3[lanes] {};
     alignas (16) int shiftedIndex[lanes];
     for (int k = 0; k < lanes; ++k)
@@ -822,8 +838,8 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
         const float c4 = d1 * d2 / 6.0f;
         out[k] = v0[k] * c1 + f * (v1[k] * c2 + v2[k] * c3 + v3[k] * c4);
     }
-#endif
 }
+#endif
 
 // Whether some stage tests its targets this sample and has no fade running (only such a stage
 // can start one).
@@ -873,44 +889,49 @@ inline void limitLineDelays (const LineDelayLimits& limits, float* d) noexcept
     limitLanes<lanes> (limits.lo, limits.hi, d);
 }
 
-// One sample of a bank's lines: retargets (when asked), reads with any running crossfade, and
-// writes inA/inB. A and B receive the reads.
+// Retargets: a stage that tests its targets (checkTargets > 0) and has no fade running starts a
+// fade to them once either moved past the threshold.
 template <typename Bank>
-inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float* targetA, const float* targetB, const float* checkTargets, float thr,
-                           float fadeSamples, float N, const float* inA, const float* inB, float* A, float* B) noexcept
+inline void startFades (Bank& bank, const float* targetA, const float* targetB, const float* checkTargets, float thr,
+                        float fadeSamples) noexcept
+{
+    constexpr int lanes = Bank::lanes;
+#if DRAVMOK_HAS_FLOAT4
+    for (int k = 0; k < lanes; k += 4)
+    {
+        const Float4 tA = load4 (targetA + k), tB = load4 (targetB + k), left = load4 (bank.fadeRemaining + k);
+        const Int4 start = (load4 (checkTargets + k) > 0.0f) & (left < 1.0f)
+                           & ((abs4 (tA - load4 (bank.delayA + k)) > thr) | (abs4 (tB - load4 (bank.delayB + k)) > thr));
+        if (! anyLane (start))
+            continue;
+        const Float4 fade = Float4 {} + fadeSamples;
+        store4 (bank.pendingA + k, select4 (start, tA, load4 (bank.pendingA + k)));
+        store4 (bank.pendingB + k, select4 (start, tB, load4 (bank.pendingB + k)));
+        store4 (bank.fadeLength + k, select4 (start, fade, load4 (bank.fadeLength + k)));
+        store4 (bank.fadeRemaining + k, select4 (start, fade, left));
+    }
+#else
+    for (int k = 0; k < lanes; ++k)
+    {
+        const bool start = (checkTargets[k] > 0.0f) & (bank.fadeRemaining[k] < 1.0f)
+                           & ((std::abs (targetA[k] - bank.delayA[k]) > thr) | (std::abs (targetB[k] - bank.delayB[k]) > thr));
+        bank.pendingA[k] = start ? targetA[k] : bank.pendingA[k];
+        bank.pendingB[k] = start ? targetB[k] : bank.pendingB[k];
+        bank.fadeLength[k] = start ? fadeSamples : bank.fadeLength[k];
+        bank.fadeRemaining[k] = start ? fadeSamples : bank.fadeRemaining[k];
+    }
+#endif
+}
+
+#if ! DRAVMOK_WEAVE_SSE
+// One sample of a bank's lines: reads with any running crossfade, and writes inA/inB. A and B
+// receive the reads.
+template <typename Bank>
+inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, float N, const float* inA, const float* inB, float* A,
+                           float* B) noexcept
 {
     constexpr int lanes = Bank::lanes;
     const LineDelayLimits limits (N, (float) bank.maxDelay);
-
-    // Retarget: a stage without a running fade whose target moved past the threshold fades to it.
-    if (checkTargets != nullptr)
-    {
-#if DRAVMOK_HAS_FLOAT4
-        for (int k = 0; k < lanes; k += 4)
-        {
-            const Float4 tA = load4 (targetA + k), tB = load4 (targetB + k), left = load4 (bank.fadeRemaining + k);
-            const Int4 start = (load4 (checkTargets + k) > 0.0f) & (left < 1.0f)
-                               & ((abs4 (tA - load4 (bank.delayA + k)) > thr) | (abs4 (tB - load4 (bank.delayB + k)) > thr));
-            if (! anyLane (start))
-                continue;
-            const Float4 fade = Float4 {} + fadeSamples;
-            store4 (bank.pendingA + k, select4 (start, tA, load4 (bank.pendingA + k)));
-            store4 (bank.pendingB + k, select4 (start, tB, load4 (bank.pendingB + k)));
-            store4 (bank.fadeLength + k, select4 (start, fade, load4 (bank.fadeLength + k)));
-            store4 (bank.fadeRemaining + k, select4 (start, fade, left));
-        }
-#else
-        for (int k = 0; k < lanes; ++k)
-        {
-            const bool start = (checkTargets[k] > 0.0f) & (bank.fadeRemaining[k] < 1.0f)
-                               & ((std::abs (targetA[k] - bank.delayA[k]) > thr) | (std::abs (targetB[k] - bank.delayB[k]) > thr));
-            bank.pendingA[k] = start ? targetA[k] : bank.pendingA[k];
-            bank.pendingB[k] = start ? targetB[k] : bank.pendingB[k];
-            bank.fadeLength[k] = start ? fadeSamples : bank.fadeLength[k];
-            bank.fadeRemaining[k] = start ? fadeSamples : bank.fadeRemaining[k];
-        }
-#endif
-    }
 
     alignas (16) float dA[lanes], dB[lanes];
     for (int k = 0; k < lanes; ++k)
@@ -920,16 +941,9 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
     }
     limitLineDelays<lanes> (limits, dA);
     limitLineDelays<lanes> (limits, dB);
-#if DRAVMOK_WEAVE_SSE
-    __m128 running = _mm_setzero_ps();
-    for (int k = 0; k < lanes; k += 4)
-        running = _mm_or_ps (running, _mm_cmpgt_ps (_mm_load_ps (bank.fadeRemaining + k), _mm_setzero_ps()));
-    const bool anyFade = _mm_movemask_ps (running) != 0;
-#else
     bool anyFade = false;
     for (int k = 0; k < lanes; ++k)
         anyFade = anyFade || bank.fadeRemaining[k] > 0.0f;
-#endif
     readLanes (bank, 0, dA, A);
     readLanes (bank, Bank::count, dB, B);
 
@@ -950,17 +964,8 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
         // The weights must match the library's cosine and sine to the bit: a stage that crosses
         // its retarget threshold a sample apart sounds different.
         alignas (16) int fadeIndex[lanes];
-#if DRAVMOK_WEAVE_SSE
-        for (int k = 0; k < lanes; k += 4)
-        {
-            const __m128 remaining = _mm_load_ps (bank.fadeRemaining + k);
-            const __m128 fading = _mm_cmpge_ps (remaining, _mm_set1_ps (1.0f));
-            _mm_store_si128 ((__m128i*) (fadeIndex + k), _mm_and_si128 (_mm_cvttps_epi32 (remaining), _mm_castps_si128 (fading)));
-        }
-#else
         for (int k = 0; k < lanes; ++k)
             fadeIndex[k] = bank.fadeRemaining[k] >= 1.0f ? (int) bank.fadeRemaining[k] : 0;
-#endif
         const float* tableCs = table.cs.data();
         const float* tableSn = table.sn.data();
         for (int k = 0; k < lanes; ++k)
@@ -1021,6 +1026,187 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, const float*
         }
     }
     bank.advance();
+}
+#endif
+#if DRAVMOK_WEAVE_SSE
+// One sample of a bank, four lanes at a time: line inputs, reads with any running crossfade, the
+// stage outputs added into the sums, fade bookkeeping, control ramps and line writes. A group whose
+// stage levels are all zero adds exactly nothing (its terms are zeros and the sums, starting at
+// +0, never hold -0), so its reads and output arithmetic are left out.
+template <typename Bank, bool feedback>
+struct BankStep
+{
+    Bank& bank;
+    const float* tableCs;
+    const float* tableSn;
+    const float* baseA; // first neighbour of lane 0's A line at this sample's position
+    const float* baseB;
+    float* writeA; // this sample's slot of lane 0's A line
+    float* writeB;
+    __m128 lo, hi, xL, xR, fbL, fbR, gain;
+    float sumL, sumR;
+    alignas (16) float inA[Bank::lanes], inB[Bank::lanes];
+
+    template <size_t... group>
+    forcedinline void run (std::index_sequence<group...>) noexcept
+    {
+        (step<4 * (int) group>(), ...);
+    }
+
+    template <int k>
+    forcedinline void step() noexcept
+    {
+        const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+        const __m128 kw = _mm_load_ps (bank.crossMix.value + k);
+        const __m128 rest = _mm_sub_ps (one, kw);
+        __m128 a = _mm_add_ps (_mm_mul_ps (rest, xL), _mm_mul_ps (kw, xR));
+        __m128 b = _mm_add_ps (_mm_mul_ps (rest, xR), _mm_mul_ps (kw, xL));
+        if constexpr (feedback)
+        {
+            a = _mm_add_ps (a, fbL);
+            b = _mm_add_ps (b, fbR);
+        }
+        _mm_store_ps (inA + k, a);
+        _mm_store_ps (inB + k, b);
+
+        const __m128 modA = _mm_load_ps (bank.modA.value + k), modB = _mm_load_ps (bank.modB.value + k);
+        const __m128 remaining = _mm_load_ps (bank.fadeRemaining + k);
+        const __m128 fading = _mm_cmpge_ps (remaining, one);
+        const int fadingLanes = _mm_movemask_ps (fading);
+        const __m128 level = _mm_load_ps (bank.level.current + k);
+        if (_mm_movemask_ps (_mm_cmpneq_ps (level, zero)) != 0)
+        {
+            auto limit = [this] (__m128 d) { return _mm_max_ps (lo, _mm_min_ps (hi, d)); };
+            __m128 A = readGroup<k> (bank, baseA, limit (_mm_add_ps (_mm_load_ps (bank.delayA + k), modA)));
+            __m128 B = readGroup<k> (bank, baseB, limit (_mm_add_ps (_mm_load_ps (bank.delayB + k), modB)));
+            if (fadingLanes != 0)
+            {
+                // Fading stages blend in the reads at their pending delays; the weights come from the
+                // table by the samples the fade has left.
+                const __m128 RA = readGroup<k> (bank, baseA, limit (_mm_add_ps (_mm_load_ps (bank.pendingA + k), modA)));
+                const __m128 RB = readGroup<k> (bank, baseB, limit (_mm_add_ps (_mm_load_ps (bank.pendingB + k), modB)));
+                alignas (16) int fadeIndex[4];
+                _mm_store_si128 ((__m128i*) fadeIndex, _mm_and_si128 (_mm_cvttps_epi32 (remaining), _mm_castps_si128 (fading)));
+                const __m128 c = _mm_setr_ps (tableCs[fadeIndex[0]], tableCs[fadeIndex[1]], tableCs[fadeIndex[2]], tableCs[fadeIndex[3]]);
+                const __m128 n = _mm_setr_ps (tableSn[fadeIndex[0]], tableSn[fadeIndex[1]], tableSn[fadeIndex[2]], tableSn[fadeIndex[3]]);
+                const __m128 fadedA = _mm_add_ps (_mm_mul_ps (A, c), _mm_mul_ps (RA, n));
+                const __m128 fadedB = _mm_add_ps (_mm_mul_ps (B, c), _mm_mul_ps (RB, n));
+                A = _mm_or_ps (_mm_and_ps (fading, fadedA), _mm_andnot_ps (fading, A));
+                B = _mm_or_ps (_mm_and_ps (fading, fadedB), _mm_andnot_ps (fading, B));
+            }
+            const __m128 g = _mm_mul_ps (gain, level);
+            const __m128 e = _mm_load_ps (bank.blend.value + k);
+            alignas (16) float cL[4], cR[4];
+            _mm_store_ps (cL, _mm_mul_ps (_mm_mul_ps (_mm_load_ps (bank.weightL.value + k), _mm_add_ps (A, _mm_mul_ps (e, B))), g));
+            _mm_store_ps (cR, _mm_mul_ps (_mm_mul_ps (_mm_load_ps (bank.weightR.value + k), _mm_add_ps (B, _mm_mul_ps (e, A))), g));
+            for (int j = 0; j < 4 && k + j < Bank::count; ++j)
+            {
+                sumL += cL[j];
+                sumR += cR[j];
+            }
+        }
+
+        if (fadingLanes != 0)
+        {
+            const __m128 left = _mm_sub_ps (remaining, one);
+            const __m128 done = _mm_and_ps (fading, _mm_cmple_ps (left, zero));
+            _mm_store_ps (bank.fadeRemaining + k, _mm_andnot_ps (done, _mm_or_ps (_mm_and_ps (fading, left), _mm_andnot_ps (fading, remaining))));
+            if (_mm_movemask_ps (done) != 0)
+            {
+                const __m128 dA = _mm_load_ps (bank.delayA + k), dB = _mm_load_ps (bank.delayB + k);
+                _mm_store_ps (bank.delayA + k, _mm_or_ps (_mm_and_ps (done, _mm_load_ps (bank.pendingA + k)), _mm_andnot_ps (done, dA)));
+                _mm_store_ps (bank.delayB + k, _mm_or_ps (_mm_and_ps (done, _mm_load_ps (bank.pendingB + k)), _mm_andnot_ps (done, dB)));
+            }
+        }
+
+        advanceRamp<k> (bank.crossMix);
+        advanceRamp<k> (bank.modA);
+        advanceRamp<k> (bank.modB);
+        advanceRamp<k> (bank.blend);
+        advanceRamp<k> (bank.weightL);
+        advanceRamp<k> (bank.weightR);
+
+        const size_t stride = (size_t) bank.stride;
+        for (int j = 0; j < 4 && k + j < Bank::count; ++j)
+        {
+            writeA[(size_t) (k + j) * stride] = inA[k + j];
+            writeB[(size_t) (k + j) * stride] = inB[k + j];
+        }
+    }
+
+    template <int k, typename Ramp>
+    static forcedinline void advanceRamp (Ramp& r) noexcept
+    {
+        _mm_store_ps (r.value + k, _mm_add_ps (_mm_load_ps (r.value + k), _mm_load_ps (r.step + k)));
+    }
+};
+#endif
+
+// One sample of a bank: retargets (when checkTargets is given), the line inputs (the input
+// cross-mix, plus the feedback on the long bank), the lines, and the stage outputs added into
+// sumL, sumR (placement weights, A/B blend, stage level times gain); the level glides and the
+// control ramps move on by one sample.
+template <bool feedback, typename Bank>
+inline void stepBank (Bank& bank, const WeaveFadeTable& table, const float* targetA, const float* targetB,
+                      const float* checkTargets, float thr, float fadeSamples, float N, float xL, float xR, float fbL,
+                      float fbR, float gain, float& sumL, float& sumR) noexcept
+{
+    constexpr int lanes = Bank::lanes;
+    if (checkTargets != nullptr)
+        startFades (bank, targetA, targetB, checkTargets, thr, fadeSamples);
+#if DRAVMOK_WEAVE_SSE
+    bank.level.advance();
+    const LineDelayLimits limits (N, (float) bank.maxDelay);
+    const float* lines = bank.memory.data();
+    float* slot = bank.memory.data() + bank.pos;
+    const size_t bankLines = (size_t) Bank::count * (size_t) bank.stride;
+    BankStep<Bank, feedback> step { bank,
+                                    table.cs.data(),
+                                    table.sn.data(),
+                                    lines,
+                                    lines + bankLines,
+                                    slot,
+                                    slot + bankLines,
+                                    _mm_set1_ps (limits.lo),
+                                    _mm_set1_ps (limits.hi),
+                                    _mm_set1_ps (xL),
+                                    _mm_set1_ps (xR),
+                                    _mm_set1_ps (fbL),
+                                    _mm_set1_ps (fbR),
+                                    _mm_set1_ps (gain),
+                                    sumL,
+                                    sumR,
+                                    {},
+                                    {} };
+    step.run (std::make_index_sequence<(size_t) lanes / 4>());
+    sumL = step.sumL;
+    sumR = step.sumR;
+    if (bank.pos < 3)
+    {
+        // Near the start of the ring each line keeps a copy of its first samples after its end.
+        for (int k = 0; k < Bank::count; ++k)
+        {
+            bank.write (k, step.inA[k]);
+            bank.write (Bank::count + k, step.inB[k]);
+        }
+    }
+    bank.advance();
+#else
+    alignas (16) float inA[lanes], inB[lanes], A[lanes], B[lanes];
+    for (int k = 0; k < lanes; ++k)
+    {
+        const float kw = bank.crossMix.value[k];
+        inA[k] = (1.0f - kw) * xL + kw * xR;
+        inB[k] = (1.0f - kw) * xR + kw * xL;
+        if constexpr (feedback)
+        {
+            inA[k] += fbL;
+            inB[k] += fbR;
+        }
+    }
+    stepBankLines (bank, table, N, inA, inB, A, B);
+    sumBank (bank, A, B, gain, sumL, sumR);
+#endif
 }
 } // namespace
 
@@ -1208,20 +1394,12 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     // Short bank. Targets only matter where no crossfade runs and they may cross the threshold.
     float accL = 0.0f, accR = 0.0f;
     {
-        alignas (16) float tA[SL], tB[SL], inA[SL], inB[SL], A[SL], B[SL];
+        alignas (16) float tA[SL], tB[SL];
         const bool anyCheck = sb.anyTargetCheck && mayRetarget (sb);
-        const float* check = sb.targetCheck;
         if (anyCheck)
             shortLaneTargets (sb, g, 0.65f * w.a + 0.35f * w.c, sN, fs, N, tA, tB);
-        for (int k = 0; k < SL; ++k)
-        {
-            const float kw = sb.crossMix.value[k];
-            inA[k] = (1.0f - kw) * xL + kw * xR;
-            inB[k] = (1.0f - kw) * xR + kw * xL;
-        }
-        stepBankLines (sb, weaveFades[0], tA, tB, anyCheck ? check : nullptr, thr, shortFade, N, inA, inB, A, B);
-
-        sumBank (sb, A, B, norm * rf, accL, accR);
+        stepBank<false> (sb, weaveFades[0], tA, tB, anyCheck ? sb.targetCheck : nullptr, thr, shortFade, N, xL, xR, 0.0f,
+                         0.0f, norm * rf, accL, accR);
     }
 
     // Long bank.
@@ -1229,20 +1407,12 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     {
         const float fbNow = engine.weaveFeedback.getCurrentValue();
         const float fbL = fbNow * engine.weaveFeedbackL, fbR = fbNow * engine.weaveFeedbackR;
-        alignas (16) float tA[LL], tB[LL], inA[LL], inB[LL], A[LL], B[LL];
+        alignas (16) float tA[LL], tB[LL];
         const bool anyCheck = lb.anyTargetCheck && mayRetarget (lb);
-        const float* check = lb.targetCheck;
         if (anyCheck)
             longLaneTargets (lb, w.a, sN, fs, N, tA, tB);
-        for (int k = 0; k < LL; ++k)
-        {
-            const float kw = lb.crossMix.value[k];
-            inA[k] = (1.0f - kw) * xL + kw * xR + fbL;
-            inB[k] = (1.0f - kw) * xR + kw * xL + fbR;
-        }
-        stepBankLines (lb, weaveFades[1], tA, tB, anyCheck ? check : nullptr, thr, longFade, N, inA, inB, A, B);
-
-        sumBank (lb, A, B, rf, lgL, lgR);
+        stepBank<true> (lb, weaveFades[1], tA, tB, anyCheck ? lb.targetCheck : nullptr, thr, longFade, N, xL, xR, fbL, fbR,
+                        rf, lgL, lgR);
     }
 
     if (engine.weaveIdleChunk && engine.weaveHold > 0)
