@@ -790,7 +790,7 @@ forcedinline __m128 readGroup (const Bank& bank, const float* base, __m128 dv) n
 
     __m128 row[4];
     for (int j = 0; j < 4; ++j)
-        row[j] = k + j < Bank::count ? _mm_loadu_ps (base + index[j]) : _mm_setzero_ps();
+        row[j] = k + j < Bank::count ? _mm_loadu_ps (base + (uint32_t) index[j]) : _mm_setzero_ps();
     _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
 
     const __m128 d1 = _mm_sub_ps (f, one), d2 = _mm_sub_ps (f, two), d3 = _mm_sub_ps (f, three);
@@ -1044,17 +1044,19 @@ struct BankStep
     float* writeA; // this sample's slot of lane 0's A line
     float* writeB;
     __m128 lo, hi, xL, xR, fbL, fbR, gain;
-    float sumL, sumR;
     alignas (16) float inA[Bank::lanes], inB[Bank::lanes];
 
     template <size_t... group>
-    forcedinline void run (std::index_sequence<group...>) noexcept
+    forcedinline void run (float& sumL, float& sumR, std::index_sequence<group...>) noexcept
     {
-        (step<4 * (int) group>(), ...);
+        float l = sumL, r = sumR;
+        (step<4 * (int) group> (l, r), ...);
+        sumL = l;
+        sumR = r;
     }
 
     template <int k>
-    forcedinline void step() noexcept
+    forcedinline void step (float& sumL, float& sumR) noexcept
     {
         const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
         const __m128 kw = _mm_load_ps (bank.crossMix.value + k);
@@ -1126,11 +1128,18 @@ struct BankStep
         advanceRamp<k> (bank.weightL);
         advanceRamp<k> (bank.weightR);
 
+        // Each lane's input goes a line apart, straight from the vectors.
         const size_t stride = (size_t) bank.stride;
+        float* toA = writeA + (size_t) k * stride;
+        float* toB = writeB + (size_t) k * stride;
         for (int j = 0; j < 4 && k + j < Bank::count; ++j)
         {
-            writeA[(size_t) (k + j) * stride] = inA[k + j];
-            writeB[(size_t) (k + j) * stride] = inB[k + j];
+            _mm_store_ss (toA, a);
+            _mm_store_ss (toB, b);
+            a = _mm_shuffle_ps (a, a, _MM_SHUFFLE (0, 3, 2, 1));
+            b = _mm_shuffle_ps (b, b, _MM_SHUFFLE (0, 3, 2, 1));
+            toA += stride;
+            toB += stride;
         }
     }
 
@@ -1174,13 +1183,9 @@ inline void stepBank (Bank& bank, const WeaveFadeTable& table, const float* targ
                                     _mm_set1_ps (fbL),
                                     _mm_set1_ps (fbR),
                                     _mm_set1_ps (gain),
-                                    sumL,
-                                    sumR,
                                     {},
                                     {} };
-    step.run (std::make_index_sequence<(size_t) lanes / 4>());
-    sumL = step.sumL;
-    sumR = step.sumR;
+    step.run (sumL, sumR, std::make_index_sequence<(size_t) lanes / 4>());
     if (bank.pos < 3)
     {
         // Near the start of the ring each line keeps a copy of its first samples after its end.
