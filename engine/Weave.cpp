@@ -313,6 +313,28 @@ void DravMOKSignalPath::weaveChunkUpdate (ChorusEngine& engine) noexcept
     aimSmoother (engine.weaveFeedback, 0.115f * w.b);
 }
 
+namespace
+{
+// Clears up to maxFloats more of the diffuser rings (SIZE_MAX: all that is left).
+void clearDiffuserSlice (ChorusEngine& engine, size_t maxFloats) noexcept
+{
+    size_t start = 0;
+    for (auto& d : engine.diffusers)
+    {
+        const size_t end = start + d.getMemoryBytes() / sizeof (float); // the ring and its copy of the first three
+        if (engine.diffusersCleared < end && maxFloats > 0)
+        {
+            const size_t from = juce::jmax (engine.diffusersCleared, start);
+            const size_t n = juce::jmin (end - from, maxFloats);
+            std::fill (d.getRing() + (from - start), d.getRing() + (from - start + n), 0.0f);
+            maxFloats -= n;
+            engine.diffusersCleared = from + n;
+        }
+        start = end;
+    }
+}
+} // namespace
+
 void DravMOKSignalPath::weaveActivate (int e) noexcept
 {
     auto& engine = engines[(size_t) e];
@@ -363,9 +385,10 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
             lb.fadeRemaining[k] = 0.0f;
             lb.fadeLength[k] = 1.0f;
         }
+        clearDiffuserSlice (engine, SIZE_MAX);
         for (int i = 0; i < 4; ++i)
         {
-            engine.diffusers[i].reset();
+            engine.diffusers[i].setPositions (0);
             engine.diffuserReads[i] = engine.diffusers[i].resolveRead (engine.diffuserDelays[i]);
         }
         for (auto& hp : engine.weaveHighPass)
@@ -391,11 +414,13 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
         constexpr size_t sliceFloats = 16384;
         engine.shortBank.clearSlice (sliceFloats);
         engine.longBank.clearSlice (sliceFloats);
+        clearDiffuserSlice (engine, sliceFloats);
     }
     else
     {
         engine.shortBank.markWritten();
         engine.longBank.markWritten();
+        engine.diffusersCleared = 0;
     }
 
     engine.weaveActive = active;
