@@ -317,6 +317,9 @@ struct ChorusEngine
     float weaveNetIncA = 0, weaveNetIncB = 0, weavePlacementDepth = 0;
     float weaveDiffuserGain[4] {};
     float weaveShortFade = 1, weaveLongFade = 1; // crossfade lengths (samples)
+    // Floats of the four diffuser rings (taken one after another) known to be zero since the
+    // network last ran; the rings are cleared a slice per block while it sleeps.
+    size_t diffusersCleared = 0;
 
     std::array<LfoTap, numTaps> taps;
 

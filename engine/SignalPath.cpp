@@ -139,6 +139,7 @@ void restartWeaveControls (ChorusEngine& engine)
     setSmoother (engine.shortBankNorm, 1.0f);
     engine.longSumL = engine.longSumR = 0.0f;
     engine.weaveFeedbackL = engine.weaveFeedbackR = 0.0f;
+    engine.diffusersCleared = SIZE_MAX; // the callers have just cleared the diffusers
 }
 
 // Puts the voice's delay, drag and Weave-activity state at rest for a Space of spaceMs (prepare, reset).

@@ -40,8 +40,16 @@ struct WeaveAmounts
 WeaveAmounts weaveAmounts (float r) noexcept
 {
     const float x = clamp01 (r);
+#if DRAVMOK_HAS_FLOAT4
+    // The four curves side by side: one division for all of them, the same arithmetic per lane.
+    const Float4 u = (Float4 { x, x, x, x } - Float4 { 0.4f, 0.72f, 0.1f, 0.0f }) / Float4 { 0.35f, 0.28f, 0.35f, 0.15f };
+    const Float4 t = select4 (u < 0.0f, Float4 {}, select4 (u > 1.0f, Float4 {} + 1.0f, u));
+    const Float4 s = (3.0f - 2.0f * t) * t * t;
+    return { s[0], s[1], s[2], s[3] };
+#else
     return { smoothstep ((x - 0.4f) / 0.35f), smoothstep ((x - 0.72f) / 0.28f), smoothstep ((x - 0.1f) / 0.35f),
              smoothstep (x / 0.15f) };
+#endif
 }
 
 float msToSamples (float ms, float fs) noexcept { return ms * fs / 1000.0f; }
@@ -307,6 +315,28 @@ void DravMOKSignalPath::weaveChunkUpdate (ChorusEngine& engine) noexcept
     aimSmoother (engine.weaveFeedback, 0.115f * w.b);
 }
 
+namespace
+{
+// Clears up to maxFloats more of the diffuser rings (SIZE_MAX: all that is left).
+void clearDiffuserSlice (ChorusEngine& engine, size_t maxFloats) noexcept
+{
+    size_t start = 0;
+    for (auto& d : engine.diffusers)
+    {
+        const size_t end = start + d.getMemoryBytes() / sizeof (float); // the ring and its copy of the first three
+        if (engine.diffusersCleared < end && maxFloats > 0)
+        {
+            const size_t from = juce::jmax (engine.diffusersCleared, start);
+            const size_t n = juce::jmin (end - from, maxFloats);
+            std::fill (d.getRing() + (from - start), d.getRing() + (from - start + n), 0.0f);
+            maxFloats -= n;
+            engine.diffusersCleared = from + n;
+        }
+        start = end;
+    }
+}
+} // namespace
+
 void DravMOKSignalPath::weaveActivate (int e) noexcept
 {
     auto& engine = engines[(size_t) e];
@@ -357,9 +387,10 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
             lb.fadeRemaining[k] = 0.0f;
             lb.fadeLength[k] = 1.0f;
         }
+        clearDiffuserSlice (engine, SIZE_MAX);
         for (int i = 0; i < 4; ++i)
         {
-            engine.diffusers[i].reset();
+            engine.diffusers[i].setPositions (0);
             engine.diffuserReads[i] = engine.diffusers[i].resolveRead (engine.diffuserDelays[i]);
         }
         for (auto& hp : engine.weaveHighPass)
@@ -385,11 +416,13 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
         constexpr size_t sliceFloats = 16384;
         engine.shortBank.clearSlice (sliceFloats);
         engine.longBank.clearSlice (sliceFloats);
+        clearDiffuserSlice (engine, sliceFloats);
     }
     else
     {
         engine.shortBank.markWritten();
         engine.longBank.markWritten();
+        engine.diffusersCleared = 0;
     }
 
     engine.weaveActive = active;
@@ -444,9 +477,8 @@ struct NetworkState
     float lfoA, lfoB, sN, sx, fs, N;
 };
 
-NetworkState networkState (float r, float phaseA, float phaseB, float sN, float detune, float fs, float N) noexcept
+NetworkState networkState (const WeaveAmounts& w, float phaseA, float phaseB, float sN, float detune, float fs, float N) noexcept
 {
-    const auto w = weaveAmounts (r);
     const float x = clamp01 ((1.0f + 0.25f * w.c + 0.65f * w.b) * detune);
     return { w, sin2Pi (phaseA), sin2Pi (phaseB), sN, smoothstep (x), fs, N };
 }
@@ -492,6 +524,27 @@ using LongBank = StageBank<ChorusEngine::numLongStages>;
 const LaneTables<ShortBank::lanes, ShortBank::count> shortLanes (true);
 const LaneTables<LongBank::lanes, LongBank::count> longLanes (false);
 
+// The per-sample steps and gains that follow from the Weave amounts b and c (and the rate).
+void weaveSteps (ChorusEngine& engine, float b, float c, float invFs) noexcept
+{
+    const auto& sb = engine.shortBank;
+    const auto& lb = engine.longBank;
+    engine.weaveNetIncA = (0.019f + 0.01f * b) * invFs;
+    engine.weaveNetIncB = (0.03f + 0.012f * b) * invFs;
+    engine.weavePlacementDepth = 0.045f + 0.105f * b;
+    for (int k = 0; k < ShortBank::lanes; ++k)
+        engine.weaveShortIncA[k] = (sb.rateA[k] + (shortLanes.addAb[k] * b + shortLanes.addAc[k] * c)) * invFs;
+    for (int k = 0; k < LongBank::lanes; ++k)
+    {
+        engine.weaveLongIncA[k] = (lb.rateA[k] + longLanes.addAb[k] * b) * invFs;
+        engine.weaveLongIncB[k] = lb.rateB[k] * invFs;
+    }
+    engine.weaveDiffuserGain[0] = juce::jlimit (0.0f, 0.7f, 0.31f + 0.06f * b);
+    engine.weaveDiffuserGain[1] = juce::jlimit (0.0f, 0.7f, 0.29f + 0.07f * b);
+    engine.weaveDiffuserGain[2] = juce::jlimit (0.0f, 0.7f, 0.24f + 0.07f * b);
+    engine.weaveDiffuserGain[3] = juce::jlimit (0.0f, 0.7f, 0.22f + 0.08f * b);
+}
+
 // jlimit (lo, hi, x) of every lane (lo <= hi), as one min and one max per four lanes.
 template <int lanes>
 inline void limitLanes (float lo, float hi, float* x) noexcept
@@ -518,6 +571,23 @@ struct LaneValues
 template <typename Bank, int lanes>
 void setRamps (Bank& bank, const LaneValues<lanes>& now, const LaneValues<lanes>& ahead) noexcept
 {
+#if DRAVMOK_HAS_FLOAT4
+    // Whole vectors; the padding lanes' values are finite and their lines silent.
+    auto aim = [] (LaneRamp<lanes>& r, const float* a, const float* b) {
+        for (int k = 0; k < lanes; k += 4)
+        {
+            const Float4 v = load4 (a + k);
+            store4 (r.value + k, v);
+            store4 (r.step + k, (load4 (b + k) - v) * (1.0f / (float) weaveControlInterval));
+        }
+    };
+    aim (bank.modA, now.modA, ahead.modA);
+    aim (bank.modB, now.modB, ahead.modB);
+    aim (bank.crossMix, now.crossMix, ahead.crossMix);
+    aim (bank.blend, now.blend, ahead.blend);
+    aim (bank.weightL, now.weightL, ahead.weightL);
+    aim (bank.weightR, now.weightR, ahead.weightR);
+#else
     for (int k = 0; k < Bank::count; ++k)
     {
         aimRamp (bank.modA, k, now.modA[k], ahead.modA[k]);
@@ -527,6 +597,7 @@ void setRamps (Bank& bank, const LaneValues<lanes>& now, const LaneValues<lanes>
         aimRamp (bank.weightL, k, now.weightL[k], ahead.weightL[k]);
         aimRamp (bank.weightR, k, now.weightR[k], ahead.weightR[k]);
     }
+#endif
 }
 
 // sin2Pi of every lane.
@@ -547,6 +618,17 @@ inline void sin2PiLanes (const float* x, float* out) noexcept
 template <int lanes>
 inline void advancePhases (const float* phase, const float* step, float* out) noexcept
 {
+#if DRAVMOK_HAS_FLOAT4
+    static_assert (lanes % 4 == 0, "whole vectors");
+    for (int k = 0; k < lanes; k += 4)
+    {
+        const Float4 p = load4 (phase + k) + load4 (step + k);
+        Float4 f = p - floor4 (p);
+        f = select4 (f < 0.0f, f + 1.0f, f);
+        f = select4 (f >= 1.0f, Float4 {}, f);
+        store4 (out + k, select4 (p >= 1.0f, f, p));
+    }
+#else
     for (int k = 0; k < lanes; ++k)
     {
         const float p = phase[k] + step[k];
@@ -556,6 +638,7 @@ inline void advancePhases (const float* phase, const float* step, float* out) no
         f = f >= 1.0f ? 0.0f : f;
         out[k] = p >= 1.0f ? f : p;
     }
+#endif
 }
 
 // The placement g of every short stage: lfoA on even stages, -lfoB on odd ones, around its gain.
@@ -627,10 +710,22 @@ void aimBankRamps (Bank& bank, const float* incA, const float* incB, Values&& va
 template <typename Bank>
 void laneQuiet (Bank& bank, const float* a0, const float* b0, const float* a1, const float* b1, float limit) noexcept
 {
+#if DRAVMOK_HAS_FLOAT4
+    for (int k = 0; k < Bank::lanes; k += 4)
+    {
+        const Float4 dA = load4 (bank.delayA + k), dB = load4 (bank.delayB + k);
+        const Int4 quiet = (load4 (bank.fadeRemaining + k) < 1.0f) & (abs4 (load4 (a0 + k) - dA) < limit)
+                           & (abs4 (load4 (b0 + k) - dB) < limit) & (abs4 (load4 (a1 + k) - dA) < limit)
+                           & (abs4 (load4 (b1 + k) - dB) < limit);
+        for (int j = 0; j < 4; ++j)
+            bank.targetsQuiet[k + j] = quiet[j] != 0;
+    }
+#else
     for (int k = 0; k < Bank::lanes; ++k)
         bank.targetsQuiet[k] = bank.fadeRemaining[k] < 1.0f && std::abs (a0[k] - bank.delayA[k]) < limit
                                && std::abs (b0[k] - bank.delayB[k]) < limit && std::abs (a1[k] - bank.delayA[k]) < limit
                                && std::abs (b1[k] - bank.delayB[k]) < limit;
+#endif
 }
 
 // The slow values of the short stages with placements g and modulator phases (already stepped).
@@ -1231,11 +1326,13 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
     const float rsAhead = clamp01 (ahead.getCurrentValue());
 
     // Network LFOs: this sample's phases (already stepped) and those one interval on.
-    const auto wNow = weaveAmounts (rsNow);
+    const auto wNow = rsNow == engine.lastWeaveR ? WeaveAmounts { engine.weaveA, engine.weaveB, engine.weaveC, engine.weaveP }
+                                                 : weaveAmounts (rsNow);
+    const auto wNext = rsAhead == rsNow ? wNow : weaveAmounts (rsAhead);
     const float netIncA = (0.019f + 0.01f * wNow.b) * invFs;
     const float netIncB = (0.03f + 0.012f * wNow.b) * invFs;
-    const auto now = networkState (rsNow, engine.weaveLfoPhaseA, engine.weaveLfoPhaseB, sN, detune, fs, N);
-    const auto next = networkState (rsAhead, advancePhase (engine.weaveLfoPhaseA, netIncA * K),
+    const auto now = networkState (wNow, engine.weaveLfoPhaseA, engine.weaveLfoPhaseB, sN, detune, fs, N);
+    const auto next = networkState (wNext, advancePhase (engine.weaveLfoPhaseA, netIncA * K),
                                     advancePhase (engine.weaveLfoPhaseB, netIncB * K), sN, detune, fs, N);
     aimRamp (engine.weaveLfoA, now.lfoA, next.lfoA);
     aimRamp (engine.weaveLfoB, now.lfoB, next.lfoB);
@@ -1330,27 +1427,16 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     if (rs != engine.lastWeaveR)
     {
         const auto amounts = weaveAmounts (rs);
+        // The steps and gains follow from b and c alone, which rest over wide stretches of the
+        // Weave amount, so most of a glide keeps them.
+        const bool stepsHold = engine.lastWeaveR >= 0.0f && amounts.b == engine.weaveB && amounts.c == engine.weaveC;
         engine.lastWeaveR = rs;
         engine.weaveA = amounts.a;
         engine.weaveB = amounts.b;
         engine.weaveC = amounts.c;
         engine.weaveP = amounts.p;
-
-        const float invFs = 1.0f / sampleRate;
-        engine.weaveNetIncA = (0.019f + 0.01f * amounts.b) * invFs;
-        engine.weaveNetIncB = (0.03f + 0.012f * amounts.b) * invFs;
-        engine.weavePlacementDepth = 0.045f + 0.105f * amounts.b;
-        for (int k = 0; k < SL; ++k)
-            engine.weaveShortIncA[k] = (sb.rateA[k] + (shortLanes.addAb[k] * amounts.b + shortLanes.addAc[k] * amounts.c)) * invFs;
-        for (int k = 0; k < LL; ++k)
-        {
-            engine.weaveLongIncA[k] = (lb.rateA[k] + longLanes.addAb[k] * amounts.b) * invFs;
-            engine.weaveLongIncB[k] = lb.rateB[k] * invFs;
-        }
-        engine.weaveDiffuserGain[0] = juce::jlimit (0.0f, 0.7f, 0.31f + 0.06f * amounts.b);
-        engine.weaveDiffuserGain[1] = juce::jlimit (0.0f, 0.7f, 0.29f + 0.07f * amounts.b);
-        engine.weaveDiffuserGain[2] = juce::jlimit (0.0f, 0.7f, 0.24f + 0.07f * amounts.b);
-        engine.weaveDiffuserGain[3] = juce::jlimit (0.0f, 0.7f, 0.22f + 0.08f * amounts.b);
+        if (! stepsHold)
+            weaveSteps (engine, amounts.b, amounts.c, 1.0f / sampleRate);
     }
     const WeaveAmounts w { engine.weaveA, engine.weaveB, engine.weaveC, engine.weaveP };
     const float invFs = 1.0f / sampleRate;

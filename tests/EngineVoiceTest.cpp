@@ -478,6 +478,59 @@ TEST (EngineWeave, SleepAndWakeLeaveNoStaleSignal)
     EXPECT_LT (woken.getMagnitude (1, 0, 48000), 1.0e-6f);
 }
 
+// The diffusers are cleared a slice per block while the network sleeps; a wake after any number
+// of sleeping blocks must find them silent. At 192 kHz the four rings just exceed one block's
+// slice, so a wake after one sleeping block has to finish the clearing itself.
+TEST (EngineWeave, WakeFindsTheDiffusersSilentAfterAnySleep)
+{
+    for (int sleepingBlocks : { 1, 2, 4 })
+    {
+        SCOPED_TRACE (sleepingBlocks);
+        EngineRig rig (192000.0, 32);
+        rig.modulationOff(); // the voice is then a plain delay, silent soon after its input is
+        rig.set ({ { "reactOne", 1.0f }, { "reactTwo", 1.0f } });
+        rig.prepare();
+        auto& engine = rig.path().engines[0];
+
+        auto loud = noise (2, 38400, 0.5f);
+        rig.runEngines (loud);
+        rig.set ({ { "reactOne", 0.0f }, { "reactTwo", 0.0f } });
+
+        // Silence until the hold has run out: the network sleeps from the next block on, its
+        // diffusers still holding the tail of the noise.
+        juce::AudioBuffer<float> block (2, 32);
+        int guard = 0;
+        do
+        {
+            block.clear();
+            rig.runEngines (block);
+        } while ((engine.weaveHold > 0 || ! engine.weaveReady) && ++guard < 10000);
+        ASSERT_LT (guard, 10000);
+        // A wake needs the Weave amount above its threshold at a block's start, one block after
+        // it is raised.
+        for (int b = 0; b < sleepingBlocks; ++b)
+        {
+            if (b == sleepingBlocks - 1)
+                rig.set ({ { "reactOne", 1.0f }, { "reactTwo", 1.0f } });
+            block.clear();
+            rig.runEngines (block);
+            EXPECT_FALSE (engine.weaveReady);
+        }
+
+        // The wake block: silent input through silent lines writes nothing but zeros.
+        block.clear();
+        rig.runEngines (block);
+        ASSERT_TRUE (engine.weaveReady);
+        for (auto& d : engine.diffusers)
+        {
+            const float* ring = d.getRing();
+            const auto n = (int) (d.getMemoryBytes() / sizeof (float));
+            EXPECT_EQ (juce::FloatVectorOperations::findMaximum (ring, n), 0.0f);
+            EXPECT_EQ (juce::FloatVectorOperations::findMinimum (ring, n), 0.0f);
+        }
+    }
+}
+
 //==============================================================================
 TEST (EngineGlobalStages, ToneStagesShapeTheWetSignalAtTheirCutoffs)
 {
