@@ -1619,16 +1619,46 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
         return;
     }
 
+    // In passes: the Weave's input for the whole block (left in mainOut), the chorus pair over it
+    // (left in chorusInA; the pair takes nothing back from the network), the network sample by
+    // sample, then level, pan and the sum. Each glide still takes its steps in order.
+    float* xL = engine.mainOut.getWritePointer (0);
+    float* xR = engine.mainOut.getWritePointer (1);
+    if (engine.quad.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float qs = engine.quad.getNextValue() * 0.5f * chorusGain;
+            xL[i] = mainL[i] + (aL[i] + bL[i]) * qs;
+            xR[i] = mainR[i] + (aR[i] + bR[i]) * qs;
+        }
+    }
+    else
+    {
+        const float qs = engine.quad.getTargetValue() * 0.5f * chorusGain;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            xL[i] = mainL[i] + (aL[i] + bL[i]) * qs;
+            xR[i] = mainR[i] + (aR[i] + bR[i]) * qs;
+        }
+    }
+
+    if (! weaveResting)
+    {
+        float* pL = engine.chorusInA.getWritePointer (0);
+        float* pR = engine.chorusInA.getWritePointer (1);
+        if (engine.weaveActive)
+            processChorusPairBlock (engine.pairSection, xL, xR, pL, pR, numSamples);
+        else
+            for (float* p : { pL, pR })
+                std::fill (p, p + numSamples, 0.0f);
+        // The network's output replaces its input.
+        for (int i = 0; i < numSamples; ++i)
+            weaveSample (engine, xL[i], xR[i], pL[i], pR[i], rfBlockGain, rfRamping, xL[i], xR[i]);
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const float qs = engine.quad.getNextValue() * 0.5f * chorusGain;
-        const float xL = mainL[i] + (aL[i] + bL[i]) * qs;
-        const float xR = mainR[i] + (aR[i] + bR[i]) * qs;
-
-        float oL = xL, oR = xR;
-        if (! weaveResting)
-            weaveSample (engine, xL, xR, rfBlockGain, rfRamping, oL, oR);
-
         const float pw = engine.power.getNextValue();
         const float pol = engine.polarity.getNextValue();
         const float lg = levelRamping ? dbToGain (engine.levelDb.getNextValue()) : levelBlock;
@@ -1640,8 +1670,8 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
             ps = std::sin (theta);
         }
         const float gain = lg * pol * pw;
-        const float L = oL * gain * pc;
-        const float R = oR * gain * ps;
+        const float L = xL[i] * gain * pc;
+        const float R = xR[i] * gain * ps;
         if (sumR != nullptr)
         {
             sumL[i] += L;
