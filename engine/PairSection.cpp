@@ -141,6 +141,42 @@ namespace
 // Settings are updated every updateInterval samples; a run never crosses an update.
 constexpr int updateInterval = 32;
 
+// Runs quad (k, ...) on samples k, k + 1, k + 2, k + 3 while four remain, then one (k) on the rest.
+// Both must give the same values for a sample.
+template <typename Quad, typename One>
+forcedinline void inQuads (int m, Quad&& quad, One&& one) noexcept
+{
+    int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+    for (; k + 4 <= m; k += 4)
+        quad (k);
+#else
+    juce::ignoreUnused (quad);
+#endif
+    for (; k < m; ++k)
+        one (k);
+}
+
+#if DRAVMOK_HAS_FLOAT4
+// Lane-wise jlimit (lo, hi, x), sanitise (x) and softClipCubic (x), step for step.
+forcedinline Float4 limit4 (float lo, float hi, Float4 x) noexcept
+{
+    const Float4 l = Float4 {} + lo, h = Float4 {} + hi;
+    return select4 (x < l, l, select4 (h < x, h, x));
+}
+
+forcedinline Float4 sanitise4 (Float4 x) noexcept
+{
+    return select4 (abs4 (x) <= FLT_MAX, limit4 (-8.0f, 8.0f, x), Float4 {});
+}
+
+forcedinline Float4 softClipCubic4 (Float4 x) noexcept
+{
+    const Float4 c = limit4 (-3.0f, 3.0f, x);
+    return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
+}
+#endif
+
 // One voice's sweep over m samples, as the unit steps it: each sample's delay (in samples) and
 // feedback gain.
 void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcept
@@ -265,14 +301,25 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
 
     // The voices' inputs (both take the mid while the stereo amount is about zero).
     float inA[updateInterval], inB[updateInterval];
-    for (int k = 0; k < m; ++k)
-    {
-        float a = xL[k], b = xR[k];
-        if (t[k] <= 0.001f || ! s.stereo)
-            a = b = (xL[k] + xR[k]) * 0.5f;
-        inA[k] = sanitise (a);
-        inB[k] = sanitise (b);
-    }
+    const bool stereo = s.stereo;
+    inQuads (
+        m,
+        [&] (int k) {
+#if DRAVMOK_HAS_FLOAT4
+            const Float4 l = load4 (xL + k), r = load4 (xR + k);
+            const Float4 mid = (l + r) * 0.5f;
+            const Int4 toMid = stereo ? (Int4) (load4 (t + k) <= 0.001f) : Int4 {} - 1;
+            store4 (inA + k, sanitise4 (select4 (toMid, mid, l)));
+            store4 (inB + k, sanitise4 (select4 (toMid, mid, r)));
+#endif
+        },
+        [&] (int k) {
+            float a = xL[k], b = xR[k];
+            if (t[k] <= 0.001f || ! stereo)
+                a = b = (xL[k] + xR[k]) * 0.5f;
+            inA[k] = sanitise (a);
+            inB[k] = sanitise (b);
+        });
 
     float delayA[updateInterval], delayB[updateInterval], gainA[updateInterval], gainB[updateInterval];
     sweepVoice (s.chorusA, m, delayA, gainA);
@@ -346,23 +393,39 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         second.s1 = v1;
     }
 
-    for (int k = 0; k < m; ++k)
-    {
-        const float mid = (left[k] + right[k]) * 0.5f;
-        const float side = (left[k] - right[k]) * 0.5f * t[k];
-        float outL = sanitise (mid + side);
-        float outR = sanitise (mid - side);
-        const float dr = drive[k];
-        if (dr > 0.0001f)
-        {
-            const float kd = 1.0f + 2.8f * dr;
-            auto shape = [&] (float y) { return sanitise (y + 0.42f * dr * (softClipCubic (kd * y) / kd - y)); };
-            outL = shape (outL);
-            outR = shape (outR);
-        }
-        pL[k] = outL;
-        pR[k] = outR;
-    }
+    // Mid/side by the stereo amount, then the drive.
+    inQuads (
+        m,
+        [&] (int k) {
+#if DRAVMOK_HAS_FLOAT4
+            const Float4 l = load4 (left + k), r = load4 (right + k);
+            const Float4 mid = (l + r) * 0.5f;
+            const Float4 side = (l - r) * 0.5f * load4 (t + k);
+            const Float4 outL = sanitise4 (mid + side), outR = sanitise4 (mid - side);
+            const Float4 dr = load4 (drive + k);
+            const Float4 kd = 1.0f + 2.8f * dr;
+            auto shape = [&] (Float4 y) { return sanitise4 (y + 0.42f * dr * (softClipCubic4 (kd * y) / kd - y)); };
+            const Int4 driven = dr > 0.0001f;
+            store4 (pL + k, select4 (driven, shape (outL), outL));
+            store4 (pR + k, select4 (driven, shape (outR), outR));
+#endif
+        },
+        [&] (int k) {
+            const float mid = (left[k] + right[k]) * 0.5f;
+            const float side = (left[k] - right[k]) * 0.5f * t[k];
+            float outL = sanitise (mid + side);
+            float outR = sanitise (mid - side);
+            const float dr = drive[k];
+            if (dr > 0.0001f)
+            {
+                const float kd = 1.0f + 2.8f * dr;
+                auto shape = [&] (float y) { return sanitise (y + 0.42f * dr * (softClipCubic (kd * y) / kd - y)); };
+                outL = shape (outL);
+                outR = shape (outR);
+            }
+            pL[k] = outL;
+            pR[k] = outR;
+        });
 }
 } // namespace
 
