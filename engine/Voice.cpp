@@ -1657,30 +1657,74 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
             weaveSample (engine, xL[i], xR[i], pL[i], pR[i], rfBlockGain, rfRamping, xL[i], xR[i]);
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // Level, pan and the sum: the gains of every sample first (left in chorusInA and chorusInB,
+    // free by now), then one pass over the samples.
+    const float* gains = nullptr;
+    const float* pcs = nullptr;
+    const float* pss = nullptr;
+    const bool gainRamping = levelRamping || engine.power.isSmoothing() || engine.polarity.isSmoothing();
+    if (gainRamping)
     {
-        const float pw = engine.power.getNextValue();
-        const float pol = engine.polarity.getNextValue();
-        const float lg = levelRamping ? dbToGain (engine.levelDb.getNextValue()) : levelBlock;
-        float pc = panCosBlock, ps = panSinBlock;
-        if (panRamping)
+        float* g = engine.chorusInB.getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float pw = engine.power.getNextValue();
+            const float pol = engine.polarity.getNextValue();
+            const float lg = levelRamping ? dbToGain (engine.levelDb.getNextValue()) : levelBlock;
+            g[i] = lg * pol * pw;
+        }
+        gains = g;
+    }
+    if (panRamping)
+    {
+        float* pc = engine.chorusInB.getWritePointer (1);
+        float* ps = engine.chorusInA.getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
         {
             const float theta = (engine.pan.getNextValue() + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
-            pc = std::cos (theta);
-            ps = std::sin (theta);
+            pc[i] = std::cos (theta);
+            ps[i] = std::sin (theta);
         }
-        const float gain = lg * pol * pw;
-        const float L = xL[i] * gain * pc;
-        const float R = xR[i] * gain * ps;
-        if (sumR != nullptr)
+        pcs = pc;
+        pss = ps;
+    }
+    const float gainBlock = levelBlock * engine.polarity.getTargetValue() * engine.power.getTargetValue();
+    auto sum = [&] (auto gainAt, auto cosAt, auto sinAt) {
+        for (int i = 0; i < numSamples; ++i)
         {
-            sumL[i] += L;
-            sumR[i] += R;
+            const float gain = gainAt (i);
+            const float L = xL[i] * gain * cosAt (i);
+            const float R = xR[i] * gain * sinAt (i);
+            if (sumR != nullptr)
+            {
+                sumL[i] += L;
+                sumR[i] += R;
+            }
+            else
+            {
+                sumL[i] += (L + R) * 0.5f;
+            }
         }
+    };
+    auto fixedGain = [gainBlock] (int) { return gainBlock; };
+    auto fixedCos = [panCosBlock] (int) { return panCosBlock; };
+    auto fixedSin = [panSinBlock] (int) { return panSinBlock; };
+    auto gainAt = [gains] (int i) { return gains[i]; };
+    auto cosAt = [pcs] (int i) { return pcs[i]; };
+    auto sinAt = [pss] (int i) { return pss[i]; };
+    if (gains != nullptr)
+    {
+        if (pcs != nullptr)
+            sum (gainAt, cosAt, sinAt);
         else
-        {
-            sumL[i] += (L + R) * 0.5f;
-        }
+            sum (gainAt, fixedCos, fixedSin);
+    }
+    else
+    {
+        if (pcs != nullptr)
+            sum (fixedGain, cosAt, sinAt);
+        else
+            sum (fixedGain, fixedCos, fixedSin);
     }
 
     if (! levelRamping)
