@@ -228,13 +228,38 @@ private:
 using MonoChorusUnit = ChorusUnit<1>;
 using StereoChorusUnit = ChorusUnit<2>;
 
-// A small single-sample chorus pair that thickens the Weave cloud.
+// One mono voice of the chorus pair: a mono ChorusUnit step for step (the same sine sweep, glides,
+// line and feedback), with its state open so the pair's block pass can run both voices side by side.
+struct PairChorusVoice
+{
+    // Allocates. Message thread. Lines as a mono unit prepared for 100 ms centres.
+    void prepare (double rate);
+    void reset() noexcept;
+
+    void setRate (float hz) noexcept { frequency.setTargetValue (hz); }
+    void setDepth (float depth) noexcept { oscVolume.setTargetValue (depth * 0.5f); }
+    void setCentreDelay (float ms) noexcept { centreDelay = juce::jlimit (1.0f, 100.0f, ms); }
+    void setFeedback (float amount) noexcept { feedbackVolume.setTargetValue (amount); }
+    bool glidesAtRest() const noexcept
+    {
+        return ! frequency.isSmoothing() && ! oscVolume.isSmoothing() && ! feedbackVolume.isSmoothing();
+    }
+    size_t getMemoryBytes() const noexcept { return line.getMemoryBytes(); }
+
+    double sampleRate = 44100.0;
+    float oscSampleRate = 44100.0f;
+    LinearDelay line;
+    Smoother frequency { 1.0f }, oscVolume { 0.125f }, feedbackVolume;
+    float phase = 0.0f, centreDelay = 7.0f, lastOutput = 0.0f;
+};
+
+// A small chorus pair that thickens the Weave cloud.
 struct ChorusPairSection
 {
     double sampleRate = 44100.0;
     bool prepared = false;
     bool stereo = true;
-    MonoChorusUnit chorusA, chorusB;
+    PairChorusVoice chorusA, chorusB;
     Biquad toneShelf[2];
     LinearDelay blendLine;
     float blendDelaySamples = 1.0f;
@@ -373,6 +398,10 @@ void prepareChorusPairSection (ChorusPairSection& section, double sampleRate);
 void resetChorusPairSection (ChorusPairSection& section) noexcept;
 void updateChorusPairSection (ChorusPairSection& section, float r, float baseRate, bool stereo) noexcept;
 void processChorusPairSection (ChorusPairSection& section, float xL, float xR, float& pL, float& pR) noexcept;
+// The pair over n samples of the Weave's input: the same samples as n processChorusPairSection
+// calls (the pair takes nothing back from the network, so a block of it can run ahead of it).
+void processChorusPairBlock (ChorusPairSection& section, const float* xL, const float* xR, float* pL, float* pR,
+                             int n) noexcept;
 void applyPairChorusSettings (ChorusPairSection& section, float rate, float depth, float centre, float fb) noexcept;
 void updatePairToneShelf (ChorusPairSection& section) noexcept;
 void designHighPass80 (ChorusEngine::Biquad& record, double sampleRate, double cutoff, double q) noexcept;

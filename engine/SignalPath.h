@@ -106,8 +106,9 @@ private:
     void weaveActivate (int e) noexcept;
     // Computes the Weave stages' slow values for this sample and the next control point.
     void weaveControlPoint (ChorusEngine& engine, float rsNow) noexcept;
-    void weaveSample (ChorusEngine& engine, float xL, float xR, float rfBlockGain, bool rfRamping, float& oL,
-                      float& oR) noexcept;
+    // pL, pR: the chorus pair's output for this sample (processChorusPairBlock, run ahead).
+    void weaveSample (ChorusEngine& engine, float xL, float xR, float pL, float pR, float rfBlockGain, bool rfRamping,
+                      float& oL, float& oR) noexcept;
 
     // Global stages (GlobalStages.cpp)
     void updateGlobalTargets() noexcept;

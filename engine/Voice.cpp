@@ -1619,38 +1619,112 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
         return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // In passes: the Weave's input for the whole block (left in mainOut), the chorus pair over it
+    // (left in chorusInA; the pair takes nothing back from the network), the network sample by
+    // sample, then level, pan and the sum. Each glide still takes its steps in order.
+    float* xL = engine.mainOut.getWritePointer (0);
+    float* xR = engine.mainOut.getWritePointer (1);
+    if (engine.quad.isSmoothing())
     {
-        const float qs = engine.quad.getNextValue() * 0.5f * chorusGain;
-        const float xL = mainL[i] + (aL[i] + bL[i]) * qs;
-        const float xR = mainR[i] + (aR[i] + bR[i]) * qs;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float qs = engine.quad.getNextValue() * 0.5f * chorusGain;
+            xL[i] = mainL[i] + (aL[i] + bL[i]) * qs;
+            xR[i] = mainR[i] + (aR[i] + bR[i]) * qs;
+        }
+    }
+    else
+    {
+        const float qs = engine.quad.getTargetValue() * 0.5f * chorusGain;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            xL[i] = mainL[i] + (aL[i] + bL[i]) * qs;
+            xR[i] = mainR[i] + (aR[i] + bR[i]) * qs;
+        }
+    }
 
-        float oL = xL, oR = xR;
-        if (! weaveResting)
-            weaveSample (engine, xL, xR, rfBlockGain, rfRamping, oL, oR);
+    if (! weaveResting)
+    {
+        float* pL = engine.chorusInA.getWritePointer (0);
+        float* pR = engine.chorusInA.getWritePointer (1);
+        if (engine.weaveActive)
+            processChorusPairBlock (engine.pairSection, xL, xR, pL, pR, numSamples);
+        else
+            for (float* p : { pL, pR })
+                std::fill (p, p + numSamples, 0.0f);
+        // The network's output replaces its input.
+        for (int i = 0; i < numSamples; ++i)
+            weaveSample (engine, xL[i], xR[i], pL[i], pR[i], rfBlockGain, rfRamping, xL[i], xR[i]);
+    }
 
-        const float pw = engine.power.getNextValue();
-        const float pol = engine.polarity.getNextValue();
-        const float lg = levelRamping ? dbToGain (engine.levelDb.getNextValue()) : levelBlock;
-        float pc = panCosBlock, ps = panSinBlock;
-        if (panRamping)
+    // Level, pan and the sum: the gains of every sample first (left in chorusInA and chorusInB,
+    // free by now), then one pass over the samples.
+    const float* gains = nullptr;
+    const float* pcs = nullptr;
+    const float* pss = nullptr;
+    const bool gainRamping = levelRamping || engine.power.isSmoothing() || engine.polarity.isSmoothing();
+    if (gainRamping)
+    {
+        float* g = engine.chorusInB.getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float pw = engine.power.getNextValue();
+            const float pol = engine.polarity.getNextValue();
+            const float lg = levelRamping ? dbToGain (engine.levelDb.getNextValue()) : levelBlock;
+            g[i] = lg * pol * pw;
+        }
+        gains = g;
+    }
+    if (panRamping)
+    {
+        float* pc = engine.chorusInB.getWritePointer (1);
+        float* ps = engine.chorusInA.getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
         {
             const float theta = (engine.pan.getNextValue() + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
-            pc = std::cos (theta);
-            ps = std::sin (theta);
+            pc[i] = std::cos (theta);
+            ps[i] = std::sin (theta);
         }
-        const float gain = lg * pol * pw;
-        const float L = oL * gain * pc;
-        const float R = oR * gain * ps;
-        if (sumR != nullptr)
+        pcs = pc;
+        pss = ps;
+    }
+    const float gainBlock = levelBlock * engine.polarity.getTargetValue() * engine.power.getTargetValue();
+    auto sum = [&] (auto gainAt, auto cosAt, auto sinAt) {
+        for (int i = 0; i < numSamples; ++i)
         {
-            sumL[i] += L;
-            sumR[i] += R;
+            const float gain = gainAt (i);
+            const float L = xL[i] * gain * cosAt (i);
+            const float R = xR[i] * gain * sinAt (i);
+            if (sumR != nullptr)
+            {
+                sumL[i] += L;
+                sumR[i] += R;
+            }
+            else
+            {
+                sumL[i] += (L + R) * 0.5f;
+            }
         }
+    };
+    auto fixedGain = [gainBlock] (int) { return gainBlock; };
+    auto fixedCos = [panCosBlock] (int) { return panCosBlock; };
+    auto fixedSin = [panSinBlock] (int) { return panSinBlock; };
+    auto gainAt = [gains] (int i) { return gains[i]; };
+    auto cosAt = [pcs] (int i) { return pcs[i]; };
+    auto sinAt = [pss] (int i) { return pss[i]; };
+    if (gains != nullptr)
+    {
+        if (pcs != nullptr)
+            sum (gainAt, cosAt, sinAt);
         else
-        {
-            sumL[i] += (L + R) * 0.5f;
-        }
+            sum (gainAt, fixedCos, fixedSin);
+    }
+    else
+    {
+        if (pcs != nullptr)
+            sum (fixedGain, cosAt, sinAt);
+        else
+            sum (fixedGain, fixedCos, fixedSin);
     }
 
     if (! levelRamping)

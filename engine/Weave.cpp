@@ -128,184 +128,6 @@ void dravmok::designHighPass80 (ChorusEngine::Biquad& record, double sampleRate,
 
 
 //==============================================================================
-void dravmok::prepareChorusPairSection (ChorusPairSection& s, double sampleRate)
-{
-    s.sampleRate = juce::jmax (sampleRate, 1000.0);
-    s.chorusA.prepare (s.sampleRate);
-    s.chorusB.prepare (s.sampleRate);
-    s.blendLine.prepare ((int) std::ceil (s.sampleRate * 0.006) + 8);
-    s.blendDelaySamples = (float) juce::jmax (1, (int) std::lround (s.sampleRate * 0.00045));
-
-    const float fs = (float) s.sampleRate;
-    for (auto* sm : { &s.rate, &s.depth, &s.stereoAmount, &s.blend })
-        setRamp (*sm, fs, 0.02);
-    setRamp (s.centreMs, fs, 0.025);
-    setRamp (s.feedback, fs, 0.025);
-    setRamp (s.tone, fs, 0.035);
-    setRamp (s.drive, fs, 0.035);
-    s.prepared = true;
-    resetChorusPairSection (s);
-}
-
-void dravmok::resetChorusPairSection (ChorusPairSection& s) noexcept
-{
-    if (! s.prepared)
-        return;
-    s.chorusA.reset();
-    s.chorusB.reset();
-    s.blendLine.reset();
-    for (auto& shelf : s.toneShelf)
-        shelf.reset();
-    setSmoother (s.rate, 0.25f);
-    setSmoother (s.depth, 1.0f);
-    setSmoother (s.centreMs, 12.0f);
-    setSmoother (s.feedback, 0.12f);
-    setSmoother (s.stereoAmount, 1.0f);
-    setSmoother (s.tone, 0.55f);
-    setSmoother (s.drive, 0.0f);
-    setSmoother (s.blend, 0.2f);
-    s.resting = false;
-    s.lastShelfDb = 999.0f;
-    s.lastRateA = s.lastRateB = s.lastDepthA = s.lastDepthB = s.lastCentreA = s.lastCentreB = -1.0f;
-    s.lastFeedbackA = s.lastFeedbackB = 999.0f;
-    s.updateCountdown = 0;
-    s.mixSet = false;
-    updatePairToneShelf (s);
-    applyPairChorusSettings (s, 0.25f, 1.0f, 12.0f, 0.12f);
-    // Land the units on these settings at once (their own smoothers would otherwise ramp from
-    // earlier values and leak dry signal through the mix).
-    s.chorusA.reset();
-    s.chorusB.reset();
-}
-
-void dravmok::applyPairChorusSettings (ChorusPairSection& s, float rate, float depth, float centre, float fb) noexcept
-{
-    const float rA = juce::jlimit (0.01f, 5.0f, 1.1f * rate);
-    const float rB = juce::jlimit (0.01f, 5.0f, 1.04375f * rA + 0.03f);
-    const float dA = clamp01 (1.35f * depth);
-    const float dB = clamp01 (1.225f * dA);
-    const float cA = juce::jlimit (1.0f, 60.0f, centre);
-    const float cB = juce::jlimit (1.0f, 60.0f, centre + 1.125f);
-    const float fA = juce::jlimit (-0.95f, 0.95f, fb);
-    const float fB = juce::jlimit (-0.95f, 0.95f, 1.18f * fb);
-
-    auto changed = [] (float& last, float v, float tol) {
-        if (std::abs (v - last) > tol)
-        {
-            last = v;
-            return true;
-        }
-        return false;
-    };
-    if (changed (s.lastRateA, rA, 0.001f)) s.chorusA.setRate (rA);
-    if (changed (s.lastRateB, rB, 0.001f)) s.chorusB.setRate (rB);
-    if (changed (s.lastDepthA, dA, 0.0005f)) s.chorusA.setDepth (dA);
-    if (changed (s.lastDepthB, dB, 0.0005f)) s.chorusB.setDepth (dB);
-    if (changed (s.lastCentreA, cA, 0.001f)) s.chorusA.setCentreDelay (juce::jlimit (1.0f, 100.0f, cA));
-    if (changed (s.lastCentreB, cB, 0.001f)) s.chorusB.setCentreDelay (juce::jlimit (1.0f, 100.0f, cB));
-    if (changed (s.lastFeedbackA, fA, 0.0005f)) s.chorusA.setFeedback (fA);
-    if (changed (s.lastFeedbackB, fB, 0.0005f)) s.chorusB.setFeedback (fB);
-    // The units are always fully wet.
-    s.mixSet = true;
-}
-
-void dravmok::updatePairToneShelf (ChorusPairSection& s) noexcept
-{
-    float gain;
-    if (s.lastShelfDb == 999.0f)
-        gain = std::pow (10.0f, -2.5f / 20.0f);
-    else
-        gain = s.lastShelfDb <= -100.0f ? 0.0f : std::pow (10.0f, s.lastShelfDb / 20.0f);
-    const double freq = juce::jmin (0.45 * s.sampleRate, 14000.0);
-    const auto c = juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (s.sampleRate, (float) freq, 0.707f,
-                                                                            juce::jmax (gain, 1.0e-6f));
-    for (auto& shelf : s.toneShelf)
-        shelf.setCoefficients (c);
-}
-
-void dravmok::updateChorusPairSection (ChorusPairSection& s, float r, float baseRate, bool stereo) noexcept
-{
-    const float d = clamp01 (r);
-    const float m = smoothstep ((d - 0.32f) / 0.48f);
-    const float l = smoothstep ((d - 0.7f) * 4.0f);
-    s.stereo = stereo;
-    s.resting = false;
-    aimSmoother (s.rate, juce::jlimit (0.01f, 5.0f, juce::jlimit (0.01f, 5.0f, baseRate) * 0.42f + 0.12f + 0.22f * m + 0.1f * l));
-    aimSmoother (s.depth, clamp01 (0.78f + 0.32f * d));
-    aimSmoother (s.centreMs, 14.0f - 7.0f * m + 3.0f * l);
-    aimSmoother (s.feedback, juce::jlimit (0.08f, 0.35f, 0.08f + 0.19f * m + 0.08f * l));
-    aimSmoother (s.stereoAmount, stereo ? 1.0f : 0.0f);
-    aimSmoother (s.tone, 0.58f - 0.13f * l);
-    aimSmoother (s.drive, clamp01 (0.04f + 0.1f * m + 0.16f * l));
-    aimSmoother (s.blend, stereo ? 0.12f + 0.08f * m : 0.0f);
-}
-
-void dravmok::processChorusPairSection (ChorusPairSection& s, float xL, float xR, float& pL, float& pR) noexcept
-{
-    if (! s.prepared)
-    {
-        pL = pR = 0.0f;
-        return;
-    }
-
-    // At rest every glide returns its target and a step changes nothing.
-    const bool resting = s.resting;
-    auto next = [resting] (Smoother& sm) { return resting ? sm.getTargetValue() : sm.getNextValue(); };
-    const float rate = next (s.rate);
-    const float depth = next (s.depth);
-    const float centre = next (s.centreMs);
-    const float fb = next (s.feedback);
-    const float t = next (s.stereoAmount);
-    const float tone = next (s.tone);
-    const float drive = next (s.drive);
-
-    if (--s.updateCountdown <= 0)
-    {
-        s.updateCountdown = 32;
-        const float shelfDb = juce::jlimit (-8.0f, 2.0f, (tone - 0.55f) * 10.0f - 2.5f);
-        applyPairChorusSettings (s, rate, depth, centre, fb);
-        if (std::abs (shelfDb - s.lastShelfDb) > 0.02f)
-        {
-            s.lastShelfDb = shelfDb;
-            updatePairToneShelf (s);
-        }
-    }
-
-    float inA = xL, inB = xR;
-    if (t <= 0.001f || ! s.stereo)
-        inA = inB = (xL + xR) * 0.5f;
-    const float chA = s.chorusA.processSample (sanitise (inA));
-    const float chB = s.chorusB.processSample (sanitise (inB));
-
-    float left = s.toneShelf[0].processSample (sanitise (chA));
-    float o = s.toneShelf[1].processSample (sanitise (chB));
-    o = juce::jlimit (-8.0f, 8.0f, finiteOr (o, left));
-
-    s.blendLine.write (o);
-    float dly = s.blendLine.read (s.blendDelaySamples, true);
-    dly = juce::jlimit (-8.0f, 8.0f, finiteOr (dly, o));
-    const float X = clamp01 (next (s.blend));
-    if (! resting)
-        s.resting = ! (s.rate.isSmoothing() || s.depth.isSmoothing() || s.centreMs.isSmoothing() || s.feedback.isSmoothing()
-                       || s.stereoAmount.isSmoothing() || s.tone.isSmoothing() || s.drive.isSmoothing()
-                       || s.blend.isSmoothing());
-    o = (1.0f - X) * o + X * dly;
-
-    const float mid = (left + o) * 0.5f;
-    const float side = (left - o) * 0.5f * t;
-    pL = sanitise (mid + side);
-    pR = sanitise (mid - side);
-
-    if (drive > 0.0001f)
-    {
-        const float kd = 1.0f + 2.8f * drive;
-        auto shape = [&] (float y) { return sanitise (y + 0.42f * drive * (softClipCubic (kd * y) / kd - y)); };
-        pL = shape (pL);
-        pR = shape (pR);
-    }
-}
-
-//==============================================================================
 void DravMOKSignalPath::weaveChunkUpdate (ChorusEngine& engine) noexcept
 {
     const auto w = weaveAmounts (engine.reactSlow.getCurrentValue());
@@ -1402,8 +1224,8 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
     updateTargetChecks (lb, longLanes.live, settled);
 }
 
-void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, float rfBlockGain, bool rfRamping,
-                                     float& oL, float& oR) noexcept
+void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, float pL, float pR, float rfBlockGain,
+                                     bool rfRamping, float& oL, float& oR) noexcept
 {
     const float rf = clamp01 (engine.reactFast.getNextValue());
     const float rs = clamp01 (engine.reactSlow.getNextValue());
@@ -1508,9 +1330,6 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
 
     if (engine.weaveIdleChunk && engine.weaveHold > 0)
         --engine.weaveHold;
-
-    float pL, pR;
-    processChorusPairSection (engine.pairSection, xL, xR, pL, pR);
 
     const float ks = 0.025f + 0.02f * w.a;
     engine.longSumL += (lgL - engine.longSumL) * ks;

@@ -1,0 +1,456 @@
+#include "engine/ChorusEngine.h"
+
+// The Weave's chorus pair: two mono chorus voices, a tone shelf on each, a short blend line and a
+// gentle drive. It hears only the Weave's input, so it runs as a block pass ahead of the network.
+
+using namespace dravmok;
+
+void PairChorusVoice::prepare (double rate)
+{
+    sampleRate = rate;
+    oscSampleRate = (float) rate;
+    line.prepare ((int) std::ceil ((20.0 * 1.0 * 0.5 + 100.0) * rate / 1000.0));
+    reset();
+}
+
+void PairChorusVoice::reset() noexcept
+{
+    phase = 0.0f;
+    frequency.reset ((double) oscSampleRate, 0.05);
+    oscVolume.reset (sampleRate, 0.05);
+    lastOutput = 0.0f;
+    line.reset();
+    feedbackVolume.reset (sampleRate, 0.05);
+}
+
+//==============================================================================
+void dravmok::prepareChorusPairSection (ChorusPairSection& s, double sampleRate)
+{
+    s.sampleRate = juce::jmax (sampleRate, 1000.0);
+    s.chorusA.prepare (s.sampleRate);
+    s.chorusB.prepare (s.sampleRate);
+    s.blendLine.prepare ((int) std::ceil (s.sampleRate * 0.006) + 8);
+    s.blendDelaySamples = (float) juce::jmax (1, (int) std::lround (s.sampleRate * 0.00045));
+
+    const float fs = (float) s.sampleRate;
+    for (auto* sm : { &s.rate, &s.depth, &s.stereoAmount, &s.blend })
+        setRamp (*sm, fs, 0.02);
+    setRamp (s.centreMs, fs, 0.025);
+    setRamp (s.feedback, fs, 0.025);
+    setRamp (s.tone, fs, 0.035);
+    setRamp (s.drive, fs, 0.035);
+    s.prepared = true;
+    resetChorusPairSection (s);
+}
+
+void dravmok::resetChorusPairSection (ChorusPairSection& s) noexcept
+{
+    if (! s.prepared)
+        return;
+    s.chorusA.reset();
+    s.chorusB.reset();
+    s.blendLine.reset();
+    for (auto& shelf : s.toneShelf)
+        shelf.reset();
+    setSmoother (s.rate, 0.25f);
+    setSmoother (s.depth, 1.0f);
+    setSmoother (s.centreMs, 12.0f);
+    setSmoother (s.feedback, 0.12f);
+    setSmoother (s.stereoAmount, 1.0f);
+    setSmoother (s.tone, 0.55f);
+    setSmoother (s.drive, 0.0f);
+    setSmoother (s.blend, 0.2f);
+    s.resting = false;
+    s.lastShelfDb = 999.0f;
+    s.lastRateA = s.lastRateB = s.lastDepthA = s.lastDepthB = s.lastCentreA = s.lastCentreB = -1.0f;
+    s.lastFeedbackA = s.lastFeedbackB = 999.0f;
+    s.updateCountdown = 0;
+    s.mixSet = false;
+    updatePairToneShelf (s);
+    applyPairChorusSettings (s, 0.25f, 1.0f, 12.0f, 0.12f);
+    // Land the units on these settings at once (their own smoothers would otherwise ramp from
+    // earlier values and leak dry signal through the mix).
+    s.chorusA.reset();
+    s.chorusB.reset();
+}
+
+void dravmok::applyPairChorusSettings (ChorusPairSection& s, float rate, float depth, float centre, float fb) noexcept
+{
+    const float rA = juce::jlimit (0.01f, 5.0f, 1.1f * rate);
+    const float rB = juce::jlimit (0.01f, 5.0f, 1.04375f * rA + 0.03f);
+    const float dA = clamp01 (1.35f * depth);
+    const float dB = clamp01 (1.225f * dA);
+    const float cA = juce::jlimit (1.0f, 60.0f, centre);
+    const float cB = juce::jlimit (1.0f, 60.0f, centre + 1.125f);
+    const float fA = juce::jlimit (-0.95f, 0.95f, fb);
+    const float fB = juce::jlimit (-0.95f, 0.95f, 1.18f * fb);
+
+    auto changed = [] (float& last, float v, float tol) {
+        if (std::abs (v - last) > tol)
+        {
+            last = v;
+            return true;
+        }
+        return false;
+    };
+    if (changed (s.lastRateA, rA, 0.001f)) s.chorusA.setRate (rA);
+    if (changed (s.lastRateB, rB, 0.001f)) s.chorusB.setRate (rB);
+    if (changed (s.lastDepthA, dA, 0.0005f)) s.chorusA.setDepth (dA);
+    if (changed (s.lastDepthB, dB, 0.0005f)) s.chorusB.setDepth (dB);
+    if (changed (s.lastCentreA, cA, 0.001f)) s.chorusA.setCentreDelay (juce::jlimit (1.0f, 100.0f, cA));
+    if (changed (s.lastCentreB, cB, 0.001f)) s.chorusB.setCentreDelay (juce::jlimit (1.0f, 100.0f, cB));
+    if (changed (s.lastFeedbackA, fA, 0.0005f)) s.chorusA.setFeedback (fA);
+    if (changed (s.lastFeedbackB, fB, 0.0005f)) s.chorusB.setFeedback (fB);
+    // The units are always fully wet.
+    s.mixSet = true;
+}
+
+void dravmok::updatePairToneShelf (ChorusPairSection& s) noexcept
+{
+    float gain;
+    if (s.lastShelfDb == 999.0f)
+        gain = std::pow (10.0f, -2.5f / 20.0f);
+    else
+        gain = s.lastShelfDb <= -100.0f ? 0.0f : std::pow (10.0f, s.lastShelfDb / 20.0f);
+    const double freq = juce::jmin (0.45 * s.sampleRate, 14000.0);
+    const auto c = juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (s.sampleRate, (float) freq, 0.707f,
+                                                                            juce::jmax (gain, 1.0e-6f));
+    for (auto& shelf : s.toneShelf)
+        shelf.setCoefficients (c);
+}
+
+void dravmok::updateChorusPairSection (ChorusPairSection& s, float r, float baseRate, bool stereo) noexcept
+{
+    const float d = clamp01 (r);
+    const float m = smoothstep ((d - 0.32f) / 0.48f);
+    const float l = smoothstep ((d - 0.7f) * 4.0f);
+    s.stereo = stereo;
+    s.resting = false;
+    aimSmoother (s.rate, juce::jlimit (0.01f, 5.0f, juce::jlimit (0.01f, 5.0f, baseRate) * 0.42f + 0.12f + 0.22f * m + 0.1f * l));
+    aimSmoother (s.depth, clamp01 (0.78f + 0.32f * d));
+    aimSmoother (s.centreMs, 14.0f - 7.0f * m + 3.0f * l);
+    aimSmoother (s.feedback, juce::jlimit (0.08f, 0.35f, 0.08f + 0.19f * m + 0.08f * l));
+    aimSmoother (s.stereoAmount, stereo ? 1.0f : 0.0f);
+    aimSmoother (s.tone, 0.58f - 0.13f * l);
+    aimSmoother (s.drive, clamp01 (0.04f + 0.1f * m + 0.16f * l));
+    aimSmoother (s.blend, stereo ? 0.12f + 0.08f * m : 0.0f);
+}
+
+namespace
+{
+// Settings are updated every updateInterval samples; a run never crosses an update.
+constexpr int updateInterval = 32;
+
+// Runs quad (k, ...) on samples k, k + 1, k + 2, k + 3 while four remain, then one (k) on the rest.
+// Both must give the same values for a sample.
+template <typename Quad, typename One>
+forcedinline void inQuads (int m, Quad&& quad, One&& one) noexcept
+{
+    int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+    for (; k + 4 <= m; k += 4)
+        quad (k);
+#else
+    juce::ignoreUnused (quad);
+#endif
+    for (; k < m; ++k)
+        one (k);
+}
+
+#if DRAVMOK_HAS_FLOAT4
+// Lane-wise jlimit (lo, hi, x), sanitise (x) and softClipCubic (x), step for step.
+forcedinline Float4 limit4 (float lo, float hi, Float4 x) noexcept
+{
+    const Float4 l = Float4 {} + lo, h = Float4 {} + hi;
+    return select4 (x < l, l, select4 (h < x, h, x));
+}
+
+forcedinline Float4 sanitise4 (Float4 x) noexcept
+{
+    return select4 (abs4 (x) <= FLT_MAX, limit4 (-8.0f, 8.0f, x), Float4 {});
+}
+
+forcedinline Float4 softClipCubic4 (Float4 x) noexcept
+{
+    const Float4 c = limit4 (-3.0f, 3.0f, x);
+    return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
+}
+#endif
+
+// One voice's sweep over m samples, as the unit steps it: each sample's delay (in samples) and
+// feedback gain.
+void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcept
+{
+    constexpr float pi = juce::MathConstants<float>::pi, twoPi = juce::MathConstants<float>::twoPi;
+    float angle[updateInterval], volume[updateInterval];
+    float phase = v.phase;
+    auto stepPhase = [&phase] (float step) noexcept {
+        const float last = phase;
+        float next = last + step;
+        while (next >= twoPi)
+            next -= twoPi;
+        phase = next;
+        return last - pi;
+    };
+    if (v.glidesAtRest())
+    {
+        // Glides at rest return their targets: only the phase moves.
+        const float step = (twoPi / v.oscSampleRate) * v.frequency.getTargetValue();
+        const float vol = v.oscVolume.getTargetValue(), gain = v.feedbackVolume.getTargetValue();
+        for (int k = 0; k < m; ++k)
+        {
+            angle[k] = stepPhase (step);
+            volume[k] = vol;
+            gains[k] = gain;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < m; ++k)
+        {
+            angle[k] = stepPhase ((twoPi / v.oscSampleRate) * v.frequency.getNextValue());
+            volume[k] = v.oscVolume.getNextValue();
+            gains[k] = v.feedbackVolume.getNextValue();
+        }
+    }
+    v.phase = phase;
+
+    for (int k = 0; k < m; ++k)
+        delays[k] = std::sin (angle[k]);
+    const float centre = v.centreDelay;
+    const double rate = v.sampleRate;
+    for (int k = 0; k < m; ++k)
+    {
+        const float mod = delays[k] * volume[k];
+        const float delayMs = juce::jmax (1.0f, 20.0f * mod + centre);
+        delays[k] = (float) (delayMs * rate / 1000.0);
+    }
+}
+
+// A linear-interpolated read at ring position `at` (the framework line's read).
+forcedinline float readRing (const float* ring, int at, int mask, float maxDelay, float delay) noexcept
+{
+    const float d = juce::jlimit (0.0f, maxDelay, delay);
+    const int di = (int) d; // d >= 0, so truncation is floor
+    const float f = d - (float) di;
+    const float* p = ring + ((at + di) & mask);
+    return p[0] + f * (p[1] - p[0]);
+}
+
+forcedinline void writeRing (float* ring, int at, int size, float x) noexcept
+{
+    ring[at] = x;
+    if (at < 3)
+        ring[size + at] = x;
+}
+
+// m samples of the pair. update: the first sample brings a settings update.
+void runPair (ChorusPairSection& s, bool update, const float* xL, const float* xR, float* pL, float* pR, int m) noexcept
+{
+    // Glides: the stereo amount, drive and blend every sample, the rest where settings update.
+    float t[updateInterval], drive[updateInterval], blend[updateInterval];
+    float rate, depth, centre, fb, tone;
+    if (s.resting)
+    {
+        // At rest every glide returns its target.
+        rate = s.rate.getTargetValue();
+        depth = s.depth.getTargetValue();
+        centre = s.centreMs.getTargetValue();
+        fb = s.feedback.getTargetValue();
+        tone = s.tone.getTargetValue();
+        std::fill (t, t + m, s.stereoAmount.getTargetValue());
+        std::fill (drive, drive + m, s.drive.getTargetValue());
+        std::fill (blend, blend + m, s.blend.getTargetValue());
+    }
+    else
+    {
+        rate = s.rate.getNextValue();
+        depth = s.depth.getNextValue();
+        centre = s.centreMs.getNextValue();
+        fb = s.feedback.getNextValue();
+        tone = s.tone.getNextValue();
+        for (int k = 0; k < m; ++k)
+        {
+            if (k > 0)
+            {
+                s.rate.getNextValue();
+                s.depth.getNextValue();
+                s.centreMs.getNextValue();
+                s.feedback.getNextValue();
+                s.tone.getNextValue();
+            }
+            t[k] = s.stereoAmount.getNextValue();
+            drive[k] = s.drive.getNextValue();
+            blend[k] = s.blend.getNextValue();
+        }
+        s.resting = ! (s.rate.isSmoothing() || s.depth.isSmoothing() || s.centreMs.isSmoothing() || s.feedback.isSmoothing()
+                       || s.stereoAmount.isSmoothing() || s.tone.isSmoothing() || s.drive.isSmoothing()
+                       || s.blend.isSmoothing());
+    }
+
+    if (update)
+    {
+        const float shelfDb = juce::jlimit (-8.0f, 2.0f, (tone - 0.55f) * 10.0f - 2.5f);
+        applyPairChorusSettings (s, rate, depth, centre, fb);
+        if (std::abs (shelfDb - s.lastShelfDb) > 0.02f)
+        {
+            s.lastShelfDb = shelfDb;
+            updatePairToneShelf (s);
+        }
+    }
+
+    // The voices' inputs (both take the mid while the stereo amount is about zero).
+    float inA[updateInterval], inB[updateInterval];
+    const bool stereo = s.stereo;
+    inQuads (
+        m,
+        [&] (int k) {
+#if DRAVMOK_HAS_FLOAT4
+            const Float4 l = load4 (xL + k), r = load4 (xR + k);
+            const Float4 mid = (l + r) * 0.5f;
+            const Int4 toMid = stereo ? (Int4) (load4 (t + k) <= 0.001f) : Int4 {} - 1;
+            store4 (inA + k, sanitise4 (select4 (toMid, mid, l)));
+            store4 (inB + k, sanitise4 (select4 (toMid, mid, r)));
+#endif
+        },
+        [&] (int k) {
+            float a = xL[k], b = xR[k];
+            if (t[k] <= 0.001f || ! stereo)
+                a = b = (xL[k] + xR[k]) * 0.5f;
+            inA[k] = sanitise (a);
+            inB[k] = sanitise (b);
+        });
+
+    float delayA[updateInterval], delayB[updateInterval], gainA[updateInterval], gainB[updateInterval];
+    sweepVoice (s.chorusA, m, delayA, gainA);
+    sweepVoice (s.chorusB, m, delayB, gainB);
+
+    // Both voices' lines (one layout, stepped together), each written before it is read.
+    float yA[updateInterval], yB[updateInterval];
+    {
+        auto& la = s.chorusA.line;
+        auto& lb = s.chorusB.line;
+        jassert (la.sharesLayoutWith (lb));
+        float* ra = la.getRing();
+        float* rb = lb.getRing();
+        const int mask = la.getRingMask(), size = la.getRingSize();
+        const float maxDelay = (float) la.getMaximumDelay();
+        int pos = la.getWritePosition();
+        float lastA = s.chorusA.lastOutput, lastB = s.chorusB.lastOutput;
+        for (int k = 0; k < m; ++k)
+        {
+            writeRing (ra, pos, size, inA[k] - lastA);
+            writeRing (rb, pos, size, inB[k] - lastB);
+            yA[k] = readRing (ra, pos, mask, maxDelay, delayA[k]);
+            yB[k] = readRing (rb, pos, mask, maxDelay, delayB[k]);
+            lastA = yA[k] * gainA[k];
+            lastB = yB[k] * gainB[k];
+            pos = (pos - 1) & mask;
+        }
+        la.setPositions (pos);
+        lb.setPositions (pos);
+        s.chorusA.lastOutput = lastA;
+        s.chorusB.lastOutput = lastB;
+    }
+
+    // Tone shelves and the blend line.
+    float left[updateInterval], right[updateInterval];
+    {
+        auto& first = s.toneShelf[0];
+        auto& second = s.toneShelf[1];
+        const float a0 = first.b0, a1 = first.b1, a2 = first.b2, a3 = first.a1, a4 = first.a2;
+        const float c0 = second.b0, c1 = second.b1, c2 = second.b2, c3 = second.a1, c4 = second.a2;
+        float u0 = first.s0, u1 = first.s1, v0 = second.s0, v1 = second.s1;
+
+        auto& line = s.blendLine;
+        float* ring = line.getRing();
+        const int mask = line.getRingMask(), size = line.getRingSize();
+        const float maxDelay = (float) line.getMaximumDelay(), blendDelay = s.blendDelaySamples;
+        int pos = line.getWritePosition();
+        for (int k = 0; k < m; ++k)
+        {
+            const float x0 = sanitise (yA[k]), x1 = sanitise (yB[k]);
+            const float l = a0 * x0 + u0;
+            u0 = (a1 * x0) - (a3 * l) + u1;
+            u1 = (a2 * x0) - (a4 * l);
+            float o = c0 * x1 + v0;
+            v0 = (c1 * x1) - (c3 * o) + v1;
+            v1 = (c2 * x1) - (c4 * o);
+            o = juce::jlimit (-8.0f, 8.0f, finiteOr (o, l));
+
+            writeRing (ring, pos, size, o);
+            float dly = readRing (ring, pos, mask, maxDelay, blendDelay);
+            pos = (pos - 1) & mask;
+            dly = juce::jlimit (-8.0f, 8.0f, finiteOr (dly, o));
+            const float X = clamp01 (blend[k]);
+            left[k] = l;
+            right[k] = (1.0f - X) * o + X * dly;
+        }
+        line.setPositions (pos);
+        first.s0 = u0;
+        first.s1 = u1;
+        second.s0 = v0;
+        second.s1 = v1;
+    }
+
+    // Mid/side by the stereo amount, then the drive.
+    inQuads (
+        m,
+        [&] (int k) {
+#if DRAVMOK_HAS_FLOAT4
+            const Float4 l = load4 (left + k), r = load4 (right + k);
+            const Float4 mid = (l + r) * 0.5f;
+            const Float4 side = (l - r) * 0.5f * load4 (t + k);
+            const Float4 outL = sanitise4 (mid + side), outR = sanitise4 (mid - side);
+            const Float4 dr = load4 (drive + k);
+            const Float4 kd = 1.0f + 2.8f * dr;
+            auto shape = [&] (Float4 y) { return sanitise4 (y + 0.42f * dr * (softClipCubic4 (kd * y) / kd - y)); };
+            const Int4 driven = dr > 0.0001f;
+            store4 (pL + k, select4 (driven, shape (outL), outL));
+            store4 (pR + k, select4 (driven, shape (outR), outR));
+#endif
+        },
+        [&] (int k) {
+            const float mid = (left[k] + right[k]) * 0.5f;
+            const float side = (left[k] - right[k]) * 0.5f * t[k];
+            float outL = sanitise (mid + side);
+            float outR = sanitise (mid - side);
+            const float dr = drive[k];
+            if (dr > 0.0001f)
+            {
+                const float kd = 1.0f + 2.8f * dr;
+                auto shape = [&] (float y) { return sanitise (y + 0.42f * dr * (softClipCubic (kd * y) / kd - y)); };
+                outL = shape (outL);
+                outR = shape (outR);
+            }
+            pL[k] = outL;
+            pR[k] = outR;
+        });
+}
+} // namespace
+
+void dravmok::processChorusPairBlock (ChorusPairSection& s, const float* xL, const float* xR, float* pL, float* pR,
+                                      int n) noexcept
+{
+    if (! s.prepared)
+    {
+        std::fill (pL, pL + n, 0.0f);
+        std::fill (pR, pR + n, 0.0f);
+        return;
+    }
+
+    for (int i = 0; i < n;)
+    {
+        // A sample that counts the update countdown down to zero updates the settings first.
+        const bool update = s.updateCountdown <= 1;
+        const int m = juce::jmin (n - i, update ? updateInterval : s.updateCountdown - 1);
+        s.updateCountdown = update ? updateInterval - (m - 1) : s.updateCountdown - m;
+        runPair (s, update, xL + i, xR + i, pL + i, pR + i, m);
+        i += m;
+    }
+}
+
+void dravmok::processChorusPairSection (ChorusPairSection& s, float xL, float xR, float& pL, float& pR) noexcept
+{
+    processChorusPairBlock (s, &xL, &xR, &pL, &pR, 1);
+}
