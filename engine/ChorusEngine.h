@@ -154,12 +154,14 @@ public:
                     r[k][size + pos] = x[k];
 
             Float4 d = { delaysA[i], delaysA[i], delaysB[i], delaysB[i] };
-            d = select4 (d < 0.0f, Float4 {}, select4 (maxDelay < d, maxDelay, d));
+            d = max4 (min4 (d, maxDelay), Float4 {});
             const Int4 di = __builtin_convertvector (d, Int4);
             const Float4 f = d - __builtin_convertvector (di, Float4);
             const Int4 at = (di + pos) & mask;
-            const Float4 v1 = { r[0][at[0]], r[1][at[1]], r[2][at[2]], r[3][at[3]] };
-            const Float4 v2 = { r[0][at[0] + 1], r[1][at[1] + 1], r[2][at[2] + 1], r[3][at[3] + 1] };
+            // Each lane's neighbours in one load (the ring's tail copy keeps them side by side).
+            Float4 v1 = load4 (r[0] + at[0]), v2 = load4 (r[1] + at[1]), v3 = load4 (r[2] + at[2]),
+                   v4 = load4 (r[3] + at[3]);
+            transpose4 (v1, v2, v3, v4);
             const Float4 y = v1 + f * (v2 - v1);
             last = y * Float4 { gainsA[0][i], gainsA[1][i], gainsB[0][i], gainsB[1][i] };
             outAL[i] = y[0];

@@ -140,6 +140,9 @@ inline float advancePhase (float phase, float step) noexcept
 // Four floats side by side (the compiler's vector extension; SSE on x86, NEON on ARM).
 #if defined(__GNUC__) || defined(__clang__)
  #define DRAVMOK_HAS_FLOAT4 1
+ #if defined(__SSE__)
+  #include <xmmintrin.h>
+ #endif
 using Float4 = float __attribute__ ((vector_size (16)));
 using Int4 = int __attribute__ ((vector_size (16)));
 
@@ -159,6 +162,35 @@ inline Float4 select4 (Int4 mask, Float4 a, Float4 b) noexcept
 }
 
 inline Float4 abs4 (Float4 x) noexcept { return (Float4) ((Int4) x & 0x7fffffff); }
+
+// Whether any lane of a comparison's mask is set.
+inline bool anyLaneSet (Int4 mask) noexcept
+{
+ #if defined(__SSE__)
+    return _mm_movemask_ps ((__m128) mask) != 0;
+ #else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+ #endif
+}
+
+// Lane-wise b < a ? b : a and a < b ? b : a, the clamps' selects in one step each.
+inline Float4 min4 (Float4 a, Float4 b) noexcept
+{
+ #if defined(__SSE__)
+    return (Float4) _mm_min_ps ((__m128) b, (__m128) a);
+ #else
+    return select4 (b < a, b, a);
+ #endif
+}
+
+inline Float4 max4 (Float4 a, Float4 b) noexcept
+{
+ #if defined(__SSE__)
+    return (Float4) _mm_max_ps ((__m128) b, (__m128) a);
+ #else
+    return select4 (a < b, b, a);
+ #endif
+}
 
 // floorFast of each lane.
 inline Float4 floor4 (Float4 x) noexcept
@@ -218,6 +250,22 @@ struct SmootherLanes
         cur = select4 (count > 0.0f, cur + step, target);
         return cur;
     }
+
+    // The same as chase, with its usual case (every lane re-aimed, every ramp longer than one
+    // step) taken by a branch, so only that case's arithmetic links one sample's value to the next.
+    Float4 chaseMoving (Float4 v) noexcept
+    {
+        const Float4 diff = abs4 (v - target);
+        const Float4 absV = abs4 (v), absTarget = abs4 (target);
+        const Float4 larger = select4 (absV < absTarget, absTarget, absV);
+        if (anyLaneSet ((diff <= FLT_MIN) | (diff <= FLT_EPSILON * larger) | (steps <= 1.0f)))
+            return chase (v);
+        step = (v - cur) / steps;
+        target = v;
+        count = steps - 1.0f;
+        cur = cur + step;
+        return cur;
+    }
 };
 
 // lfoShape of each lane for one waveform (not Random).
@@ -233,6 +281,25 @@ inline Float4 lfoShape4 (int waveform, Float4 x) noexcept
         case 3: return select4 (p < 0.5f, Float4 {} + 1.0f, Float4 {} - 1.0f);
         default: return sin2Pi4 (p);
     }
+}
+
+// Rows to columns: afterwards a holds the first lane of each input, b the second, and so on.
+forcedinline void transpose4 (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
+{
+ #if defined(__SSE__)
+    const __m128 t0 = _mm_unpacklo_ps ((__m128) a, (__m128) b), t1 = _mm_unpacklo_ps ((__m128) c, (__m128) d);
+    const __m128 t2 = _mm_unpackhi_ps ((__m128) a, (__m128) b), t3 = _mm_unpackhi_ps ((__m128) c, (__m128) d);
+    a = (Float4) _mm_movelh_ps (t0, t1);
+    b = (Float4) _mm_movehl_ps (t1, t0);
+    c = (Float4) _mm_movelh_ps (t2, t3);
+    d = (Float4) _mm_movehl_ps (t3, t2);
+ #else
+    const Float4 x = a, y = b, z = c, w = d;
+    a = Float4 { x[0], y[0], z[0], w[0] };
+    b = Float4 { x[1], y[1], z[1], w[1] };
+    c = Float4 { x[2], y[2], z[2], w[2] };
+    d = Float4 { x[3], y[3], z[3], w[3] };
+ #endif
 }
 #endif
 

@@ -114,7 +114,7 @@ void fillGlide (Smoother& s, float* out, int n) noexcept
 // clamp01 and smoothstep of each lane.
 inline Float4 clamp01x4 (Float4 x) noexcept
 {
-    return select4 (x < 0.0f, Float4 {}, select4 (x > 1.0f, Float4 {} + 1.0f, x));
+    return max4 (min4 (x, Float4 {} + 1.0f), Float4 {});
 }
 
 inline Float4 smoothstep4 (Float4 x) noexcept
@@ -274,18 +274,17 @@ inline Float4 softClipCubic4 (Float4 x) noexcept
 forcedinline Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 maxDelay,
                                                                Float4 d) noexcept
 {
-    d = select4 (d < 0.0f, Float4 {}, select4 (maxDelay < d, maxDelay, d));
+    d = max4 (min4 (d, maxDelay), Float4 {});
     Int4 di = __builtin_convertvector (d, Int4);
     Float4 f = d - __builtin_convertvector (di, Float4);
     const Int4 past = di >= 1; // read one sample earlier, so the four points straddle d
     f = select4 (past, f + 1.0f, f);
     di += past;
     const Int4 at = (di + pos) & mask;
-    const float* p[4] = { r[0] + at[0], r[1] + at[1], r[2] + at[2], r[3] + at[3] };
-    const Float4 v1 = { p[0][0], p[1][0], p[2][0], p[3][0] };
-    const Float4 v2 = { p[0][1], p[1][1], p[2][1], p[3][1] };
-    const Float4 v3 = { p[0][2], p[1][2], p[2][2], p[3][2] };
-    const Float4 v4 = { p[0][3], p[1][3], p[2][3], p[3][3] };
+    // Each lane's four neighbours in one load (the ring's tail copy keeps them side by side),
+    // then turned so each vector holds one neighbour of every lane.
+    Float4 v1 = load4 (r[0] + at[0]), v2 = load4 (r[1] + at[1]), v3 = load4 (r[2] + at[2]), v4 = load4 (r[3] + at[3]);
+    transpose4 (v1, v2, v3, v4);
     const Float4 d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
     const Float4 c1 = -d1 * d2 * d3 / 6.0f;
     const Float4 c2 = d2 * d3 * 0.5f;
@@ -294,34 +293,34 @@ forcedinline Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 ma
     return v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
 }
 
-// The main lines of samples [start, end) whose delays the voice left in mainOut (glides at rest):
-// the reads (written over the delays as the output), then the cross-coupled feedback written back
-// with the input, the same arithmetic as the voice's own loop. Engines a and b run as lanes side
-// by side; one engine given twice runs alone (its lanes agree, so the doubled writes do too).
-void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const float* inRp, int start, int end) noexcept
+// The main lines of two engines a and b side by side (lanes: a left, a right, b left, b right),
+// their glides at rest: each sample's reads at the given delays (the output), then the
+// cross-coupled feedback written back with the input, the same arithmetic as the voice's own
+// loop. One engine given twice runs alone (its lanes agree, so the doubled writes do too).
+struct VoiceLines
 {
-    if (end <= start)
-        return;
-    LagrangeDelay* lines[4] = { &a.mainLineL, &a.mainLineR, &b.mainLineL, &b.mainLineR };
-    float* io[4] = { a.mainOut.getWritePointer (0), a.mainOut.getWritePointer (1), b.mainOut.getWritePointer (0),
-                     b.mainOut.getWritePointer (1) };
-    float* r[4];
-    for (int k = 0; k < 4; ++k)
-        r[k] = lines[k]->getRing();
-    const int mask = lines[0]->getRingMask(), size = lines[0]->getRingSize();
-    int pos = lines[0]->getWritePosition();
-    const Float4 maxDelay = Float4 {} + (float) lines[0]->getMaximumDelay();
-    const Float4 rc = { a.heldRotateCos, a.heldRotateCos, b.heldRotateCos, b.heldRotateCos };
-    const Float4 rs = { a.heldRotateSin, -a.heldRotateSin, b.heldRotateSin, -b.heldRotateSin };
-    const Float4 drive = { a.heldDrive, a.heldDrive, b.heldDrive, b.heldDrive };
-    const Float4 fb = { a.heldFeedback, a.heldFeedback, b.heldFeedback, b.heldFeedback };
+    VoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLeft, const float* inRight) noexcept
+        : lines { &a.mainLineL, &a.mainLineR, &b.mainLineL, &b.mainLineR },
+          io { a.mainOut.getWritePointer (0), a.mainOut.getWritePointer (1), b.mainOut.getWritePointer (0),
+               b.mainOut.getWritePointer (1) },
+          inLp (inLeft), inRp (inRight), mask (lines[0]->getRingMask()), size (lines[0]->getRingSize()),
+          pos (lines[0]->getWritePosition()), maxDelay (Float4 {} + (float) lines[0]->getMaximumDelay()),
+          rc { a.heldRotateCos, a.heldRotateCos, b.heldRotateCos, b.heldRotateCos },
+          rs { a.heldRotateSin, -a.heldRotateSin, b.heldRotateSin, -b.heldRotateSin },
+          drive { a.heldDrive, a.heldDrive, b.heldDrive, b.heldDrive },
+          fb { a.heldFeedback, a.heldFeedback, b.heldFeedback, b.heldFeedback }
+    {
+        for (int k = 0; k < 4; ++k)
+            r[k] = lines[k]->getRing();
+    }
 
-    for (int i = start; i < end; ++i)
+    // Sample i at line delays d: its reads land in the engines' outputs.
+    forcedinline void step (int i, Float4 d) noexcept
     {
         const float inL = sanitise (inLp[i], wetInputLimit);
         const float inR = sanitise (inRp[i], wetInputLimit);
 
-        const Float4 y = lagrangeRead4 (r, pos, mask, maxDelay, Float4 { io[0][i], io[1][i], io[2][i], io[3][i] });
+        const Float4 y = lagrangeRead4 (r, pos, mask, maxDelay, d);
         for (int k = 0; k < 4; ++k)
             io[k][i] = y[k];
 
@@ -339,8 +338,36 @@ void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const f
         pos = (pos - 1) & mask;
     }
 
-    for (auto* line : lines)
-        line->setPositions (pos);
+    // Samples [start, end) at the delays left in the outputs.
+    void run (int start, int end) noexcept
+    {
+        for (int i = start; i < end; ++i)
+            step (i, Float4 { io[0][i], io[1][i], io[2][i], io[3][i] });
+    }
+
+    void finish() noexcept
+    {
+        for (auto* line : lines)
+            line->setPositions (pos);
+    }
+
+    LagrangeDelay* lines[4];
+    float* io[4];
+    float* r[4];
+    const float* inLp;
+    const float* inRp;
+    int mask, size, pos;
+    Float4 maxDelay, rc, rs, drive, fb;
+};
+
+// The main lines of samples [start, end) whose delays the voice left in mainOut.
+void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const float* inRp, int start, int end) noexcept
+{
+    if (end <= start)
+        return;
+    VoiceLines lines (a, b, inLp, inRp);
+    lines.run (start, end);
+    lines.finish();
 }
 #endif
 } // namespace
@@ -392,13 +419,16 @@ void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noe
     }
 }
 
-Float4 clamp4 (Float4 lo, Float4 hi, Float4 v) noexcept { return select4 (v < lo, lo, select4 (hi < v, hi, v)); }
+// v < lo ? lo : (hi < v ? hi : v), for lo <= hi.
+Float4 clamp4 (Float4 lo, Float4 hi, Float4 v) noexcept { return max4 (min4 (v, hi), lo); }
 
 // Works out the line delays of samples [start, end) of two engines at rest side by side (lanes:
 // x left, x right, y left, y right), the same arithmetic as the voice's loop one engine at a time.
-// Stops early when either engine's swirl drag begins; returns where it stopped.
+// Stops early when either engine's swirl drag begins; returns where it stopped. The delays go
+// to sink (first sample, samples, delays) a run of samples at a time.
+template <typename Sink>
 int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::atomic<bool>& dragX,
-                   const std::atomic<bool>& dragY) noexcept
+                   const std::atomic<bool>& dragY, Sink&& sink) noexcept
 {
     auto pairOf = [] (float a, float b) { return Float4 { a, a, b, b }; };
     auto sides = [] (float a, float b) { return Float4 { -a, a, -b, b }; };
@@ -422,69 +452,104 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
     SmootherLanes glideX = x.tapGlide, glideY = y.tapGlide;
     SmootherLanes sideOffset = joinPairs (x.sideOffset, y.sideOffset), fromLR = joinPairs (x.fromLR, y.fromLR);
     float pushX = x.randomPushSign, pushY = y.randomPushSign;
-    float* xL = x.outL;
-    float* xR = x.outR;
-    float* yL = y.outL;
-    float* yR = y.outR;
     Float4 d {};
 
-    // The four taps of one engine: phase step, shape, glide and the shape's one-pole.
+    // The four taps of one engine: phase step and shape, then glide and the shape's one-pole.
     struct Taps
     {
         Float4 increment, polarity, offset, gain;
         float smoothing;
         int wave;
-        void step (Float4& phase, Float4& t, SmootherLanes& glide) const noexcept
+        Float4 shape (Float4& phase) const noexcept
         {
             const Float4 p = phase + increment;
-            const Float4 wrapped = p - floor4 (p);
-            phase = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
-            const Float4 cur = glide.chase (polarity * lfoShape4 (wave, phase + offset));
+            // The wrap is rare: a branch keeps its arithmetic off the phase's sample-to-sample chain.
+            if (anyLaneSet (p >= 1.0f))
+            {
+                const Float4 wrapped = p - floor4 (p);
+                phase = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+            }
+            else
+            {
+                phase = p;
+            }
+            return polarity * lfoShape4 (wave, phase + offset);
+        }
+        static Float4 follow (Float4 raw, Float4& t, SmootherLanes& glide, float smoothing) noexcept
+        {
+            const Float4 cur = glide.chaseMoving (raw);
             t = (t - cur) * smoothing + cur;
+            return t;
         }
     };
     const Taps tapsX { x.increment, x.polarity, x.offset, x.gain, x.smoothing, x.waveform };
     const Taps tapsY { y.increment, y.polarity, y.offset, y.gain, y.smoothing, y.waveform };
 
+    // Passes over runs of samples, each a short piece of the per-sample work (phases and shapes,
+    // tap glides, side glides, delay glides): with one long chain per sample the processor would
+    // wait on it, with short ones it overlaps the samples of a run.
+    constexpr int run = 32;
     int i = start;
-    for (; i < end; ++i)
+    while (i < end)
     {
-        if (dragX.load (std::memory_order_relaxed) || dragY.load (std::memory_order_relaxed))
+        alignas (16) Float4 runX[run], runY[run], runAux[run], runM[run], runSmoothed[run], runD[run];
+        const int limit = juce::jmin (run, end - i);
+        int n = 0;
+        for (; n < limit; ++n)
+        {
+            if (dragX.load (std::memory_order_relaxed) || dragY.load (std::memory_order_relaxed))
+                break;
+            runX[n] = tapsX.shape (phaseX);
+            runY[n] = tapsY.shape (phaseY);
+            runAux[n] = sin2Pi4 (Float4 { phaseX[0], phaseX[0], phaseY[0], phaseY[0] } + shift) * det7 * sign;
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            runX[k] = Taps::follow (runX[k], tX, glideX, tapsX.smoothing);
+            runY[k] = Taps::follow (runY[k], tY, glideY, tapsY.smoothing);
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            const Float4 ox = runX[k], oy = runY[k];
+            const Float4 gX = ox * tapsX.gain, gY = oy * tapsY.gain;
+            Float4 g[4];
+            for (int c = 0; c < 4; ++c)
+                g[c] = pairOf (gX[c], gY[c]);
+            const Float4 mod = oneMinusQ * (g[0] * weight[0] + g[1] * weight[1]) + q * (g[2] * weight[2] + g[3] * weight[3]);
+            const Float4 modOther = swapPairs (mod);
+            const Float4 mid = (mod + modOther) * 0.5f;
+            const Float4 sideLfo = (pairOf (ox[2], oy[2]) - pairOf (ox[3], oy[3])) * 0.5f;
+            const Float4 S = sideScale * sideLfo + (mod - modOther) * 0.5f; // lanes 0 and 2
+            if (std::abs (S[0]) > 0.00001f)
+                pushX = S[0] >= 0.0f ? 1.0f : -1.0f;
+            if (std::abs (S[2]) > 0.00001f)
+                pushY = S[2] >= 0.0f ? 1.0f : -1.0f;
+            const Float4 offsetTarget = stereo ? stereoScale * sideLfo * 0.5f : Float4 {}; // lanes 1 and 3
+            const Float4 smoothed = sideOffset.chaseMoving (select4 (evenLanes, S, offsetTarget));
+            runSmoothed[k] = smoothed;
+            runM[k] = clamp4 (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + firstOfPairs (smoothed) * sign);
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            const Float4 ox = runX[k], oy = runY[k];
+            const Float4 t0 = Float4 { ox[0], ox[1], oy[0], oy[1] };
+            const Float4 t2 = Float4 { ox[2], ox[3], oy[2], oy[3] };
+            const Float4 t3 = Float4 { ox[3], ox[2], oy[3], oy[2] };
+            Float4 from = clamp4 (minDelay, maxDelay,
+                                  A * runM[k] + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W + T
+                                      + (t2 - t3) * det26 + det16 + runAux[k] + U);
+            if (stereo)
+                from = clamp4 (minDelay, maxDelay, from + secondOfPairs (runSmoothed[k]) * sign);
+            d = clamp4 (minDelay, maxDelay, fromLR.chaseMoving (from));
+            runD[k] = d;
+        }
+        sink (i, n, runD);
+        i += n;
+        if (n < limit)
             break;
-        tapsX.step (phaseX, tX, glideX);
-        tapsY.step (phaseY, tY, glideY);
-        const Float4 aux = sin2Pi4 (Float4 { phaseX[0], phaseX[0], phaseY[0], phaseY[0] } + shift) * det7 * sign;
-
-        const Float4 gX = tX * tapsX.gain, gY = tY * tapsY.gain;
-        Float4 g[4];
-        for (int k = 0; k < 4; ++k)
-            g[k] = pairOf (gX[k], gY[k]);
-        const Float4 mod = oneMinusQ * (g[0] * weight[0] + g[1] * weight[1]) + q * (g[2] * weight[2] + g[3] * weight[3]);
-        const Float4 modOther = swapPairs (mod);
-        const Float4 mid = (mod + modOther) * 0.5f;
-        const Float4 sideLfo = (pairOf (tX[2], tY[2]) - pairOf (tX[3], tY[3])) * 0.5f;
-        const Float4 S = sideScale * sideLfo + (mod - modOther) * 0.5f; // lanes 0 and 2
-        if (std::abs (S[0]) > 0.00001f)
-            pushX = S[0] >= 0.0f ? 1.0f : -1.0f;
-        if (std::abs (S[2]) > 0.00001f)
-            pushY = S[2] >= 0.0f ? 1.0f : -1.0f;
-        const Float4 offsetTarget = stereo ? stereoScale * sideLfo * 0.5f : Float4 {}; // lanes 1 and 3
-        const Float4 smoothed = sideOffset.chase (select4 (evenLanes, S, offsetTarget));
-        const Float4 m = clamp4 (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + firstOfPairs (smoothed) * sign);
-
-        const Float4 t0 = Float4 { tX[0], tX[1], tY[0], tY[1] };
-        const Float4 t2 = Float4 { tX[2], tX[3], tY[2], tY[3] };
-        const Float4 t3 = Float4 { tX[3], tX[2], tY[3], tY[2] };
-        Float4 from = clamp4 (minDelay, maxDelay,
-                              A * m + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W + T + (t2 - t3) * det26 + det16
-                                  + aux + U);
-        if (stereo)
-            from = clamp4 (minDelay, maxDelay, from + secondOfPairs (smoothed) * sign);
-        d = clamp4 (minDelay, maxDelay, fromLR.chase (from));
-        xL[i] = d[0];
-        xR[i] = d[1];
-        yL[i] = d[2];
-        yR[i] = d[3];
     }
 
     x.phase = phaseX;
@@ -624,6 +689,7 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
 #if DRAVMOK_HAS_FLOAT4
     HeldVoice held[2];
     HeldVoice* heldFor[2] = { &held[0], &held[1] };
+    bool lanesDone = false; // the held engines' lines have run
 #else
     HeldVoice* heldFor[2] = { nullptr, nullptr };
 #endif
@@ -641,8 +707,37 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
             x = &(spare = *y);
         else if (y == nullptr)
             y = &(spare = *x);
-        const int end = runHeldVoices (*x, *y, deferred[x->engineIndex], numSamples, swirlDragging[x->engineIndex],
-                                       swirlDragging[y->engineIndex]);
+        const int from = deferred[x->engineIndex];
+        auto& ex = engines[(size_t) x->engineIndex];
+        auto& ey = engines[(size_t) y->engineIndex];
+        int end;
+        if (ex.mainLineL.sharesLayoutWith (ey.mainLineL))
+        {
+            // The lines run a run of samples at a time straight after its delays (the samples
+            // before from took the voice's own way to their delays).
+            VoiceLines lines (ex, ey, inL, inR);
+            lines.run (0, from);
+            end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
+                                 swirlDragging[y->engineIndex], [&lines] (int i, int n, const Float4* d) {
+                                     for (int k = 0; k < n; ++k)
+                                         lines.step (i + k, d[k]);
+                                 });
+            lines.finish();
+            lanesDone = true;
+        }
+        else
+        {
+            end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
+                                 swirlDragging[y->engineIndex], [x, y] (int i, int n, const Float4* d) {
+                                     for (int k = 0; k < n; ++k)
+                                     {
+                                         x->outL[i + k] = d[k][0];
+                                         x->outR[i + k] = d[k][1];
+                                         y->outL[i + k] = d[k][2];
+                                         y->outR[i + k] = d[k][3];
+                                     }
+                                 });
+        }
         for (int e = 0; e < 2; ++e)
             if (held[e].active)
             {
@@ -653,7 +748,7 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
     auto& one = engines[0];
     auto& two = engines[1];
     int both = juce::jmin (deferred[0], deferred[1]);
-    if (! one.mainLineL.sharesLayoutWith (two.mainLineL))
+    if (lanesDone || ! one.mainLineL.sharesLayoutWith (two.mainLineL))
         both = 0;
     runVoiceLines (one, two, inL, inR, 0, both);
 #endif
@@ -661,7 +756,8 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
     {
 #if DRAVMOK_HAS_FLOAT4
         auto& engine = engines[(size_t) e];
-        runVoiceLines (engine, engine, inL, inR, both, deferred[e]);
+        if (! lanesDone)
+            runVoiceLines (engine, engine, inL, inR, both, deferred[e]);
 #endif
         if (deferred[e] > 0 && deferred[e] < numSamples)
             processEngineVoice (e, channels, numChannels, numSamples, usedChannels, deferred[e], nullptr);
