@@ -1020,6 +1020,12 @@ inline void stepBank (Bank& bank, const WeaveFadeTable& table, float N, float xL
 }
 #endif
 
+// The network's sums: short bank (s) and long bank (l), left and right.
+struct NetworkSums
+{
+    float sL, sR, lL, lR;
+};
+
 #if DRAVMOK_WEAVE_SSE
 // Both banks step together, four lanes at a time. The short bank's last two stages and the long
 // bank's last two share one group, so no lane of a group is padding.
@@ -1050,12 +1056,6 @@ struct BankContext
         lo = _mm_set1_ps (limits.lo);
         hi = _mm_set1_ps (limits.hi);
     }
-};
-
-// The network's sums: short bank (s) and long bank (l), left and right.
-struct NetworkSums
-{
-    float sL, sR, lL, lR;
 };
 
 // Lanes k..k+3 of one bank; chain 0 adds into the short sums, 1 into the long ones.
