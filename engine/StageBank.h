@@ -133,6 +133,9 @@ struct StageBank
     // 1 where the stage tests its target delays every sample (see the control point).
     alignas (16) float targetCheck[lanes] {};
     bool anyTargetCheck = true;
+    // This sample's line inputs (the lines near the start of the ring also keep a copy).
+    alignas (16) float inA[lanes] {};
+    alignas (16) float inB[lanes] {};
 
     // Allocates and zero-fills. Message thread.
     void prepare (int maxDelaySamples)

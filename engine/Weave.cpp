@@ -686,40 +686,7 @@ inline void stepPhases (float* phase, const float* inc) noexcept
 #endif
 }
 
-#if DRAVMOK_WEAVE_SSE
-// Third-order Lagrange reads of lanes k..k+3 (line index = first line + lane, from base) at the
-// delays dv: the same neighbours and weights as StageBank::read. Each lane's four neighbours sit
-// side by side, so they load as one row and four rows turn into the four neighbour vectors.
-template <int k, typename Bank>
-forcedinline __m128 readGroup (const Bank& bank, const float* base, __m128 dv) noexcept
-{
-    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
-    const __m128 half = _mm_set1_ps (0.5f), six = _mm_set1_ps (6.0f), sign = _mm_set1_ps (-0.0f);
-    const __m128i whole = _mm_cvttps_epi32 (dv);
-    const __m128 below = _mm_sub_ps (dv, _mm_cvtepi32_ps (whole));
-    // From one sample on, the read starts a sample earlier and the fraction grows by one.
-    const __m128i shift = _mm_cmpgt_epi32 (whole, _mm_setzero_si128());
-    alignas (16) int index[4];
-    const __m128i ringIndex = _mm_and_si128 (_mm_add_epi32 (_mm_add_epi32 (whole, shift), _mm_set1_epi32 (bank.pos)),
-                                             _mm_set1_epi32 (bank.mask));
-    _mm_store_si128 ((__m128i*) index, _mm_add_epi32 (ringIndex, _mm_load_si128 ((const __m128i*) (bank.laneOffset + k))));
-    const __m128 f = _mm_add_ps (below, _mm_and_ps (_mm_castsi128_ps (shift), one));
-
-    __m128 row[4];
-    for (int j = 0; j < 4; ++j)
-        row[j] = k + j < Bank::count ? _mm_loadu_ps (base + (uint32_t) index[j]) : _mm_setzero_ps();
-    _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
-
-    const __m128 d1 = _mm_sub_ps (f, one), d2 = _mm_sub_ps (f, two), d3 = _mm_sub_ps (f, three);
-    const __m128 nd1 = _mm_xor_ps (d1, sign);
-    const __m128 c1 = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (nd1, d2), d3), six);
-    const __m128 c2 = _mm_mul_ps (_mm_mul_ps (d2, d3), half);
-    const __m128 c3 = _mm_mul_ps (_mm_mul_ps (nd1, d3), half);
-    const __m128 c4 = _mm_div_ps (_mm_mul_ps (d1, d2), six);
-    const __m128 inner = _mm_add_ps (_mm_add_ps (_mm_mul_ps (row[1], c2), _mm_mul_ps (row[2], c3)), _mm_mul_ps (row[3], c4));
-    return _mm_add_ps (_mm_mul_ps (row[0], c1), _mm_mul_ps (f, inner));
-}
-#else
+#if ! DRAVMOK_WEAVE_SSE
 // Third-order Lagrange reads of one line per lane (line index = firstLine + lane) at the delays d.
 template <typename Bank>
 inline void readLanes (const Bank& bank, int firstLine, const float* d, float* out) noexcept
@@ -945,175 +912,14 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, float N, con
     bank.advance();
 }
 #endif
-#if DRAVMOK_WEAVE_SSE
-// One sample of a bank, four lanes at a time: line inputs, reads with any running crossfade, the
-// stage outputs added into the sums, fade bookkeeping, control ramps and line writes. A group whose
-// stage levels are all zero adds exactly nothing (its terms are zeros and the sums, starting at
-// +0, never hold -0), so its reads and output arithmetic are left out.
-template <typename Bank, bool feedback>
-struct BankStep
-{
-    Bank& bank;
-    const float* tableCs;
-    const float* tableSn;
-    const float* baseA; // first neighbour of lane 0's A line at this sample's position
-    const float* baseB;
-    float* writeA; // this sample's slot of lane 0's A line
-    float* writeB;
-    __m128 lo, hi, xL, xR, fbL, fbR, gain;
-    alignas (16) float inA[Bank::lanes], inB[Bank::lanes];
-
-    template <size_t... group>
-    forcedinline void run (float& sumL, float& sumR, std::index_sequence<group...>) noexcept
-    {
-        float l = sumL, r = sumR;
-        (step<4 * (int) group> (l, r), ...);
-        sumL = l;
-        sumR = r;
-    }
-
-    template <int k>
-    forcedinline void step (float& sumL, float& sumR) noexcept
-    {
-        const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
-        const __m128 kw = _mm_load_ps (bank.crossMix.value + k);
-        const __m128 rest = _mm_sub_ps (one, kw);
-        __m128 a = _mm_add_ps (_mm_mul_ps (rest, xL), _mm_mul_ps (kw, xR));
-        __m128 b = _mm_add_ps (_mm_mul_ps (rest, xR), _mm_mul_ps (kw, xL));
-        if constexpr (feedback)
-        {
-            a = _mm_add_ps (a, fbL);
-            b = _mm_add_ps (b, fbR);
-        }
-        _mm_store_ps (inA + k, a);
-        _mm_store_ps (inB + k, b);
-
-        const __m128 modA = _mm_load_ps (bank.modA.value + k), modB = _mm_load_ps (bank.modB.value + k);
-        const __m128 remaining = _mm_load_ps (bank.fadeRemaining + k);
-        const __m128 fading = _mm_cmpge_ps (remaining, one);
-        const int fadingLanes = _mm_movemask_ps (fading);
-        const __m128 level = _mm_load_ps (bank.level.current + k);
-        if (_mm_movemask_ps (_mm_cmpneq_ps (level, zero)) != 0)
-        {
-            auto limit = [this] (__m128 d) { return _mm_max_ps (lo, _mm_min_ps (hi, d)); };
-            __m128 A = readGroup<k> (bank, baseA, limit (_mm_add_ps (_mm_load_ps (bank.delayA + k), modA)));
-            __m128 B = readGroup<k> (bank, baseB, limit (_mm_add_ps (_mm_load_ps (bank.delayB + k), modB)));
-            if (fadingLanes != 0)
-            {
-                // Fading stages blend in the reads at their pending delays; the weights come from the
-                // table by the samples the fade has left.
-                const __m128 RA = readGroup<k> (bank, baseA, limit (_mm_add_ps (_mm_load_ps (bank.pendingA + k), modA)));
-                const __m128 RB = readGroup<k> (bank, baseB, limit (_mm_add_ps (_mm_load_ps (bank.pendingB + k), modB)));
-                alignas (16) int fadeIndex[4];
-                _mm_store_si128 ((__m128i*) fadeIndex, _mm_and_si128 (_mm_cvttps_epi32 (remaining), _mm_castps_si128 (fading)));
-                const __m128 c = _mm_setr_ps (tableCs[fadeIndex[0]], tableCs[fadeIndex[1]], tableCs[fadeIndex[2]], tableCs[fadeIndex[3]]);
-                const __m128 n = _mm_setr_ps (tableSn[fadeIndex[0]], tableSn[fadeIndex[1]], tableSn[fadeIndex[2]], tableSn[fadeIndex[3]]);
-                const __m128 fadedA = _mm_add_ps (_mm_mul_ps (A, c), _mm_mul_ps (RA, n));
-                const __m128 fadedB = _mm_add_ps (_mm_mul_ps (B, c), _mm_mul_ps (RB, n));
-                A = _mm_or_ps (_mm_and_ps (fading, fadedA), _mm_andnot_ps (fading, A));
-                B = _mm_or_ps (_mm_and_ps (fading, fadedB), _mm_andnot_ps (fading, B));
-            }
-            const __m128 g = _mm_mul_ps (gain, level);
-            const __m128 e = _mm_load_ps (bank.blend.value + k);
-            alignas (16) float cL[4], cR[4];
-            _mm_store_ps (cL, _mm_mul_ps (_mm_mul_ps (_mm_load_ps (bank.weightL.value + k), _mm_add_ps (A, _mm_mul_ps (e, B))), g));
-            _mm_store_ps (cR, _mm_mul_ps (_mm_mul_ps (_mm_load_ps (bank.weightR.value + k), _mm_add_ps (B, _mm_mul_ps (e, A))), g));
-            for (int j = 0; j < 4 && k + j < Bank::count; ++j)
-            {
-                sumL += cL[j];
-                sumR += cR[j];
-            }
-        }
-
-        if (fadingLanes != 0)
-        {
-            const __m128 left = _mm_sub_ps (remaining, one);
-            const __m128 done = _mm_and_ps (fading, _mm_cmple_ps (left, zero));
-            _mm_store_ps (bank.fadeRemaining + k, _mm_andnot_ps (done, _mm_or_ps (_mm_and_ps (fading, left), _mm_andnot_ps (fading, remaining))));
-            if (_mm_movemask_ps (done) != 0)
-            {
-                const __m128 dA = _mm_load_ps (bank.delayA + k), dB = _mm_load_ps (bank.delayB + k);
-                _mm_store_ps (bank.delayA + k, _mm_or_ps (_mm_and_ps (done, _mm_load_ps (bank.pendingA + k)), _mm_andnot_ps (done, dA)));
-                _mm_store_ps (bank.delayB + k, _mm_or_ps (_mm_and_ps (done, _mm_load_ps (bank.pendingB + k)), _mm_andnot_ps (done, dB)));
-            }
-        }
-
-        advanceRamp<k> (bank.crossMix);
-        advanceRamp<k> (bank.modA);
-        advanceRamp<k> (bank.modB);
-        advanceRamp<k> (bank.blend);
-        advanceRamp<k> (bank.weightL);
-        advanceRamp<k> (bank.weightR);
-
-        // Each lane's input goes a line apart, straight from the vectors.
-        const size_t stride = (size_t) bank.stride;
-        float* toA = writeA + (size_t) k * stride;
-        float* toB = writeB + (size_t) k * stride;
-        for (int j = 0; j < 4 && k + j < Bank::count; ++j)
-        {
-            _mm_store_ss (toA, a);
-            _mm_store_ss (toB, b);
-            a = _mm_shuffle_ps (a, a, _MM_SHUFFLE (0, 3, 2, 1));
-            b = _mm_shuffle_ps (b, b, _MM_SHUFFLE (0, 3, 2, 1));
-            toA += stride;
-            toB += stride;
-        }
-    }
-
-    template <int k, typename Ramp>
-    static forcedinline void advanceRamp (Ramp& r) noexcept
-    {
-        _mm_store_ps (r.value + k, _mm_add_ps (_mm_load_ps (r.value + k), _mm_load_ps (r.step + k)));
-    }
-};
-#endif
-
-// One sample of a bank: retargets (when checkTargets is given), the line inputs (the input
-// cross-mix, plus the feedback on the long bank), the lines, and the stage outputs added into
-// sumL, sumR (placement weights, A/B blend, stage level times gain); the level glides and the
-// control ramps move on by one sample.
+#if ! DRAVMOK_WEAVE_SSE
+// One sample of a bank: the line inputs (the input cross-mix, plus the feedback on the long bank),
+// the lines, and the stage outputs added into sumL, sumR.
 template <bool feedback, typename Bank>
-inline void stepBank (Bank& bank, const WeaveFadeTable& table, const float* targetA, const float* targetB,
-                      const float* checkTargets, float thr, float fadeSamples, float N, float xL, float xR, float fbL,
-                      float fbR, float gain, float& sumL, float& sumR) noexcept
+inline void stepBank (Bank& bank, const WeaveFadeTable& table, float N, float xL, float xR, float fbL, float fbR, float gain,
+                      float& sumL, float& sumR) noexcept
 {
     constexpr int lanes = Bank::lanes;
-    if (checkTargets != nullptr)
-        startFades (bank, targetA, targetB, checkTargets, thr, fadeSamples);
-#if DRAVMOK_WEAVE_SSE
-    bank.level.advance();
-    const LineDelayLimits limits (N, (float) bank.maxDelay);
-    const float* lines = bank.memory.data();
-    float* slot = bank.memory.data() + bank.pos;
-    const size_t bankLines = (size_t) Bank::count * (size_t) bank.stride;
-    BankStep<Bank, feedback> step { bank,
-                                    table.cs.data(),
-                                    table.sn.data(),
-                                    lines,
-                                    lines + bankLines,
-                                    slot,
-                                    slot + bankLines,
-                                    _mm_set1_ps (limits.lo),
-                                    _mm_set1_ps (limits.hi),
-                                    _mm_set1_ps (xL),
-                                    _mm_set1_ps (xR),
-                                    _mm_set1_ps (fbL),
-                                    _mm_set1_ps (fbR),
-                                    _mm_set1_ps (gain),
-                                    {},
-                                    {} };
-    step.run (sumL, sumR, std::make_index_sequence<(size_t) lanes / 4>());
-    if (bank.pos < 3)
-    {
-        // Near the start of the ring each line keeps a copy of its first samples after its end.
-        for (int k = 0; k < Bank::count; ++k)
-        {
-            bank.write (k, step.inA[k]);
-            bank.write (Bank::count + k, step.inB[k]);
-        }
-    }
-    bank.advance();
-#else
     alignas (16) float inA[lanes], inB[lanes], A[lanes], B[lanes];
     for (int k = 0; k < lanes; ++k)
     {
@@ -1128,6 +934,312 @@ inline void stepBank (Bank& bank, const WeaveFadeTable& table, const float* targ
     }
     stepBankLines (bank, table, N, inA, inB, A, B);
     sumBank (bank, A, B, gain, sumL, sumR);
+}
+#endif
+
+// The network's sums: short bank (s) and long bank (l), left and right.
+struct NetworkSums
+{
+    float sL, sR, lL, lR;
+};
+
+#if DRAVMOK_WEAVE_SSE
+// Both banks step together, four lanes at a time. The short bank's last two stages and the long
+// bank's last two share one group, so no lane of a group is padding.
+static_assert (ChorusEngine::numShortStages == 10 && ChorusEngine::numLongStages == 6,
+               "two full groups of short stages, one of long stages and one shared group");
+
+// One bank at this sample.
+struct BankContext
+{
+    const float* lines;  // the A lines; the B lines follow at bLines
+    float* slot;         // this sample's slot of the first line
+    size_t bLines, stride;
+    const float* cs;     // crossfade weights
+    const float* sn;
+    __m128 lo, hi;       // line delay limits
+    __m128 gain;         // output gain
+    __m128 fbA, fbB;     // feedback into the lines (-0 where there is none: an exact no-op)
+    __m128i pos, mask;
+
+    template <typename Bank>
+    BankContext (Bank& bank, const WeaveFadeTable& table, float N, float g, float feedbackA, float feedbackB) noexcept
+        : lines (bank.memory.data()), slot (bank.memory.data() + bank.pos), bLines ((size_t) Bank::count * (size_t) bank.stride),
+          stride ((size_t) bank.stride), cs (table.cs.data()), sn (table.sn.data()), gain (_mm_set1_ps (g)),
+          fbA (_mm_set1_ps (feedbackA)), fbB (_mm_set1_ps (feedbackB)), pos (_mm_set1_epi32 (bank.pos)),
+          mask (_mm_set1_epi32 (bank.mask))
+    {
+        const LineDelayLimits limits (N, (float) bank.maxDelay);
+        lo = _mm_set1_ps (limits.lo);
+        hi = _mm_set1_ps (limits.hi);
+    }
+};
+
+// Lanes k..k+3 of one bank; chain 0 adds into the short sums, 1 into the long ones.
+template <typename Bank, int k, int chain>
+struct OneBankLanes
+{
+    static constexpr int real = Bank::count - k < 4 ? Bank::count - k : 4;
+    static constexpr bool feedback = chain == 1;
+    Bank& bank;
+    const BankContext& c;
+
+    template <typename F>
+    forcedinline __m128 get (F field) const noexcept { return _mm_load_ps (field (bank) + k); }
+    template <typename F>
+    forcedinline void put (F field, __m128 v) const noexcept { _mm_store_ps (field (bank) + k, v); }
+    forcedinline __m128i offsets() const noexcept { return _mm_load_si128 ((const __m128i*) (bank.laneOffset + k)); }
+    forcedinline __m128i pos() const noexcept { return c.pos; }
+    forcedinline __m128i mask() const noexcept { return c.mask; }
+    forcedinline const BankContext& of (int) const noexcept { return c; }
+    forcedinline __m128 pick (__m128 BankContext::*v) const noexcept { return c.*v; }
+    forcedinline float* slot (int j) const noexcept { return c.slot + (size_t) (k + j) * c.stride; }
+
+    forcedinline void addSums (__m128 cL, __m128 cR, NetworkSums& s) const noexcept
+    {
+        alignas (16) float l[4], r[4];
+        _mm_store_ps (l, cL);
+        _mm_store_ps (r, cR);
+        for (int j = 0; j < real; ++j)
+        {
+            (chain == 0 ? s.sL : s.lL) += l[j];
+            (chain == 0 ? s.sR : s.lR) += r[j];
+        }
+    }
+};
+
+// The last two short stages (lanes 0, 1) and the last two long stages (lanes 2, 3).
+template <typename Short, typename Long>
+struct SharedLanes
+{
+    static constexpr int real = 4;
+    static constexpr bool feedback = true;
+    static constexpr int ks = Short::count - 2, kl = Long::count - 2;
+    Short& s;
+    Long& l;
+    const BankContext& cs;
+    const BankContext& cl;
+
+    template <typename F>
+    forcedinline __m128 get (F field) const noexcept
+    {
+        return _mm_movelh_ps (_mm_load_ps (field (s) + ks), _mm_load_ps (field (l) + kl));
+    }
+    template <typename F>
+    forcedinline void put (F field, __m128 v) const noexcept
+    {
+        _mm_storel_pi ((__m64*) (field (s) + ks), v);
+        _mm_storeh_pi ((__m64*) (field (l) + kl), v);
+    }
+    forcedinline __m128i offsets() const noexcept
+    {
+        return _mm_unpacklo_epi64 (_mm_load_si128 ((const __m128i*) (s.laneOffset + ks)),
+                                   _mm_load_si128 ((const __m128i*) (l.laneOffset + kl)));
+    }
+    forcedinline __m128i pos() const noexcept { return _mm_unpacklo_epi64 (cs.pos, cl.pos); }
+    forcedinline __m128i mask() const noexcept { return _mm_unpacklo_epi64 (cs.mask, cl.mask); }
+    forcedinline const BankContext& of (int j) const noexcept { return j < 2 ? cs : cl; }
+    forcedinline __m128 pick (__m128 BankContext::*v) const noexcept { return _mm_movelh_ps (cs.*v, cl.*v); }
+    forcedinline float* slot (int j) const noexcept
+    {
+        return j < 2 ? cs.slot + (size_t) (ks + j) * cs.stride : cl.slot + (size_t) (kl + j - 2) * cl.stride;
+    }
+
+    forcedinline void addSums (__m128 cL, __m128 cR, NetworkSums& sums) const noexcept
+    {
+        alignas (16) float L[4], R[4];
+        _mm_store_ps (L, cL);
+        _mm_store_ps (R, cR);
+        sums.sL += L[0];
+        sums.sR += R[0];
+        sums.sL += L[1];
+        sums.sR += R[1];
+        sums.lL += L[2];
+        sums.lR += R[2];
+        sums.lL += L[3];
+        sums.lR += R[3];
+    }
+};
+
+// Third-order Lagrange reads of the group's A lines (or B lines) at the delays dv: the same
+// neighbours and weights as StageBank::read. Each lane's four neighbours sit side by side, so
+// they load as one row and four rows turn into the four neighbour vectors.
+template <typename Lanes>
+forcedinline __m128 readLanes4 (const Lanes& v, bool bLines, __m128 dv) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
+    const __m128 half = _mm_set1_ps (0.5f), six = _mm_set1_ps (6.0f), sign = _mm_set1_ps (-0.0f);
+    const __m128i whole = _mm_cvttps_epi32 (dv);
+    const __m128 below = _mm_sub_ps (dv, _mm_cvtepi32_ps (whole));
+    // From one sample on, the read starts a sample earlier and the fraction grows by one.
+    const __m128i shift = _mm_cmpgt_epi32 (whole, _mm_setzero_si128());
+    alignas (16) int index[4];
+    const __m128i ringIndex = _mm_and_si128 (_mm_add_epi32 (_mm_add_epi32 (whole, shift), v.pos()), v.mask());
+    _mm_store_si128 ((__m128i*) index, _mm_add_epi32 (ringIndex, v.offsets()));
+    const __m128 f = _mm_add_ps (below, _mm_and_ps (_mm_castsi128_ps (shift), one));
+
+    __m128 row[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        const BankContext& c = v.of (j);
+        row[j] = j < Lanes::real ? _mm_loadu_ps (c.lines + (bLines ? c.bLines : 0) + (uint32_t) index[j]) : _mm_setzero_ps();
+    }
+    _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
+
+    const __m128 d1 = _mm_sub_ps (f, one), d2 = _mm_sub_ps (f, two), d3 = _mm_sub_ps (f, three);
+    const __m128 nd1 = _mm_xor_ps (d1, sign);
+    const __m128 c1 = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (nd1, d2), d3), six);
+    const __m128 c2 = _mm_mul_ps (_mm_mul_ps (d2, d3), half);
+    const __m128 c3 = _mm_mul_ps (_mm_mul_ps (nd1, d3), half);
+    const __m128 c4 = _mm_div_ps (_mm_mul_ps (d1, d2), six);
+    const __m128 inner = _mm_add_ps (_mm_add_ps (_mm_mul_ps (row[1], c2), _mm_mul_ps (row[2], c3)), _mm_mul_ps (row[3], c4));
+    return _mm_add_ps (_mm_mul_ps (row[0], c1), _mm_mul_ps (f, inner));
+}
+
+inline __m128 selectLanes (__m128 mask, __m128 a, __m128 b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
+
+// One sample of a group of four lanes: line inputs, reads with any running crossfade, the stage
+// outputs added into the sums, fade bookkeeping, control ramps and line writes. A group whose
+// stage levels are all zero adds exactly nothing (its terms are zeros and the sums, starting at
+// +0, never hold -0), so its reads and output arithmetic are left out.
+template <typename Lanes>
+forcedinline void stepLanes (const Lanes& v, __m128 xL, __m128 xR, NetworkSums& sums) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+    const __m128 kw = v.get ([] (auto& b) { return b.crossMix.value; });
+    const __m128 rest = _mm_sub_ps (one, kw);
+    __m128 a = _mm_add_ps (_mm_mul_ps (rest, xL), _mm_mul_ps (kw, xR));
+    __m128 b = _mm_add_ps (_mm_mul_ps (rest, xR), _mm_mul_ps (kw, xL));
+    if constexpr (Lanes::feedback)
+    {
+        a = _mm_add_ps (a, v.pick (&BankContext::fbA));
+        b = _mm_add_ps (b, v.pick (&BankContext::fbB));
+    }
+    v.put ([] (auto& bank) { return bank.inA; }, a);
+    v.put ([] (auto& bank) { return bank.inB; }, b);
+
+    const __m128 modA = v.get ([] (auto& bank) { return bank.modA.value; });
+    const __m128 modB = v.get ([] (auto& bank) { return bank.modB.value; });
+    const __m128 remaining = v.get ([] (auto& bank) { return bank.fadeRemaining; });
+    const __m128 fading = _mm_cmpge_ps (remaining, one);
+    const int fadingLanes = _mm_movemask_ps (fading);
+    const __m128 level = v.get ([] (auto& bank) { return bank.level.current; });
+    if (_mm_movemask_ps (_mm_cmpneq_ps (level, zero)) != 0)
+    {
+        const __m128 lo = v.pick (&BankContext::lo), hi = v.pick (&BankContext::hi);
+        auto limit = [lo, hi] (__m128 d) { return _mm_max_ps (lo, _mm_min_ps (hi, d)); };
+        __m128 A = readLanes4 (v, false, limit (_mm_add_ps (v.get ([] (auto& bank) { return bank.delayA; }), modA)));
+        __m128 B = readLanes4 (v, true, limit (_mm_add_ps (v.get ([] (auto& bank) { return bank.delayB; }), modB)));
+        if (fadingLanes != 0)
+        {
+            // Fading stages blend in the reads at their pending delays; the weights come from the
+            // table by the samples the fade has left.
+            const __m128 RA = readLanes4 (v, false, limit (_mm_add_ps (v.get ([] (auto& bank) { return bank.pendingA; }), modA)));
+            const __m128 RB = readLanes4 (v, true, limit (_mm_add_ps (v.get ([] (auto& bank) { return bank.pendingB; }), modB)));
+            alignas (16) int fadeIndex[4];
+            _mm_store_si128 ((__m128i*) fadeIndex, _mm_and_si128 (_mm_cvttps_epi32 (remaining), _mm_castps_si128 (fading)));
+            const __m128 c = _mm_setr_ps (v.of (0).cs[fadeIndex[0]], v.of (1).cs[fadeIndex[1]], v.of (2).cs[fadeIndex[2]],
+                                          v.of (3).cs[fadeIndex[3]]);
+            const __m128 n = _mm_setr_ps (v.of (0).sn[fadeIndex[0]], v.of (1).sn[fadeIndex[1]], v.of (2).sn[fadeIndex[2]],
+                                          v.of (3).sn[fadeIndex[3]]);
+            A = selectLanes (fading, _mm_add_ps (_mm_mul_ps (A, c), _mm_mul_ps (RA, n)), A);
+            B = selectLanes (fading, _mm_add_ps (_mm_mul_ps (B, c), _mm_mul_ps (RB, n)), B);
+        }
+        const __m128 g = _mm_mul_ps (v.pick (&BankContext::gain), level);
+        const __m128 e = v.get ([] (auto& bank) { return bank.blend.value; });
+        const __m128 wL = v.get ([] (auto& bank) { return bank.weightL.value; });
+        const __m128 wR = v.get ([] (auto& bank) { return bank.weightR.value; });
+        v.addSums (_mm_mul_ps (_mm_mul_ps (wL, _mm_add_ps (A, _mm_mul_ps (e, B))), g),
+                   _mm_mul_ps (_mm_mul_ps (wR, _mm_add_ps (B, _mm_mul_ps (e, A))), g), sums);
+    }
+
+    if (fadingLanes != 0)
+    {
+        const __m128 left = _mm_sub_ps (remaining, one);
+        const __m128 done = _mm_and_ps (fading, _mm_cmple_ps (left, zero));
+        v.put ([] (auto& bank) { return bank.fadeRemaining; }, _mm_andnot_ps (done, selectLanes (fading, left, remaining)));
+        if (_mm_movemask_ps (done) != 0)
+        {
+            v.put ([] (auto& bank) { return bank.delayA; },
+                   selectLanes (done, v.get ([] (auto& bank) { return bank.pendingA; }), v.get ([] (auto& bank) { return bank.delayA; })));
+            v.put ([] (auto& bank) { return bank.delayB; },
+                   selectLanes (done, v.get ([] (auto& bank) { return bank.pendingB; }), v.get ([] (auto& bank) { return bank.delayB; })));
+        }
+    }
+
+    auto advance = [&v] (auto ramp) {
+        v.put ([ramp] (auto& bank) { return ramp (bank).value; },
+               _mm_add_ps (v.get ([ramp] (auto& bank) { return ramp (bank).value; }), v.get ([ramp] (auto& bank) { return ramp (bank).step; })));
+    };
+    advance ([] (auto& bank) -> auto& { return bank.crossMix; });
+    advance ([] (auto& bank) -> auto& { return bank.modA; });
+    advance ([] (auto& bank) -> auto& { return bank.modB; });
+    advance ([] (auto& bank) -> auto& { return bank.blend; });
+    advance ([] (auto& bank) -> auto& { return bank.weightL; });
+    advance ([] (auto& bank) -> auto& { return bank.weightR; });
+
+    // Each lane's input goes to its lines, straight from the vectors.
+    for (int j = 0; j < Lanes::real; ++j)
+    {
+        float* to = v.slot (j);
+        _mm_store_ss (to, a);
+        _mm_store_ss (to + v.of (j).bLines, b);
+        a = _mm_shuffle_ps (a, a, _MM_SHUFFLE (0, 3, 2, 1));
+        b = _mm_shuffle_ps (b, b, _MM_SHUFFLE (0, 3, 2, 1));
+    }
+}
+
+// Near the start of the ring each line keeps a copy of its first samples after its end.
+template <typename Bank>
+inline void finishLines (Bank& bank) noexcept
+{
+    if (bank.pos < 3)
+        for (int k = 0; k < Bank::count; ++k)
+        {
+            bank.write (k, bank.inA[k]);
+            bank.write (Bank::count + k, bank.inB[k]);
+        }
+    bank.advance();
+}
+#endif
+
+// One sample of both banks: retargets (where targets are given), the line inputs (the input
+// cross-mix, plus the feedback on the long bank), the lines, and the stage outputs added into the
+// sums (placement weights, A/B blend, stage level times gain); the level glides and the control
+// ramps move on by one sample.
+struct BankTargets
+{
+    const float* a;
+    const float* b;
+    const float* check; // nullptr: no stage can start a fade this sample
+    float fadeSamples;
+};
+
+inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&tables)[2], const BankTargets& ts,
+                       const BankTargets& tl, float thr, float N, float xL, float xR, float fbL, float fbR, float shortGain,
+                       float longGain, NetworkSums& sums) noexcept
+{
+    if (ts.check != nullptr)
+        startFades (sb, ts.a, ts.b, ts.check, thr, ts.fadeSamples);
+    if (tl.check != nullptr)
+        startFades (lb, tl.a, tl.b, tl.check, thr, tl.fadeSamples);
+#if DRAVMOK_WEAVE_SSE
+    sb.level.advance();
+    lb.level.advance();
+    const BankContext cs (sb, tables[0], N, shortGain, -0.0f, -0.0f), cl (lb, tables[1], N, longGain, fbL, fbR);
+    const __m128 vxL = _mm_set1_ps (xL), vxR = _mm_set1_ps (xR);
+    stepLanes (OneBankLanes<ShortBank, 0, 0> { sb, cs }, vxL, vxR, sums);
+    stepLanes (OneBankLanes<LongBank, 0, 1> { lb, cl }, vxL, vxR, sums);
+    stepLanes (OneBankLanes<ShortBank, 4, 0> { sb, cs }, vxL, vxR, sums);
+    stepLanes (SharedLanes<ShortBank, LongBank> { sb, lb, cs, cl }, vxL, vxR, sums);
+    finishLines (sb);
+    finishLines (lb);
+#else
+    stepBank<false> (sb, tables[0], N, xL, xR, 0.0f, 0.0f, shortGain, sums.sL, sums.sR);
+    stepBank<true> (lb, tables[1], N, xL, xR, fbL, fbR, longGain, sums.lL, sums.lR);
 #endif
 }
 } // namespace
@@ -1304,29 +1416,20 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float longFade = engine.weaveLongFade;
     const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
 
-    // Short bank. Targets only matter where no crossfade runs and they may cross the threshold.
-    float accL = 0.0f, accR = 0.0f;
-    {
-        alignas (16) float tA[SL], tB[SL];
-        const bool anyCheck = sb.anyTargetCheck && mayRetarget (sb);
-        if (anyCheck)
-            shortLaneTargets (sb, g, 0.65f * w.a + 0.35f * w.c, sN, fs, N, tA, tB);
-        stepBank<false> (sb, weaveFades[0], tA, tB, anyCheck ? sb.targetCheck : nullptr, thr, shortFade, N, xL, xR, 0.0f,
-                         0.0f, norm * rf, accL, accR);
-    }
-
-    // Long bank.
-    float lgL = 0.0f, lgR = 0.0f;
-    {
-        const float fbNow = engine.weaveFeedback.getCurrentValue();
-        const float fbL = fbNow * engine.weaveFeedbackL, fbR = fbNow * engine.weaveFeedbackR;
-        alignas (16) float tA[LL], tB[LL];
-        const bool anyCheck = lb.anyTargetCheck && mayRetarget (lb);
-        if (anyCheck)
-            longLaneTargets (lb, w.a, sN, fs, N, tA, tB);
-        stepBank<true> (lb, weaveFades[1], tA, tB, anyCheck ? lb.targetCheck : nullptr, thr, longFade, N, xL, xR, fbL, fbR,
-                        rf, lgL, lgR);
-    }
+    // Both banks. Targets only matter where no crossfade runs and they may cross the threshold.
+    alignas (16) float tsA[SL], tsB[SL], tlA[LL], tlB[LL];
+    const bool shortCheck = sb.anyTargetCheck && mayRetarget (sb);
+    if (shortCheck)
+        shortLaneTargets (sb, g, 0.65f * w.a + 0.35f * w.c, sN, fs, N, tsA, tsB);
+    const bool longCheck = lb.anyTargetCheck && mayRetarget (lb);
+    if (longCheck)
+        longLaneTargets (lb, w.a, sN, fs, N, tlA, tlB);
+    const float fbNow = engine.weaveFeedback.getCurrentValue();
+    NetworkSums sums { 0.0f, 0.0f, 0.0f, 0.0f };
+    stepBanks (sb, lb, weaveFades, { tsA, tsB, shortCheck ? sb.targetCheck : nullptr, shortFade },
+               { tlA, tlB, longCheck ? lb.targetCheck : nullptr, longFade }, thr, N, xL, xR, fbNow * engine.weaveFeedbackL,
+               fbNow * engine.weaveFeedbackR, norm * rf, rf, sums);
+    const float accL = sums.sL, accR = sums.sR, lgL = sums.lL, lgR = sums.lR;
 
     if (engine.weaveIdleChunk && engine.weaveHold > 0)
         --engine.weaveHold;
