@@ -347,6 +347,9 @@ struct ChorusEngine
     // Floats of the four diffuser rings (taken one after another) known to be zero since the
     // network last ran; the rings are cleared a slice per block while it sleeps.
     size_t diffusersCleared = 0;
+    // The pair section has run since it was last reset (until then its lines are silent and its
+    // chorus units and tone shelves as the reset left them).
+    bool pairSectionRan = false;
 
     std::array<LfoTap, numTaps> taps;
 

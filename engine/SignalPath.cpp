@@ -140,6 +140,7 @@ void restartWeaveControls (ChorusEngine& engine)
     engine.longSumL = engine.longSumR = 0.0f;
     engine.weaveFeedbackL = engine.weaveFeedbackR = 0.0f;
     engine.diffusersCleared = SIZE_MAX; // the callers have just cleared the diffusers
+    engine.pairSectionRan = false;      // ... and reset the pair section
 }
 
 // Puts the voice's delay, drag and Weave-activity state at rest for a Space of spaceMs (prepare, reset).

@@ -157,6 +157,15 @@ void clearDiffuserSlice (ChorusEngine& engine, size_t maxFloats) noexcept
         start = end;
     }
 }
+
+// Lands every glide of a pair section that has not run since its last reset back on the value
+// that reset gave it, as the reset would.
+void restartPairGlides (ChorusPairSection& s) noexcept
+{
+    for (auto* sm : { &s.rate, &s.depth, &s.centreMs, &s.feedback, &s.stereoAmount, &s.tone, &s.drive, &s.blend })
+        setSmoother (*sm, sm->getCurrentValue());
+    s.resting = false;
+}
 } // namespace
 
 void DravMOKSignalPath::weaveActivate (int e) noexcept
@@ -217,7 +226,13 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
         }
         for (auto& hp : engine.weaveHighPass)
             hp.reset();
-        resetChorusPairSection (engine.pairSection);
+        // A pair section that has not run since its last reset only needs its glides restarted
+        // from where that reset put them (their values have not moved since); clearing its lines
+        // again would cost a megabyte of writes at high rates.
+        if (engine.pairSectionRan)
+            resetChorusPairSection (engine.pairSection);
+        else
+            restartPairGlides (engine.pairSection);
         // The reset put the pair back on its construction settings; aim it again at this chunk's
         // settings so the wake does not depend on where the host's blocks fall.
         updateChorusPairSection (engine.pairSection, r, computeBaseLfoRate (e), engine.pairSection.stereo);
@@ -245,6 +260,7 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
         engine.shortBank.markWritten();
         engine.longBank.markWritten();
         engine.diffusersCleared = 0;
+        engine.pairSectionRan = true;
     }
 
     engine.weaveActive = active;

@@ -531,6 +531,45 @@ TEST (EngineWeave, WakeFindsTheDiffusersSilentAfterAnySleep)
     }
 }
 
+// A wake restarts a pair section that has not run since its last reset without resetting it
+// again; it must sound exactly as the full reset does.
+TEST (EngineWeave, WakeWithAnUntouchedPairSectionMatchesAFullReset)
+{
+    struct Case
+    {
+        double rate;
+        int block, silentBlocks; // blocks before the Weave is raised (0: raised before prepare)
+    };
+    for (const auto& c : { Case { 48000.0, 512, 0 }, Case { 48000.0, 512, 20 }, Case { 192000.0, 32, 300 } })
+    {
+        SCOPED_TRACE (c.silentBlocks);
+        juce::AudioBuffer<float> outputs[2];
+        for (int forceReset = 0; forceReset < 2; ++forceReset)
+        {
+            EngineRig rig (c.rate, c.block);
+            if (c.silentBlocks == 0)
+                rig.set ({ { "reactOne", 0.8f }, { "reactTwo", 0.6f } });
+            rig.prepare();
+            juce::AudioBuffer<float> quiet (2, c.block * juce::jmax (1, c.silentBlocks));
+            quiet.clear();
+            if (c.silentBlocks > 0)
+            {
+                rig.runEngines (quiet);
+                rig.set ({ { "reactOne", 0.8f }, { "reactTwo", 0.6f } });
+            }
+            for (auto& engine : rig.path().engines)
+            {
+                EXPECT_FALSE (engine.weaveReady);
+                engine.pairSectionRan = forceReset == 1; // the wake then resets the pair section in full
+            }
+            outputs[forceReset] = noise (2, (int) (c.rate * 0.3), 0.4f);
+            rig.runEngines (outputs[forceReset]);
+            EXPECT_TRUE (rig.path().engines[0].weaveReady);
+        }
+        EXPECT_TRUE (identical (outputs[0], outputs[1]));
+    }
+}
+
 //==============================================================================
 TEST (EngineGlobalStages, ToneStagesShapeTheWetSignalAtTheirCutoffs)
 {
