@@ -219,12 +219,23 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
         delays[k] = std::sin (angle[k]);
     const float centre = v.centreDelay;
     const double rate = v.sampleRate;
-    for (int k = 0; k < m; ++k)
-    {
-        const float mod = delays[k] * volume[k];
-        const float delayMs = juce::jmax (1.0f, 20.0f * mod + centre);
-        delays[k] = (float) (delayMs * rate / 1000.0);
-    }
+    inQuads (
+        m,
+        [&] (int k) {
+#if DRAVMOK_HAS_FLOAT4
+            using Double4 = double __attribute__ ((vector_size (32)));
+            const Float4 mod = load4 (delays + k) * load4 (volume + k);
+            const Float4 ms = 20.0f * mod + centre;
+            const Float4 delayMs = select4 (1.0f < ms, ms, Float4 {} + 1.0f);
+            const Double4 samples = __builtin_convertvector (delayMs, Double4) * rate / 1000.0;
+            store4 (delays + k, __builtin_convertvector (samples, Float4));
+#endif
+        },
+        [&] (int k) {
+            const float mod = delays[k] * volume[k];
+            const float delayMs = juce::jmax (1.0f, 20.0f * mod + centre);
+            delays[k] = (float) (delayMs * rate / 1000.0);
+        });
 }
 
 // A linear-interpolated read at ring position `at` (the framework line's read).
