@@ -1,5 +1,7 @@
 #include "engine/ChorusEngine.h"
 
+#include <tuple>
+
 // The Weave's chorus pair: two mono chorus voices, a tone shelf on each, a short blend line and a
 // gentle drive. It hears only the Weave's input, so it runs as a block pass ahead of the network.
 
@@ -219,12 +221,23 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
         delays[k] = std::sin (angle[k]);
     const float centre = v.centreDelay;
     const double rate = v.sampleRate;
-    for (int k = 0; k < m; ++k)
-    {
-        const float mod = delays[k] * volume[k];
-        const float delayMs = juce::jmax (1.0f, 20.0f * mod + centre);
-        delays[k] = (float) (delayMs * rate / 1000.0);
-    }
+    inQuads (
+        m,
+        [&] (int k) {
+#if DRAVMOK_HAS_FLOAT4
+            using Double4 = double __attribute__ ((vector_size (32)));
+            const Float4 mod = load4 (delays + k) * load4 (volume + k);
+            const Float4 ms = 20.0f * mod + centre;
+            const Float4 delayMs = select4 (1.0f < ms, ms, Float4 {} + 1.0f);
+            const Double4 samples = __builtin_convertvector (delayMs, Double4) * rate / 1000.0;
+            store4 (delays + k, __builtin_convertvector (samples, Float4));
+#endif
+        },
+        [&] (int k) {
+            const float mod = delays[k] * volume[k];
+            const float delayMs = juce::jmax (1.0f, 20.0f * mod + centre);
+            delays[k] = (float) (delayMs * rate / 1000.0);
+        });
 }
 
 // A linear-interpolated read at ring position `at` (the framework line's read).
@@ -325,24 +338,46 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
     sweepVoice (s.chorusA, m, delayA, gainA);
     sweepVoice (s.chorusB, m, delayB, gainB);
 
-    // Both voices' lines (one layout, stepped together), each written before it is read.
+    // Both voices' lines (one layout, stepped together), each written before it is read. Where
+    // each read lands (whole samples back, fraction) is worked out for the run first.
     float yA[updateInterval], yB[updateInterval];
     {
         auto& la = s.chorusA.line;
         auto& lb = s.chorusB.line;
         jassert (la.sharesLayoutWith (lb));
+        const float maxDelay = (float) la.getMaximumDelay();
+        int backA[updateInterval], backB[updateInterval];
+        float fracA[updateInterval], fracB[updateInterval];
+        for (auto [delay, back, frac] : { std::tuple { delayA, backA, fracA }, std::tuple { delayB, backB, fracB } })
+            inQuads (
+                m,
+                [&, delay = delay, back = back, frac = frac] (int k) {
+#if DRAVMOK_HAS_FLOAT4
+                    const Float4 d = limit4 (0.0f, maxDelay, load4 (delay + k));
+                    const Int4 di = __builtin_convertvector (d, Int4);
+                    std::memcpy (back + k, &di, sizeof (di));
+                    store4 (frac + k, d - __builtin_convertvector (di, Float4));
+#endif
+                },
+                [&, delay = delay, back = back, frac = frac] (int k) {
+                    const float d = juce::jlimit (0.0f, maxDelay, delay[k]);
+                    back[k] = (int) d; // d >= 0, so truncation is floor
+                    frac[k] = d - (float) back[k];
+                });
+
         float* ra = la.getRing();
         float* rb = lb.getRing();
         const int mask = la.getRingMask(), size = la.getRingSize();
-        const float maxDelay = (float) la.getMaximumDelay();
         int pos = la.getWritePosition();
         float lastA = s.chorusA.lastOutput, lastB = s.chorusB.lastOutput;
         for (int k = 0; k < m; ++k)
         {
             writeRing (ra, pos, size, inA[k] - lastA);
             writeRing (rb, pos, size, inB[k] - lastB);
-            yA[k] = readRing (ra, pos, mask, maxDelay, delayA[k]);
-            yB[k] = readRing (rb, pos, mask, maxDelay, delayB[k]);
+            const float* p = ra + ((pos + backA[k]) & mask);
+            const float* q = rb + ((pos + backB[k]) & mask);
+            yA[k] = p[0] + fracA[k] * (p[1] - p[0]);
+            yB[k] = q[0] + fracB[k] * (q[1] - q[0]);
             lastA = yA[k] * gainA[k];
             lastB = yB[k] * gainB[k];
             pos = (pos - 1) & mask;
@@ -367,9 +402,18 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         const int mask = line.getRingMask(), size = line.getRingSize();
         const float maxDelay = (float) line.getMaximumDelay(), blendDelay = s.blendDelaySamples;
         int pos = line.getWritePosition();
+        for (float* y : { yA, yB })
+            inQuads (
+                m,
+                [y] (int k) {
+#if DRAVMOK_HAS_FLOAT4
+                    store4 (y + k, sanitise4 (load4 (y + k)));
+#endif
+                },
+                [y] (int k) { y[k] = sanitise (y[k]); });
         for (int k = 0; k < m; ++k)
         {
-            const float x0 = sanitise (yA[k]), x1 = sanitise (yB[k]);
+            const float x0 = yA[k], x1 = yB[k];
             const float l = a0 * x0 + u0;
             u0 = (a1 * x0) - (a3 * l) + u1;
             u1 = (a2 * x0) - (a4 * l);

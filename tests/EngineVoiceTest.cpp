@@ -185,6 +185,42 @@ TEST (EngineChorusUnits, OutputOnlyTheWetSignalFromTheFirstSample)
     EXPECT_EQ (peak, 0.0f);
 }
 
+// The pair runs a block at a time ahead of the network: any split of the same samples, with its
+// settings aimed at the same points, must give the same output bit for bit (settings updates every
+// 32 samples, glides coming to rest and stereo/mono switches fall anywhere in a block).
+TEST (EngineChorusUnits, ChorusPairGivesTheSameSamplesAtEveryBlockSize)
+{
+    const auto input = noise (2, 6000, 0.5f);
+    auto run = [&input] (int blockSize) {
+        dravmok::ChorusPairSection pair;
+        dravmok::prepareChorusPairSection (pair, 44100.0);
+        std::vector<float> out;
+        float pL[600], pR[600];
+        for (int chunk = 0; chunk < input.getNumSamples(); chunk += 600)
+        {
+            const int c = chunk / 600;
+            dravmok::updateChorusPairSection (pair, 0.15f * (float) (c % 7), 0.2f + 0.9f * (float) (c % 3), c % 4 != 3);
+            for (int start = chunk; start < chunk + 600; start += blockSize)
+            {
+                const int n = juce::jmin (blockSize, chunk + 600 - start);
+                dravmok::processChorusPairBlock (pair, input.getReadPointer (0, start), input.getReadPointer (1, start),
+                                                 pL, pR, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    out.push_back (pL[i]);
+                    out.push_back (pR[i]);
+                }
+            }
+        }
+        return out;
+    };
+
+    const auto expected = run (1);
+    ASSERT_TRUE (std::any_of (expected.begin(), expected.end(), [] (float v) { return std::abs (v) > 0.01f; }));
+    for (int blockSize : { 3, 31, 32, 33, 600 })
+        EXPECT_EQ (run (blockSize), expected) << blockSize;
+}
+
 //==============================================================================
 // The engine's own chorus unit stands in for the framework's (fully wet): same output, sample
 // for sample, through setting glides, at the sub-block sizes the engine uses and at one sample.
