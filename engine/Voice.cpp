@@ -215,15 +215,17 @@ forcedinline auto morphedValue (const ChorusEngine& engine, float morphValue, Va
 struct SmootherPair
 {
 #if DRAVMOK_HAS_FLOAT4
+    // Lanes 2 and 3 repeat lanes 0 and 1, so every lane is a live glide (see chaseMoving).
     SmootherPair (const Smoother& a, const Smoother& b) noexcept
     {
-        lanes.steps = Float4 {} + 1.0f; // the unused lanes rest at zero
         lanes.load (0, a);
         lanes.load (1, b);
+        lanes.load (2, a);
+        lanes.load (3, b);
     }
     void chase (float targetA, float targetB, float& a, float& b) noexcept
     {
-        const Float4 v = lanes.chase (Float4 { targetA, targetB, 0.0f, 0.0f });
+        const Float4 v = lanes.chaseMoving (Float4 { targetA, targetB, targetA, targetB });
         a = v[0];
         b = v[1];
     }
@@ -235,8 +237,11 @@ struct SmootherPair
     // As setSmoother on smoother 0 or 1.
     void set (int which, float v) noexcept
     {
-        lanes.cur[which] = lanes.target[which] = v;
-        lanes.count[which] = 0.0f;
+        for (int lane : { which, which + 2 })
+        {
+            lanes.cur[lane] = lanes.target[lane] = v;
+            lanes.count[lane] = 0.0f;
+        }
     }
     SmootherLanes lanes;
 #else
@@ -1072,7 +1077,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 const Float4 ph = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
                 store4 (phase, ph);
                 const Float4 raw = load4 (polarity) * lfoShape4 (w, ph + load4 (offset));
-                const Float4 cur = tapGlide.chase (raw);
+                const Float4 cur = tapGlide.chaseMoving (raw);
                 const Float4 o = (load4 (out) - cur) * smoothing + cur;
                 store4 (out, o);
                 store4 (t, o);
@@ -1375,7 +1380,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     return tapRandom;
                 return shapePolarity[w] * lfoShape4 (w, tapPhase + shapeOffset[w]);
             };
-            const Float4 v = tapGlide.chase (morphedValue (engine, morphValue, value));
+            const Float4 v = tapGlide.chaseMoving (morphedValue (engine, morphValue, value));
             tapOutput = (tapOutput - v) * smoothing + v;
             store4 (t, tapOutput);
             phase0 = tapPhase[0];
