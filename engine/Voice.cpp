@@ -319,15 +319,13 @@ struct VoiceLines
             r[k] = lines[k]->getRing();
     }
 
-    // Sample i at line delays d: its reads land in the engines' outputs.
-    forcedinline void step (int i, Float4 d) noexcept
+    // Sample i at line delays d: returns the reads (the engines' outputs).
+    forcedinline Float4 step (int i, Float4 d) noexcept
     {
         const float inL = sanitise (inLp[i], wetInputLimit);
         const float inR = sanitise (inRp[i], wetInputLimit);
 
         const Float4 y = lagrangeRead4 (r, pos, mask, maxDelay, d);
-        for (int k = 0; k < 4; ++k)
-            io[k][i] = y[k];
 
         Float4 x = softClipCubic4 ((y * rc + swapPairs (y) * rs) * drive);
         const Float4 ax = abs4 (x), axOther = swapPairs (ax);
@@ -341,13 +339,18 @@ struct VoiceLines
             for (int k = 0; k < 4; ++k)
                 r[k][size + pos] = w[k];
         pos = (pos - 1) & mask;
+        return y;
     }
 
     // Samples [start, end) at the delays left in the outputs.
     void run (int start, int end) noexcept
     {
         for (int i = start; i < end; ++i)
-            step (i, Float4 { io[0][i], io[1][i], io[2][i], io[3][i] });
+        {
+            const Float4 y = step (i, Float4 { io[0][i], io[1][i], io[2][i], io[3][i] });
+            for (int k = 0; k < 4; ++k)
+                io[k][i] = y[k];
+        }
     }
 
     void finish() noexcept
@@ -427,6 +430,9 @@ void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noe
 // v < lo ? lo : (hi < v ? hi : v), for lo <= hi.
 Float4 clamp4 (Float4 lo, Float4 hi, Float4 v) noexcept { return max4 (min4 (v, hi), lo); }
 
+// The longest run of samples runHeldVoices hands its sink at once.
+constexpr int heldRun = 32;
+
 // Works out the line delays of samples [start, end) of two engines at rest side by side (lanes:
 // x left, x right, y left, y right), the same arithmetic as the voice's loop one engine at a time.
 // Stops early when either engine's swirl drag begins; returns where it stopped. The delays go
@@ -493,7 +499,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
     // Passes over runs of samples, each a short piece of the per-sample work (phases and shapes,
     // tap glides, side glides, delay glides): with one long chain per sample the processor would
     // wait on it, with short ones it overlaps the samples of a run.
-    constexpr int run = 32;
+    constexpr int run = heldRun;
     int i = start;
     while (i < end)
     {
@@ -724,8 +730,12 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
             lines.run (0, from);
             end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
                                  swirlDragging[y->engineIndex], [&lines] (int i, int n, const Float4* d) {
+                                     alignas (16) Float4 y[heldRun];
                                      for (int k = 0; k < n; ++k)
-                                         lines.step (i + k, d[k]);
+                                         y[k] = lines.step (i + k, d[k]);
+                                     float* const out[4] = { lines.io[0] + i, lines.io[1] + i, lines.io[2] + i,
+                                                             lines.io[3] + i };
+                                     storeLanes (y, n, out);
                                  });
             lines.finish();
             lanesDone = true;
