@@ -269,6 +269,16 @@ inline Float4 swapPairs (Float4 v) noexcept { return Float4 { v[1], v[0], v[3], 
 inline Float4 firstOfPairs (Float4 v) noexcept { return Float4 { v[0], v[0], v[2], v[2] }; }
 inline Float4 secondOfPairs (Float4 v) noexcept { return Float4 { v[1], v[1], v[3], v[3] }; }
 
+// Phases stepped past one wrap back (as advancePhase does each lane). The wrap is rare: a
+// branch keeps its arithmetic off the phases' sample-to-sample chain.
+forcedinline Float4 wrapPhase4 (Float4 p) noexcept
+{
+    if (! anyLaneSet (p >= 1.0f))
+        return p;
+    const Float4 wrapped = p - floor4 (p);
+    return select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+}
+
 inline Float4 softClipCubic4 (Float4 x) noexcept
 {
     const Float4 c = select4 (x < -3.0f, Float4 {} - 3.0f, select4 (3.0f < x, Float4 {} + 3.0f, x));
@@ -473,17 +483,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
         int wave;
         Float4 shape (Float4& phase) const noexcept
         {
-            const Float4 p = phase + increment;
-            // The wrap is rare: a branch keeps its arithmetic off the phase's sample-to-sample chain.
-            if (anyLaneSet (p >= 1.0f))
-            {
-                const Float4 wrapped = p - floor4 (p);
-                phase = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
-            }
-            else
-            {
-                phase = p;
-            }
+            phase = wrapPhase4 (phase + increment);
             return polarity * lfoShape4 (wave, phase + offset);
         }
         static Float4 follow (Float4 raw, Float4& t, SmootherLanes& glide, float smoothing) noexcept
@@ -1083,8 +1083,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 #if DRAVMOK_HAS_FLOAT4
             {
                 const Float4 p = load4 (phase) + ((load4 (rateFactor) - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
-                const Float4 wrapped = p - floor4 (p);
-                const Float4 ph = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+                const Float4 ph = wrapPhase4 (p);
                 store4 (phase, ph);
                 const Float4 raw = load4 (polarity) * lfoShape4 (w, ph + load4 (offset));
                 const Float4 cur = tapGlide.chaseMoving (raw);
@@ -1379,8 +1378,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         {
             const Float4 old = tapPhase;
             const Float4 p = old + ((tapRate - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
-            const Float4 wrapped = p - floor4 (p);
-            tapPhase = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+            tapPhase = wrapPhase4 (p);
             if (anyRandom)
                 for (int k = 0; k < 4; ++k)
                     if (tapPhase[k] < old[k])
