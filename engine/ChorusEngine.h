@@ -143,6 +143,8 @@ public:
             r[k] = lines[k]->getRing();
         const Float4 maxDelay = Float4 {} + (float) first.getMaximumDelay();
         Float4 last = { a.lastOutput[0], a.lastOutput[1], b.lastOutput[0], b.lastOutput[1] };
+        alignas (16) Float4 out[maxSweep];
+        jassert (n <= maxSweep);
 
         for (int i = 0; i < n; ++i)
         {
@@ -164,12 +166,11 @@ public:
             transpose4 (v1, v2, v3, v4);
             const Float4 y = v1 + f * (v2 - v1);
             last = y * Float4 { gainsA[0][i], gainsA[1][i], gainsB[0][i], gainsB[1][i] };
-            outAL[i] = y[0];
-            outAR[i] = y[1];
-            outBL[i] = y[2];
-            outBR[i] = y[3];
+            out[i] = y;
             pos = (pos - 1) & mask;
         }
+        float* const outs[4] = { outAL, outAR, outBL, outBR };
+        storeLanes (out, n, outs);
 
         for (auto* line : lines)
             line->setPositions (pos);

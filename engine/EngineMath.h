@@ -301,6 +301,24 @@ forcedinline void transpose4 (Float4& a, Float4& b, Float4& c, Float4& d) noexce
     d = Float4 { x[3], y[3], z[3], w[3] };
  #endif
 }
+
+// Writes n four-lane values as four channels: lane k of v[j] to out[k][j].
+inline void storeLanes (const Float4* v, int n, float* const* out) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        Float4 a = v[j], b = v[j + 1], c = v[j + 2], d = v[j + 3];
+        transpose4 (a, b, c, d);
+        store4 (out[0] + j, a);
+        store4 (out[1] + j, b);
+        store4 (out[2] + j, c);
+        store4 (out[3] + j, d);
+    }
+    for (; j < n; ++j)
+        for (int k = 0; k < 4; ++k)
+            out[k][j] = v[j][k];
+}
 #endif
 
 // True when every sample is at most bound in size (not-a-number never is).

@@ -215,15 +215,17 @@ forcedinline auto morphedValue (const ChorusEngine& engine, float morphValue, Va
 struct SmootherPair
 {
 #if DRAVMOK_HAS_FLOAT4
+    // Lanes 2 and 3 repeat lanes 0 and 1, so every lane is a live glide (see chaseMoving).
     SmootherPair (const Smoother& a, const Smoother& b) noexcept
     {
-        lanes.steps = Float4 {} + 1.0f; // the unused lanes rest at zero
         lanes.load (0, a);
         lanes.load (1, b);
+        lanes.load (2, a);
+        lanes.load (3, b);
     }
     void chase (float targetA, float targetB, float& a, float& b) noexcept
     {
-        const Float4 v = lanes.chase (Float4 { targetA, targetB, 0.0f, 0.0f });
+        const Float4 v = lanes.chaseMoving (Float4 { targetA, targetB, targetA, targetB });
         a = v[0];
         b = v[1];
     }
@@ -235,8 +237,11 @@ struct SmootherPair
     // As setSmoother on smoother 0 or 1.
     void set (int which, float v) noexcept
     {
-        lanes.cur[which] = lanes.target[which] = v;
-        lanes.count[which] = 0.0f;
+        for (int lane : { which, which + 2 })
+        {
+            lanes.cur[lane] = lanes.target[lane] = v;
+            lanes.count[lane] = 0.0f;
+        }
     }
     SmootherLanes lanes;
 #else
@@ -263,6 +268,16 @@ struct SmootherPair
 inline Float4 swapPairs (Float4 v) noexcept { return Float4 { v[1], v[0], v[3], v[2] }; }
 inline Float4 firstOfPairs (Float4 v) noexcept { return Float4 { v[0], v[0], v[2], v[2] }; }
 inline Float4 secondOfPairs (Float4 v) noexcept { return Float4 { v[1], v[1], v[3], v[3] }; }
+
+// Phases stepped past one wrap back (as advancePhase does each lane). The wrap is rare: a
+// branch keeps its arithmetic off the phases' sample-to-sample chain.
+forcedinline Float4 wrapPhase4 (Float4 p) noexcept
+{
+    if (! anyLaneSet (p >= 1.0f))
+        return p;
+    const Float4 wrapped = p - floor4 (p);
+    return select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+}
 
 inline Float4 softClipCubic4 (Float4 x) noexcept
 {
@@ -314,15 +329,13 @@ struct VoiceLines
             r[k] = lines[k]->getRing();
     }
 
-    // Sample i at line delays d: its reads land in the engines' outputs.
-    forcedinline void step (int i, Float4 d) noexcept
+    // Sample i at line delays d: returns the reads (the engines' outputs).
+    forcedinline Float4 step (int i, Float4 d) noexcept
     {
         const float inL = sanitise (inLp[i], wetInputLimit);
         const float inR = sanitise (inRp[i], wetInputLimit);
 
         const Float4 y = lagrangeRead4 (r, pos, mask, maxDelay, d);
-        for (int k = 0; k < 4; ++k)
-            io[k][i] = y[k];
 
         Float4 x = softClipCubic4 ((y * rc + swapPairs (y) * rs) * drive);
         const Float4 ax = abs4 (x), axOther = swapPairs (ax);
@@ -336,13 +349,18 @@ struct VoiceLines
             for (int k = 0; k < 4; ++k)
                 r[k][size + pos] = w[k];
         pos = (pos - 1) & mask;
+        return y;
     }
 
     // Samples [start, end) at the delays left in the outputs.
     void run (int start, int end) noexcept
     {
         for (int i = start; i < end; ++i)
-            step (i, Float4 { io[0][i], io[1][i], io[2][i], io[3][i] });
+        {
+            const Float4 y = step (i, Float4 { io[0][i], io[1][i], io[2][i], io[3][i] });
+            for (int k = 0; k < 4; ++k)
+                io[k][i] = y[k];
+        }
     }
 
     void finish() noexcept
@@ -422,6 +440,9 @@ void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noe
 // v < lo ? lo : (hi < v ? hi : v), for lo <= hi.
 Float4 clamp4 (Float4 lo, Float4 hi, Float4 v) noexcept { return max4 (min4 (v, hi), lo); }
 
+// The longest run of samples runHeldVoices hands its sink at once.
+constexpr int heldRun = 32;
+
 // Works out the line delays of samples [start, end) of two engines at rest side by side (lanes:
 // x left, x right, y left, y right), the same arithmetic as the voice's loop one engine at a time.
 // Stops early when either engine's swirl drag begins; returns where it stopped. The delays go
@@ -462,17 +483,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
         int wave;
         Float4 shape (Float4& phase) const noexcept
         {
-            const Float4 p = phase + increment;
-            // The wrap is rare: a branch keeps its arithmetic off the phase's sample-to-sample chain.
-            if (anyLaneSet (p >= 1.0f))
-            {
-                const Float4 wrapped = p - floor4 (p);
-                phase = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
-            }
-            else
-            {
-                phase = p;
-            }
+            phase = wrapPhase4 (phase + increment);
             return polarity * lfoShape4 (wave, phase + offset);
         }
         static Float4 follow (Float4 raw, Float4& t, SmootherLanes& glide, float smoothing) noexcept
@@ -488,7 +499,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
     // Passes over runs of samples, each a short piece of the per-sample work (phases and shapes,
     // tap glides, side glides, delay glides): with one long chain per sample the processor would
     // wait on it, with short ones it overlaps the samples of a run.
-    constexpr int run = 32;
+    constexpr int run = heldRun;
     int i = start;
     while (i < end)
     {
@@ -719,8 +730,12 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
             lines.run (0, from);
             end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
                                  swirlDragging[y->engineIndex], [&lines] (int i, int n, const Float4* d) {
+                                     alignas (16) Float4 y[heldRun];
                                      for (int k = 0; k < n; ++k)
-                                         lines.step (i + k, d[k]);
+                                         y[k] = lines.step (i + k, d[k]);
+                                     float* const out[4] = { lines.io[0] + i, lines.io[1] + i, lines.io[2] + i,
+                                                             lines.io[3] + i };
+                                     storeLanes (y, n, out);
                                  });
             lines.finish();
             lanesDone = true;
@@ -1068,11 +1083,10 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 #if DRAVMOK_HAS_FLOAT4
             {
                 const Float4 p = load4 (phase) + ((load4 (rateFactor) - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
-                const Float4 wrapped = p - floor4 (p);
-                const Float4 ph = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+                const Float4 ph = wrapPhase4 (p);
                 store4 (phase, ph);
                 const Float4 raw = load4 (polarity) * lfoShape4 (w, ph + load4 (offset));
-                const Float4 cur = tapGlide.chase (raw);
+                const Float4 cur = tapGlide.chaseMoving (raw);
                 const Float4 o = (load4 (out) - cur) * smoothing + cur;
                 store4 (out, o);
                 store4 (t, o);
@@ -1364,8 +1378,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         {
             const Float4 old = tapPhase;
             const Float4 p = old + ((tapRate - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
-            const Float4 wrapped = p - floor4 (p);
-            tapPhase = select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+            tapPhase = wrapPhase4 (p);
             if (anyRandom)
                 for (int k = 0; k < 4; ++k)
                     if (tapPhase[k] < old[k])
@@ -1375,7 +1388,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     return tapRandom;
                 return shapePolarity[w] * lfoShape4 (w, tapPhase + shapeOffset[w]);
             };
-            const Float4 v = tapGlide.chase (morphedValue (engine, morphValue, value));
+            const Float4 v = tapGlide.chaseMoving (morphedValue (engine, morphValue, value));
             tapOutput = (tapOutput - v) * smoothing + v;
             store4 (t, tapOutput);
             phase0 = tapPhase[0];
