@@ -752,8 +752,28 @@ void shortLaneValues (const float* g, const float* phaseA, const float* phaseB, 
     sin2PiLanes<SL> (phaseA, sA);
     sin2PiLanes<SL> (phaseB, sB);
     const float drive = 1.0f + 0.4f * w.b;
+#if DRAVMOK_HAS_FLOAT4
+    // fastTanh of every stage: the exponentials one by one (the library's, to the bit), the rest
+    // four lanes at a time.
+    alignas (16) float ex[SL];
+    for (int k = 0; k < SL; k += 4)
+    {
+        const Float4 x = (0.72f * load4 (sA + k) + 0.28f * load4 (sB + k)) * drive;
+        store4 (ex + k, 2.0f * select4 (x < -9.0f, Float4 {} - 9.0f, select4 (9.0f < x, Float4 {} + 9.0f, x)));
+    }
+    for (int k = 0; k < ShortBank::count; ++k)
+        ex[k] = std::exp (ex[k]);
+    for (int k = 0; k < SL; k += 4)
+    {
+        const Float4 e = load4 (ex + k);
+        store4 (o + k, (e - 1.0f) / (e + 1.0f));
+    }
+    for (int k = ShortBank::count; k < SL; ++k)
+        o[k] = 0.0f;
+#else
     for (int k = 0; k < ShortBank::count; ++k)
         o[k] = fastTanh ((0.72f * sA[k] + 0.28f * sB[k]) * drive);
+#endif
 
     const float L0 = 0.1f + 0.7f * w.a;
     const float L1 = 0.3f + 1.35f * w.c + 0.95f * w.b;
