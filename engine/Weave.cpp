@@ -366,7 +366,8 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
     const auto w = weaveAmounts (r);
     const float N = (float) (maxDelaySamples - 1);
 
-    if (active && ! engine.weaveReady)
+    const bool waking = active && ! engine.weaveReady;
+    if (waking)
     {
         // Waking: start from silent lines so nothing from an earlier run reappears.
         const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
@@ -441,12 +442,20 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
 
     engine.weaveActive = active;
     engine.weaveIdleChunk = idle;
-    // A new chunk may have moved the Weave amount or Space: targets are checked every sample again.
-    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
-        engine.shortBank.targetCheck[k] = 1.0f;
-    for (int k = 0; k < ChorusEngine::numLongStages; ++k)
-        engine.longBank.targetCheck[k] = 1.0f;
-    engine.shortBank.anyTargetCheck = engine.longBank.anyTargetCheck = true;
+    // A new chunk may have moved the Weave amount or Space: unless both are where the last control
+    // point found the quiet stages (the Weave amount at rest), targets are checked every sample again.
+    const bool checksHold = active && ! waking && engine.checksValid && ! engine.reactSlow.isSmoothing()
+                            && engine.reactSlow.getCurrentValue() == engine.checkedReact
+                            && engine.spaceMs.getCurrentValue() == engine.checkedSpace;
+    engine.checksValid = checksHold;
+    if (! checksHold)
+    {
+        for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+            engine.shortBank.targetCheck[k] = 1.0f;
+        for (int k = 0; k < ChorusEngine::numLongStages; ++k)
+            engine.longBank.targetCheck[k] = 1.0f;
+        engine.shortBank.anyTargetCheck = engine.longBank.anyTargetCheck = true;
+    }
     aimSmoother (engine.weaveFade, r > 0.0005f ? 1.0f : 0.0f);
 
     float sumSquares = 0.0f;
@@ -1245,6 +1254,9 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
         });
     }
     updateTargetChecks (lb, longLanes.live, settled);
+    engine.checksValid = settled;
+    engine.checkedReact = engine.reactSlow.getCurrentValue();
+    engine.checkedSpace = engine.spaceMs.getCurrentValue();
 }
 
 void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, float rfBlockGain, bool rfRamping,
