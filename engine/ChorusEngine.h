@@ -351,6 +351,10 @@ struct ChorusEngine
     // The pair section has run since it was last reset (until then its lines are silent and its
     // chorus units and tone shelves as the reset left them).
     bool pairSectionRan = false;
+    // The Weave amount and Space the last control point found stages' targets quiet with (valid:
+    // it did so with the Weave amount at rest); a chunk that keeps both keeps those findings.
+    float checkedReact = 0, checkedSpace = 0;
+    bool checksValid = false;
 
     std::array<LfoTap, numTaps> taps;
 

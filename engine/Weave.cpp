@@ -190,7 +190,8 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
     const auto w = weaveAmounts (r);
     const float N = (float) (maxDelaySamples - 1);
 
-    if (active && ! engine.weaveReady)
+    const bool waking = active && ! engine.weaveReady;
+    if (waking)
     {
         // Waking: start from silent lines so nothing from an earlier run reappears.
         const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
@@ -265,12 +266,20 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
 
     engine.weaveActive = active;
     engine.weaveIdleChunk = idle;
-    // A new chunk may have moved the Weave amount or Space: targets are checked every sample again.
-    for (int k = 0; k < ChorusEngine::numShortStages; ++k)
-        engine.shortBank.targetCheck[k] = 1.0f;
-    for (int k = 0; k < ChorusEngine::numLongStages; ++k)
-        engine.longBank.targetCheck[k] = 1.0f;
-    engine.shortBank.anyTargetCheck = engine.longBank.anyTargetCheck = true;
+    // A new chunk may have moved the Weave amount or Space: unless both are where the last control
+    // point found the quiet stages (the Weave amount at rest), targets are checked every sample again.
+    const bool checksHold = active && ! waking && engine.checksValid && ! engine.reactSlow.isSmoothing()
+                            && engine.reactSlow.getCurrentValue() == engine.checkedReact
+                            && engine.spaceMs.getCurrentValue() == engine.checkedSpace;
+    engine.checksValid = checksHold;
+    if (! checksHold)
+    {
+        for (int k = 0; k < ChorusEngine::numShortStages; ++k)
+            engine.shortBank.targetCheck[k] = 1.0f;
+        for (int k = 0; k < ChorusEngine::numLongStages; ++k)
+            engine.longBank.targetCheck[k] = 1.0f;
+        engine.shortBank.anyTargetCheck = engine.longBank.anyTargetCheck = true;
+    }
     aimSmoother (engine.weaveFade, r > 0.0005f ? 1.0f : 0.0f);
 
     float sumSquares = 0.0f;
@@ -576,8 +585,28 @@ void shortLaneValues (const float* g, const float* phaseA, const float* phaseB, 
     sin2PiLanes<SL> (phaseA, sA);
     sin2PiLanes<SL> (phaseB, sB);
     const float drive = 1.0f + 0.4f * w.b;
+#if DRAVMOK_HAS_FLOAT4
+    // fastTanh of every stage: the exponentials one by one (the library's, to the bit), the rest
+    // four lanes at a time.
+    alignas (16) float ex[SL];
+    for (int k = 0; k < SL; k += 4)
+    {
+        const Float4 x = (0.72f * load4 (sA + k) + 0.28f * load4 (sB + k)) * drive;
+        store4 (ex + k, 2.0f * select4 (x < -9.0f, Float4 {} - 9.0f, select4 (9.0f < x, Float4 {} + 9.0f, x)));
+    }
+    for (int k = 0; k < ShortBank::count; ++k)
+        ex[k] = std::exp (ex[k]);
+    for (int k = 0; k < SL; k += 4)
+    {
+        const Float4 e = load4 (ex + k);
+        store4 (o + k, (e - 1.0f) / (e + 1.0f));
+    }
+    for (int k = ShortBank::count; k < SL; ++k)
+        o[k] = 0.0f;
+#else
     for (int k = 0; k < ShortBank::count; ++k)
         o[k] = fastTanh ((0.72f * sA[k] + 0.28f * sB[k]) * drive);
+#endif
 
     const float L0 = 0.1f + 0.7f * w.a;
     const float L1 = 0.3f + 1.35f * w.c + 0.95f * w.b;
@@ -1350,6 +1379,9 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
         });
     }
     updateTargetChecks (lb, longLanes.live, settled);
+    engine.checksValid = settled;
+    engine.checkedReact = engine.reactSlow.getCurrentValue();
+    engine.checkedSpace = engine.spaceMs.getCurrentValue();
 }
 
 void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, float pL, float pR, float rfBlockGain,
