@@ -223,7 +223,7 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
     const double rate = v.sampleRate;
     inQuads (
         m,
-        [&] (int k) {
+        [&] ([[maybe_unused]] int k) {
 #if DRAVMOK_HAS_FLOAT4
             using Double4 = double __attribute__ ((vector_size (32)));
             const Float4 mod = load4 (delays + k) * load4 (volume + k);
@@ -317,7 +317,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
     const bool stereo = s.stereo;
     inQuads (
         m,
-        [&] (int k) {
+        [&] ([[maybe_unused]] int k) {
 #if DRAVMOK_HAS_FLOAT4
             const Float4 l = load4 (xL + k), r = load4 (xR + k);
             const Float4 mid = (l + r) * 0.5f;
@@ -351,7 +351,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         for (auto [delay, back, frac] : { std::tuple { delayA, backA, fracA }, std::tuple { delayB, backB, fracB } })
             inQuads (
                 m,
-                [&, delay = delay, back = back, frac = frac] (int k) {
+                [&, delay = delay, back = back, frac = frac] ([[maybe_unused]] int k) {
 #if DRAVMOK_HAS_FLOAT4
                     const Float4 d = limit4 (0.0f, maxDelay, load4 (delay + k));
                     const Int4 di = __builtin_convertvector (d, Int4);
@@ -405,7 +405,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         for (float* y : { yA, yB })
             inQuads (
                 m,
-                [y] (int k) {
+                [y] ([[maybe_unused]] int k) {
 #if DRAVMOK_HAS_FLOAT4
                     store4 (y + k, sanitise4 (load4 (y + k)));
 #endif
@@ -440,7 +440,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
     // Mid/side by the stereo amount, then the drive.
     inQuads (
         m,
-        [&] (int k) {
+        [&] ([[maybe_unused]] int k) {
 #if DRAVMOK_HAS_FLOAT4
             const Float4 l = load4 (left + k), r = load4 (right + k);
             const Float4 mid = (l + r) * 0.5f;
