@@ -208,12 +208,18 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
     }
     else
     {
+        // The glides stepped in local copies (kept in registers), written back after the run.
+        const float perHz = twoPi / v.oscSampleRate;
+        auto frequency = v.frequency, oscVolume = v.oscVolume, feedbackVolume = v.feedbackVolume;
         for (int k = 0; k < m; ++k)
         {
-            angle[k] = stepPhase ((twoPi / v.oscSampleRate) * v.frequency.getNextValue());
-            volume[k] = v.oscVolume.getNextValue();
-            gains[k] = v.feedbackVolume.getNextValue();
+            angle[k] = stepPhase (perHz * frequency.getNextValue());
+            volume[k] = oscVolume.getNextValue();
+            gains[k] = feedbackVolume.getNextValue();
         }
+        v.frequency = frequency;
+        v.oscVolume = oscVolume;
+        v.feedbackVolume = feedbackVolume;
     }
     v.phase = phase;
 
@@ -277,25 +283,36 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
     }
     else
     {
-        rate = s.rate.getNextValue();
-        depth = s.depth.getNextValue();
-        centre = s.centreMs.getNextValue();
-        fb = s.feedback.getNextValue();
-        tone = s.tone.getNextValue();
+        // Stepped in local copies (kept in registers), written back after the run.
+        auto rateS = s.rate, depthS = s.depth, centreS = s.centreMs, fbS = s.feedback, toneS = s.tone,
+             stereoS = s.stereoAmount, driveS = s.drive, blendS = s.blend;
+        rate = rateS.getNextValue();
+        depth = depthS.getNextValue();
+        centre = centreS.getNextValue();
+        fb = fbS.getNextValue();
+        tone = toneS.getNextValue();
+        for (int k = 1; k < m; ++k)
+        {
+            rateS.getNextValue();
+            depthS.getNextValue();
+            centreS.getNextValue();
+            fbS.getNextValue();
+            toneS.getNextValue();
+        }
         for (int k = 0; k < m; ++k)
         {
-            if (k > 0)
-            {
-                s.rate.getNextValue();
-                s.depth.getNextValue();
-                s.centreMs.getNextValue();
-                s.feedback.getNextValue();
-                s.tone.getNextValue();
-            }
-            t[k] = s.stereoAmount.getNextValue();
-            drive[k] = s.drive.getNextValue();
-            blend[k] = s.blend.getNextValue();
+            t[k] = stereoS.getNextValue();
+            drive[k] = driveS.getNextValue();
+            blend[k] = blendS.getNextValue();
         }
+        s.rate = rateS;
+        s.depth = depthS;
+        s.centreMs = centreS;
+        s.feedback = fbS;
+        s.tone = toneS;
+        s.stereoAmount = stereoS;
+        s.drive = driveS;
+        s.blend = blendS;
         s.resting = ! (s.rate.isSmoothing() || s.depth.isSmoothing() || s.centreMs.isSmoothing() || s.feedback.isSmoothing()
                        || s.stereoAmount.isSmoothing() || s.tone.isSmoothing() || s.drive.isSmoothing()
                        || s.blend.isSmoothing());
