@@ -2,6 +2,13 @@
 
 #include <tuple>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define DRAVMOK_PAIR_SSE 1
+#else
+ #define DRAVMOK_PAIR_SSE 0
+#endif
+
 // The Weave's chorus pair: two mono chorus voices, a tone shelf on each, a short blend line and a
 // gentle drive. It hears only the Weave's input, so it runs as a block pass ahead of the network.
 
@@ -231,12 +238,20 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
         m,
         [&] ([[maybe_unused]] int k) {
 #if DRAVMOK_HAS_FLOAT4
-            using Double4 = double __attribute__ ((vector_size (32)));
             const Float4 mod = load4 (delays + k) * load4 (volume + k);
             const Float4 ms = 20.0f * mod + centre;
             const Float4 delayMs = select4 (1.0f < ms, ms, Float4 {} + 1.0f);
-            const Double4 samples = __builtin_convertvector (delayMs, Double4) * rate / 1000.0;
-            store4 (delays + k, __builtin_convertvector (samples, Float4));
+ #if DRAVMOK_PAIR_SSE
+            // In double, two lanes at a time, as the scalar step does it.
+            const __m128 v = (__m128) delayMs;
+            const __m128d r = _mm_set1_pd (rate), thousand = _mm_set1_pd (1000.0);
+            const __m128d lo = _mm_div_pd (_mm_mul_pd (_mm_cvtps_pd (v), r), thousand);
+            const __m128d hi = _mm_div_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (v, v)), r), thousand);
+            _mm_storeu_ps (delays + k, _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi)));
+ #else
+            for (int j = 0; j < 4; ++j)
+                delays[k + j] = (float) (delayMs[j] * rate / 1000.0);
+ #endif
 #endif
         },
         [&] (int k) {
