@@ -2,6 +2,13 @@
 
 #include <tuple>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define DRAVMOK_PAIR_SSE 1
+#else
+ #define DRAVMOK_PAIR_SSE 0
+#endif
+
 // The Weave's chorus pair: two mono chorus voices, a tone shelf on each, a short blend line and a
 // gentle drive. It hears only the Weave's input, so it runs as a block pass ahead of the network.
 
@@ -208,12 +215,18 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
     }
     else
     {
+        // The glides stepped in local copies (kept in registers), written back after the run.
+        const float perHz = twoPi / v.oscSampleRate;
+        auto frequency = v.frequency, oscVolume = v.oscVolume, feedbackVolume = v.feedbackVolume;
         for (int k = 0; k < m; ++k)
         {
-            angle[k] = stepPhase ((twoPi / v.oscSampleRate) * v.frequency.getNextValue());
-            volume[k] = v.oscVolume.getNextValue();
-            gains[k] = v.feedbackVolume.getNextValue();
+            angle[k] = stepPhase (perHz * frequency.getNextValue());
+            volume[k] = oscVolume.getNextValue();
+            gains[k] = feedbackVolume.getNextValue();
         }
+        v.frequency = frequency;
+        v.oscVolume = oscVolume;
+        v.feedbackVolume = feedbackVolume;
     }
     v.phase = phase;
 
@@ -223,14 +236,22 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
     const double rate = v.sampleRate;
     inQuads (
         m,
-        [&] (int k) {
+        [&] ([[maybe_unused]] int k) {
 #if DRAVMOK_HAS_FLOAT4
-            using Double4 = double __attribute__ ((vector_size (32)));
             const Float4 mod = load4 (delays + k) * load4 (volume + k);
             const Float4 ms = 20.0f * mod + centre;
             const Float4 delayMs = select4 (1.0f < ms, ms, Float4 {} + 1.0f);
-            const Double4 samples = __builtin_convertvector (delayMs, Double4) * rate / 1000.0;
-            store4 (delays + k, __builtin_convertvector (samples, Float4));
+ #if DRAVMOK_PAIR_SSE
+            // In double, two lanes at a time, as the scalar step does it.
+            const __m128 v = (__m128) delayMs;
+            const __m128d r = _mm_set1_pd (rate), thousand = _mm_set1_pd (1000.0);
+            const __m128d lo = _mm_div_pd (_mm_mul_pd (_mm_cvtps_pd (v), r), thousand);
+            const __m128d hi = _mm_div_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (v, v)), r), thousand);
+            _mm_storeu_ps (delays + k, _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi)));
+ #else
+            for (int j = 0; j < 4; ++j)
+                delays[k + j] = (float) (delayMs[j] * rate / 1000.0);
+ #endif
 #endif
         },
         [&] (int k) {
@@ -277,25 +298,36 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
     }
     else
     {
-        rate = s.rate.getNextValue();
-        depth = s.depth.getNextValue();
-        centre = s.centreMs.getNextValue();
-        fb = s.feedback.getNextValue();
-        tone = s.tone.getNextValue();
+        // Stepped in local copies (kept in registers), written back after the run.
+        auto rateS = s.rate, depthS = s.depth, centreS = s.centreMs, fbS = s.feedback, toneS = s.tone,
+             stereoS = s.stereoAmount, driveS = s.drive, blendS = s.blend;
+        rate = rateS.getNextValue();
+        depth = depthS.getNextValue();
+        centre = centreS.getNextValue();
+        fb = fbS.getNextValue();
+        tone = toneS.getNextValue();
+        for (int k = 1; k < m; ++k)
+        {
+            rateS.getNextValue();
+            depthS.getNextValue();
+            centreS.getNextValue();
+            fbS.getNextValue();
+            toneS.getNextValue();
+        }
         for (int k = 0; k < m; ++k)
         {
-            if (k > 0)
-            {
-                s.rate.getNextValue();
-                s.depth.getNextValue();
-                s.centreMs.getNextValue();
-                s.feedback.getNextValue();
-                s.tone.getNextValue();
-            }
-            t[k] = s.stereoAmount.getNextValue();
-            drive[k] = s.drive.getNextValue();
-            blend[k] = s.blend.getNextValue();
+            t[k] = stereoS.getNextValue();
+            drive[k] = driveS.getNextValue();
+            blend[k] = blendS.getNextValue();
         }
+        s.rate = rateS;
+        s.depth = depthS;
+        s.centreMs = centreS;
+        s.feedback = fbS;
+        s.tone = toneS;
+        s.stereoAmount = stereoS;
+        s.drive = driveS;
+        s.blend = blendS;
         s.resting = ! (s.rate.isSmoothing() || s.depth.isSmoothing() || s.centreMs.isSmoothing() || s.feedback.isSmoothing()
                        || s.stereoAmount.isSmoothing() || s.tone.isSmoothing() || s.drive.isSmoothing()
                        || s.blend.isSmoothing());
@@ -317,7 +349,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
     const bool stereo = s.stereo;
     inQuads (
         m,
-        [&] (int k) {
+        [&] ([[maybe_unused]] int k) {
 #if DRAVMOK_HAS_FLOAT4
             const Float4 l = load4 (xL + k), r = load4 (xR + k);
             const Float4 mid = (l + r) * 0.5f;
@@ -351,7 +383,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         for (auto [delay, back, frac] : { std::tuple { delayA, backA, fracA }, std::tuple { delayB, backB, fracB } })
             inQuads (
                 m,
-                [&, delay = delay, back = back, frac = frac] (int k) {
+                [&, delay = delay, back = back, frac = frac] ([[maybe_unused]] int k) {
 #if DRAVMOK_HAS_FLOAT4
                     const Float4 d = limit4 (0.0f, maxDelay, load4 (delay + k));
                     const Int4 di = __builtin_convertvector (d, Int4);
@@ -405,7 +437,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         for (float* y : { yA, yB })
             inQuads (
                 m,
-                [y] (int k) {
+                [y] ([[maybe_unused]] int k) {
 #if DRAVMOK_HAS_FLOAT4
                     store4 (y + k, sanitise4 (load4 (y + k)));
 #endif
@@ -440,7 +472,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
     // Mid/side by the stereo amount, then the drive.
     inQuads (
         m,
-        [&] (int k) {
+        [&] ([[maybe_unused]] int k) {
 #if DRAVMOK_HAS_FLOAT4
             const Float4 l = load4 (left + k), r = load4 (right + k);
             const Float4 mid = (l + r) * 0.5f;
