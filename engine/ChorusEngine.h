@@ -235,13 +235,15 @@ using StereoChorusUnit = ChorusUnit<2>;
 // line and feedback), with its state open so the pair's block pass can run both voices side by side.
 struct PairChorusVoice
 {
-    // Allocates. Message thread. Lines as a mono unit prepared for 100 ms centres.
-    void prepare (double rate);
+    // Allocates. Message thread. The lines hold the sweep around centres up to longestCentreMs.
+    void prepare (double rate, float longestCentreMs);
     void reset() noexcept;
+    // The glides land on their targets and the sweep restarts; the line keeps what it holds.
+    void resetGlides() noexcept;
 
     void setRate (float hz) noexcept { frequency.setTargetValue (hz); }
     void setDepth (float depth) noexcept { oscVolume.setTargetValue (depth * 0.5f); }
-    void setCentreDelay (float ms) noexcept { centreDelay = juce::jlimit (1.0f, 100.0f, ms); }
+    void setCentreDelay (float ms) noexcept { centreDelay = juce::jlimit (1.0f, maxCentreDelay, ms); }
     void setFeedback (float amount) noexcept { feedbackVolume.setTargetValue (amount); }
     bool glidesAtRest() const noexcept
     {
@@ -253,7 +255,7 @@ struct PairChorusVoice
     float oscSampleRate = 44100.0f;
     LinearDelay line;
     Smoother frequency { 1.0f }, oscVolume { 0.125f }, feedbackVolume;
-    float phase = 0.0f, centreDelay = 7.0f, lastOutput = 0.0f;
+    float phase = 0.0f, centreDelay = 7.0f, lastOutput = 0.0f, maxCentreDelay = 100.0f;
 };
 
 // A small chorus pair that thickens the Weave cloud.

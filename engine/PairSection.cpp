@@ -14,21 +14,27 @@
 
 using namespace dravmok;
 
-void PairChorusVoice::prepare (double rate)
+void PairChorusVoice::prepare (double rate, float longestCentreMs)
 {
     sampleRate = rate;
     oscSampleRate = (float) rate;
-    line.prepare ((int) std::ceil ((20.0 * 1.0 * 0.5 + 100.0) * rate / 1000.0));
+    maxCentreDelay = juce::jlimit (1.0f, 100.0f, longestCentreMs);
+    line.prepare ((int) std::ceil ((20.0 * 1.0 * 0.5 + (double) maxCentreDelay) * rate / 1000.0));
     reset();
 }
 
 void PairChorusVoice::reset() noexcept
 {
+    line.reset();
+    resetGlides();
+}
+
+void PairChorusVoice::resetGlides() noexcept
+{
     phase = 0.0f;
     frequency.reset ((double) oscSampleRate, 0.05);
     oscVolume.reset (sampleRate, 0.05);
     lastOutput = 0.0f;
-    line.reset();
     feedbackVolume.reset (sampleRate, 0.05);
 }
 
@@ -36,8 +42,9 @@ void PairChorusVoice::reset() noexcept
 void dravmok::prepareChorusPairSection (ChorusPairSection& s, double sampleRate)
 {
     s.sampleRate = juce::jmax (sampleRate, 1000.0);
-    s.chorusA.prepare (s.sampleRate);
-    s.chorusB.prepare (s.sampleRate);
+    // The settings keep both voices' centres at or below 60 ms.
+    s.chorusA.prepare (s.sampleRate, 60.0f);
+    s.chorusB.prepare (s.sampleRate, 60.0f);
     s.blendLine.prepare ((int) std::ceil (s.sampleRate * 0.006) + 8);
     s.blendDelaySamples = (float) juce::jmax (1, (int) std::lround (s.sampleRate * 0.00045));
 
@@ -78,9 +85,9 @@ void dravmok::resetChorusPairSection (ChorusPairSection& s) noexcept
     updatePairToneShelf (s);
     applyPairChorusSettings (s, 0.25f, 1.0f, 12.0f, 0.12f);
     // Land the units on these settings at once (their own smoothers would otherwise ramp from
-    // earlier values and leak dry signal through the mix).
-    s.chorusA.reset();
-    s.chorusB.reset();
+    // earlier values and leak dry signal through the mix); their lines were cleared above.
+    s.chorusA.resetGlides();
+    s.chorusB.resetGlides();
 }
 
 void dravmok::applyPairChorusSettings (ChorusPairSection& s, float rate, float depth, float centre, float fb) noexcept
