@@ -14,8 +14,13 @@ constexpr float wetInputLimit = 10000.0f;
 // value < lo ? lo : (hi < value ? hi : value), as juce::jlimit for lo <= hi, without a branch.
 forcedinline float clampOrdered (float lo, float hi, float value) noexcept
 {
+#if DRAVMOK_HAS_FLOAT4 && defined(__SSE__)
+    // The compiler would otherwise branch on constant limits.
+    return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (lo), _mm_min_ss (_mm_set_ss (hi), _mm_set_ss (value))));
+#else
     const float upper = hi < value ? hi : value;
     return lo > upper ? lo : upper;
+#endif
 }
 
 struct TapDelays
