@@ -156,7 +156,7 @@ public:
                     r[k][size + pos] = x[k];
 
             Float4 d = { delaysA[i], delaysA[i], delaysB[i], delaysB[i] };
-            d = max4 (min4 (d, maxDelay), Float4 {});
+            d = clampLanes (Float4 {}, maxDelay, d);
             const Int4 di = __builtin_convertvector (d, Int4);
             const Float4 f = d - __builtin_convertvector (di, Float4);
             const Int4 at = (di + pos) & mask;

@@ -126,7 +126,7 @@ void fillGlide (Smoother& s, float* out, int n) noexcept
 // clamp01 and smoothstep of each lane.
 inline Float4 clamp01x4 (Float4 x) noexcept
 {
-    return max4 (min4 (x, Float4 {} + 1.0f), Float4 {});
+    return clampLanes (Float4 {}, Float4 {} + 1.0f, x);
 }
 
 inline Float4 smoothstep4 (Float4 x) noexcept
@@ -301,7 +301,7 @@ inline Float4 softClipCubic4 (Float4 x) noexcept
 forcedinline Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 maxDelay,
                                                                Float4 d) noexcept
 {
-    d = max4 (min4 (d, maxDelay), Float4 {});
+    d = clampLanes (Float4 {}, maxDelay, d);
     Int4 di = __builtin_convertvector (d, Int4);
     Float4 f = d - __builtin_convertvector (di, Float4);
     const Int4 past = di >= 1; // read one sample earlier, so the four points straddle d
@@ -449,8 +449,6 @@ void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noe
     }
 }
 
-// v < lo ? lo : (hi < v ? hi : v), for lo <= hi.
-Float4 clamp4 (Float4 lo, Float4 hi, Float4 v) noexcept { return max4 (min4 (v, hi), lo); }
 
 // The longest run of samples runHeldVoices hands its sink at once.
 constexpr int heldRun = 32;
@@ -552,7 +550,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
             const Float4 offsetTarget = stereo ? stereoScale * sideLfo * 0.5f : Float4 {}; // lanes 1 and 3
             const Float4 smoothed = sideOffset.chaseMoving (select4 (evenLanes, S, offsetTarget));
             runSmoothed[k] = smoothed;
-            runM[k] = clamp4 (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + firstOfPairs (smoothed) * sign);
+            runM[k] = clampLanes (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + firstOfPairs (smoothed) * sign);
         }
 
         for (int k = 0; k < n; ++k)
@@ -561,12 +559,12 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
             const Float4 t0 = Float4 { ox[0], ox[1], oy[0], oy[1] };
             const Float4 t2 = Float4 { ox[2], ox[3], oy[2], oy[3] };
             const Float4 t3 = Float4 { ox[3], ox[2], oy[3], oy[2] };
-            Float4 from = clamp4 (minDelay, maxDelay,
+            Float4 from = clampLanes (minDelay, maxDelay,
                                   A * runM[k] + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W + T
                                       + (t2 - t3) * det26 + det16 + runAux[k] + U);
             if (stereo)
-                from = clamp4 (minDelay, maxDelay, from + secondOfPairs (runSmoothed[k]) * sign);
-            d = clamp4 (minDelay, maxDelay, fromLR.chaseMoving (from));
+                from = clampLanes (minDelay, maxDelay, from + secondOfPairs (runSmoothed[k]) * sign);
+            d = clampLanes (minDelay, maxDelay, fromLR.chaseMoving (from));
             runD[k] = d;
         }
         sink (i, n, runD);
