@@ -1664,10 +1664,12 @@ void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) no
             constexpr int maxSweep = StereoChorusUnit::maxSweep;
             static_assert (maxSweep >= 32, "one sweep per settings step");
             alignas (16) float delaysA[maxSweep], delaysB[maxSweep], gainsA[2][maxSweep], gainsB[2][maxSweep];
+            const bool fixedGains = engine.chorusA.glidesAtRest() && engine.chorusB.glidesAtRest();
             engine.chorusA.sweep (m, delaysA, gainsA);
             engine.chorusB.sweep (m, delaysB, gainsB);
             StereoChorusUnit::processLanes (engine.chorusA, engine.chorusB, m, mainL + start, mainR + start, delaysA,
-                                            delaysB, gainsA, gainsB, aL + start, aR + start, bL + start, bR + start);
+                                            delaysB, gainsA, gainsB, aL + start, aR + start, bL + start, bR + start,
+                                            fixedGains);
             continue;
         }
 #endif
