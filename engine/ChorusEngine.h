@@ -93,10 +93,7 @@ public:
     static constexpr int maxSweep = 32;
     void sweep (int n, float* delays, float (*gains)[maxSweep]) noexcept
     {
-        bool atRest = ! frequency.isSmoothing() && ! oscVolume.isSmoothing();
-        for (auto& f : feedbackVolume)
-            atRest = atRest && ! f.isSmoothing();
-        if (atRest)
+        if (glidesAtRest())
         {
             // Glides at rest return their targets: only the sweep's phase moves.
             const float step = (juce::MathConstants<float>::twoPi / oscSampleRate) * frequency.getTargetValue();
@@ -115,6 +112,15 @@ public:
         }
     }
 
+    // Whether every settings glide sits on its target (sweep then gives each channel one gain).
+    bool glidesAtRest() const noexcept
+    {
+        bool atRest = ! frequency.isSmoothing() && ! oscVolume.isSmoothing();
+        for (auto& f : feedbackVolume)
+            atRest = atRest && ! f.isSmoothing();
+        return atRest;
+    }
+
 #if DRAVMOK_HAS_FLOAT4
     // Whether processLanes can run a and b: their four lines share one layout (always so after
     // prepare and reset; processFrame is the way otherwise).
@@ -127,11 +133,29 @@ public:
 
     // Runs two stereo units side by side, their four delay lines as the four lanes, after each
     // unit's sweep of the same n samples; both units see the same input (inL, inR). Only when
-    // lanesFit (a, b).
+    // lanesFit (a, b). fixedGains: every sample's gains are those of the first (both units'
+    // glides at rest).
     static void processLanes (ChorusUnit& a, ChorusUnit& b, int n, const float* inL, const float* inR,
                               const float* delaysA, const float* delaysB, const float (*gainsA)[maxSweep],
                               const float (*gainsB)[maxSweep], float* outAL, float* outAR, float* outBL,
-                              float* outBR) noexcept
+                              float* outBR, bool fixedGains = false) noexcept
+    {
+        if (fixedGains)
+        {
+            const Float4 g = { gainsA[0][0], gainsA[1][0], gainsB[0][0], gainsB[1][0] };
+            runLanes (a, b, n, inL, inR, delaysA, delaysB, [g] (int) { return g; }, outAL, outAR, outBL, outBR);
+        }
+        else
+            runLanes (a, b, n, inL, inR, delaysA, delaysB, [gainsA, gainsB] (int i) {
+                return Float4 { gainsA[0][i], gainsA[1][i], gainsB[0][i], gainsB[1][i] };
+            }, outAL, outAR, outBL, outBR);
+    }
+
+private:
+    template <typename Gains>
+    static void runLanes (ChorusUnit& a, ChorusUnit& b, int n, const float* inL, const float* inR,
+                          const float* delaysA, const float* delaysB, Gains&& gains, float* outAL, float* outAR,
+                          float* outBL, float* outBR) noexcept
     {
         LinearDelay* lines[4] = { &a.delay[0], &a.delay[1], &b.delay[0], &b.delay[1] };
         const auto& first = *lines[0];
@@ -156,7 +180,7 @@ public:
                     r[k][size + pos] = x[k];
 
             Float4 d = { delaysA[i], delaysA[i], delaysB[i], delaysB[i] };
-            d = max4 (min4 (d, maxDelay), Float4 {});
+            d = clampLanes (Float4 {}, maxDelay, d);
             const Int4 di = __builtin_convertvector (d, Int4);
             const Float4 f = d - __builtin_convertvector (di, Float4);
             const Int4 at = (di + pos) & mask;
@@ -165,7 +189,7 @@ public:
                    v4 = load4 (r[3] + at[3]);
             transpose4 (v1, v2, v3, v4);
             const Float4 y = v1 + f * (v2 - v1);
-            last = y * Float4 { gainsA[0][i], gainsA[1][i], gainsB[0][i], gainsB[1][i] };
+            last = y * gains (i);
             out[i] = y;
             pos = (pos - 1) & mask;
         }
@@ -179,6 +203,8 @@ public:
         b.lastOutput[0] = last[2];
         b.lastOutput[1] = last[3];
     }
+
+public:
 #endif
 
     float processSample (float x) noexcept

@@ -173,22 +173,13 @@ inline bool anyLaneSet (Int4 mask) noexcept
  #endif
 }
 
-// Lane-wise b < a ? b : a and a < b ? b : a, the clamps' selects in one step each.
-inline Float4 min4 (Float4 a, Float4 b) noexcept
+// v < lo ? lo : (hi < v ? hi : v) in each lane, as juce::jlimit for lo <= hi, in two steps.
+inline Float4 clampLanes (Float4 lo, Float4 hi, Float4 v) noexcept
 {
  #if defined(__SSE__)
-    return (Float4) _mm_min_ps ((__m128) b, (__m128) a);
+    return (Float4) _mm_max_ps ((__m128) lo, _mm_min_ps ((__m128) hi, (__m128) v));
  #else
-    return select4 (b < a, b, a);
- #endif
-}
-
-inline Float4 max4 (Float4 a, Float4 b) noexcept
-{
- #if defined(__SSE__)
-    return (Float4) _mm_max_ps ((__m128) b, (__m128) a);
- #else
-    return select4 (a < b, b, a);
+    return select4 (v < lo, lo, select4 (hi < v, hi, v));
  #endif
 }
 

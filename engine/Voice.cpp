@@ -11,6 +11,18 @@ namespace
 // no stage can overflow to infinity.
 constexpr float wetInputLimit = 10000.0f;
 
+// value < lo ? lo : (hi < value ? hi : value), as juce::jlimit for lo <= hi, without a branch.
+forcedinline float clampOrdered (float lo, float hi, float value) noexcept
+{
+#if DRAVMOK_HAS_FLOAT4 && defined(__SSE__)
+    // The compiler would otherwise branch on constant limits.
+    return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (lo), _mm_min_ss (_mm_set_ss (hi), _mm_set_ss (value))));
+#else
+    const float upper = hi < value ? hi : value;
+    return lo > upper ? lo : upper;
+#endif
+}
+
 struct TapDelays
 {
     float left, right;
@@ -46,7 +58,7 @@ forcedinline TapDelays computeTapDelays (const DelayInputs& in, const DelayLayou
                        + (in.t2 - in.t3) * in.det26 - in.det16 + in.aux + 0.5f * l.U;
     const float right = l.A * in.mR + l.base + (0.2f * in.t1 + 0.65f * in.t3 + 0.15f * in.t2) * l.W + l.T
                         + (in.t3 - in.t2) * in.det26 + in.det16 - in.aux - 0.5f * l.U;
-    return { juce::jlimit (in.minDelay, in.maxDelay, left), juce::jlimit (in.minDelay, in.maxDelay, right) };
+    return { clampOrdered (in.minDelay, in.maxDelay, left), clampOrdered (in.minDelay, in.maxDelay, right) };
 }
 
 forcedinline TapDelays computeTapDelays (const DelayInputs& in, const MacroStages& m) noexcept
@@ -81,8 +93,8 @@ void separatePair (float& x, float& y, float minimum, float fallbackSign) noexce
         return;
     const float direction = d > 0.0001f ? (x >= y ? 1.0f : -1.0f) : fallbackSign;
     const float push = (minimum - d) * 0.5f * direction;
-    x = juce::jlimit (-1.0f, 1.0f, x + push);
-    y = juce::jlimit (-1.0f, 1.0f, y - push);
+    x = clampOrdered (-1.0f, 1.0f, x + push);
+    y = clampOrdered (-1.0f, 1.0f, y - push);
 }
 
 // The values n getNextValue calls would return, written to out, leaving the smoother as they would.
@@ -114,7 +126,7 @@ void fillGlide (Smoother& s, float* out, int n) noexcept
 // clamp01 and smoothstep of each lane.
 inline Float4 clamp01x4 (Float4 x) noexcept
 {
-    return max4 (min4 (x, Float4 {} + 1.0f), Float4 {});
+    return clampLanes (Float4 {}, Float4 {} + 1.0f, x);
 }
 
 inline Float4 smoothstep4 (Float4 x) noexcept
@@ -157,7 +169,7 @@ void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r) no
         r.det26[j] = det * 2.6f * msScale;
         r.det16[j] = det * 1.6f * msScale;
         r.det7[j] = det * 7.0f * msScale;
-        r.quadBias[j] = juce::jlimit (0.0f, 0.35f, det * 0.28f);
+        r.quadBias[j] = clampOrdered (0.0f, 0.35f, det * 0.28f);
     }
 }
 
@@ -289,7 +301,7 @@ inline Float4 softClipCubic4 (Float4 x) noexcept
 forcedinline Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 maxDelay,
                                                                Float4 d) noexcept
 {
-    d = max4 (min4 (d, maxDelay), Float4 {});
+    d = clampLanes (Float4 {}, maxDelay, d);
     Int4 di = __builtin_convertvector (d, Int4);
     Float4 f = d - __builtin_convertvector (di, Float4);
     const Int4 past = di >= 1; // read one sample earlier, so the four points straddle d
@@ -437,8 +449,6 @@ void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noe
     }
 }
 
-// v < lo ? lo : (hi < v ? hi : v), for lo <= hi.
-Float4 clamp4 (Float4 lo, Float4 hi, Float4 v) noexcept { return max4 (min4 (v, hi), lo); }
 
 // The longest run of samples runHeldVoices hands its sink at once.
 constexpr int heldRun = 32;
@@ -540,7 +550,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
             const Float4 offsetTarget = stereo ? stereoScale * sideLfo * 0.5f : Float4 {}; // lanes 1 and 3
             const Float4 smoothed = sideOffset.chaseMoving (select4 (evenLanes, S, offsetTarget));
             runSmoothed[k] = smoothed;
-            runM[k] = clamp4 (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + firstOfPairs (smoothed) * sign);
+            runM[k] = clampLanes (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + firstOfPairs (smoothed) * sign);
         }
 
         for (int k = 0; k < n; ++k)
@@ -549,12 +559,12 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
             const Float4 t0 = Float4 { ox[0], ox[1], oy[0], oy[1] };
             const Float4 t2 = Float4 { ox[2], ox[3], oy[2], oy[3] };
             const Float4 t3 = Float4 { ox[3], ox[2], oy[3], oy[2] };
-            Float4 from = clamp4 (minDelay, maxDelay,
+            Float4 from = clampLanes (minDelay, maxDelay,
                                   A * runM[k] + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W + T
                                       + (t2 - t3) * det26 + det16 + runAux[k] + U);
             if (stereo)
-                from = clamp4 (minDelay, maxDelay, from + secondOfPairs (runSmoothed[k]) * sign);
-            d = clamp4 (minDelay, maxDelay, fromLR.chaseMoving (from));
+                from = clampLanes (minDelay, maxDelay, from + secondOfPairs (runSmoothed[k]) * sign);
+            d = clampLanes (minDelay, maxDelay, fromLR.chaseMoving (from));
             runD[k] = d;
         }
         sink (i, n, runD);
@@ -886,7 +896,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         det26 = det * 2.6f * msScale;
         det16 = det * 1.6f * msScale;
         det7 = det * 7.0f * msScale;
-        quadBias = juce::jlimit (0.0f, 0.35f, det * 0.28f);
+        quadBias = clampOrdered (0.0f, 0.35f, det * 0.28f);
     };
 
     // Tap mix: the delay modulation of each side, the tap offsets, and the smoothed side signal.
@@ -896,7 +906,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     };
     auto mixTaps = [&] (const float* t, int w, float sw, const MacroStages& m, float& pushSign,
                         auto&& smoothSide) -> MixedTaps {
-        const float q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
+        const float q = clampOrdered (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
         float modSide[2], offSide[2];
         float g[4];
         for (int k = 0; k < 4; ++k)
@@ -928,21 +938,21 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         if (std::abs (S) > 0.00001f)
             pushSign = S >= 0.0f ? 1.0f : -1.0f;
         const float Ss = smoothSide (S);
-        return { juce::jlimit (-1.35f, 1.35f, mid + Ss), juce::jlimit (-1.35f, 1.35f, mid - Ss), offSide[0], offSide[1],
+        return { clampOrdered (-1.35f, 1.35f, mid + Ss), clampOrdered (-1.35f, 1.35f, mid - Ss), offSide[0], offSide[1],
                  sideLfo };
     };
 
     // Cross-coupled feedback: rotation and drive of the two line outputs, written back with the input.
     auto feedbackAmount = [&] (float sw, float jumpGate, float feedbackGlide) {
         const float fbScale = (transportCountdown > 0 && sw < 0.99f) ? 0.35f : 1.0f;
-        return juce::jlimit (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackGlide
+        return clampOrdered (0.0f, 0.985f, (1.0f - 0.12f * density) * feedbackGlide
                                                * (1.0f - 0.65f * jumpGate) * fbScale);
     };
     auto followRotation = [&] (float sw, const MacroStages& m) {
         if (sw != lastSwirl)
         {
             lastSwirl = sw;
-            rs = juce::jlimit (0.1f, 0.22f, 0.12f + 0.04f * m.m2 + 0.06f * m.m3);
+            rs = clampOrdered (0.1f, 0.22f, 0.12f + 0.04f * m.m2 + 0.06f * m.m3);
             rc = std::sqrt (juce::jmax (1.0f - rs * rs, 0.0f));
             drive = 1.0f + 1.25f * m.m2 + 2.75f * m.m3;
         }
@@ -1015,7 +1025,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         auto stepGlides = [&] {
             followDetune (clamp01 (detuneS.getNextValue()));
             Glides g;
-            g.rateHz = juce::jlimit (0.01f, 50.0f, rateS.getNextValue());
+            g.rateHz = clampOrdered (0.01f, 50.0f, rateS.getNextValue());
             const float dep = depthS.getNextValue();
             g.spaceS = spaceS_.getNextValue() * 0.001f * fs;
             g.jumpGate = jumpS.getNextValue();
@@ -1137,14 +1147,14 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 
             if (usedChannels >= 2)
             {
-                from.left = juce::jlimit (minDelay, maxDelay, from.left + o);
-                from.right = juce::jlimit (minDelay, maxDelay, from.right - o);
+                from.left = clampOrdered (minDelay, maxDelay, from.left + o);
+                from.right = clampOrdered (minDelay, maxDelay, from.right - o);
             }
 
             float dL, dR;
             fromLR.chase (from.left, from.right, dL, dR);
-            dL = juce::jlimit (minDelay, maxDelay, dL);
-            dR = juce::jlimit (minDelay, maxDelay, dR);
+            dL = clampOrdered (minDelay, maxDelay, dL);
+            dR = clampOrdered (minDelay, maxDelay, dR);
             lastDL = dL;
             lastDR = dR;
             if constexpr (deferred)
@@ -1181,7 +1191,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             h.det7 = det7;
             h.det26 = det26;
             h.det16 = det16;
-            h.q = juce::jlimit (0.25f, 0.48f, 0.25f + 0.14f * rest.m.m1 + quadBias);
+            h.q = clampOrdered (0.25f, 0.48f, 0.25f + 0.14f * rest.m.m1 + quadBias);
             h.sideScale = sideScale;
             h.stereoScale = stereoScale;
             h.minDelay = minDelay;
@@ -1358,7 +1368,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         det16 = detuneDerived.det16[j];
         det7 = detuneDerived.det7[j];
         quadBias = detuneDerived.quadBias[j];
-        const float rateHz = juce::jlimit (0.01f, 50.0f, rateRun[j]);
+        const float rateHz = clampOrdered (0.01f, 50.0f, rateRun[j]);
         const float morphValue = engine.morphing ? morphRun[j] : 1.0f;
 
         const float spaceS = spaceRun[j] * 0.001f * fs;
@@ -1458,12 +1468,12 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         }
         if (usedChannels >= 2)
         {
-            from.left = juce::jlimit (minDelay, maxDelay, from.left + o);
-            from.right = juce::jlimit (minDelay, maxDelay, from.right - o);
+            from.left = clampOrdered (minDelay, maxDelay, from.left + o);
+            from.right = clampOrdered (minDelay, maxDelay, from.right - o);
             if (crossfading)
             {
-                to.left = juce::jlimit (minDelay, maxDelay, to.left + o);
-                to.right = juce::jlimit (minDelay, maxDelay, to.right - o);
+                to.left = clampOrdered (minDelay, maxDelay, to.left + o);
+                to.right = clampOrdered (minDelay, maxDelay, to.right - o);
             }
         }
 
@@ -1479,8 +1489,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             dL = fromLS.getNextValue();
             dR = fromRS.getNextValue();
         }
-        dL = juce::jlimit (minDelay, maxDelay, dL);
-        dR = juce::jlimit (minDelay, maxDelay, dR);
+        dL = clampOrdered (minDelay, maxDelay, dL);
+        dR = clampOrdered (minDelay, maxDelay, dR);
 
         float yL, yR;
         if (! crossfading)
@@ -1505,8 +1515,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         {
             aimSmoother (toLS, to.left);
             aimSmoother (toRS, to.right);
-            const float tL = juce::jlimit (minDelay, maxDelay, toLS.getNextValue());
-            const float tR = juce::jlimit (minDelay, maxDelay, toRS.getNextValue());
+            const float tL = clampOrdered (minDelay, maxDelay, toLS.getNextValue());
+            const float tR = clampOrdered (minDelay, maxDelay, toRS.getNextValue());
             const float theta = xf * juce::MathConstants<float>::halfPi;
             const float cs = std::cos (theta), sn = std::sin (theta);
 #if DRAVMOK_HAS_FLOAT4
@@ -1654,10 +1664,12 @@ void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) no
             constexpr int maxSweep = StereoChorusUnit::maxSweep;
             static_assert (maxSweep >= 32, "one sweep per settings step");
             alignas (16) float delaysA[maxSweep], delaysB[maxSweep], gainsA[2][maxSweep], gainsB[2][maxSweep];
+            const bool fixedGains = engine.chorusA.glidesAtRest() && engine.chorusB.glidesAtRest();
             engine.chorusA.sweep (m, delaysA, gainsA);
             engine.chorusB.sweep (m, delaysB, gainsB);
             StereoChorusUnit::processLanes (engine.chorusA, engine.chorusB, m, mainL + start, mainR + start, delaysA,
-                                            delaysB, gainsA, gainsB, aL + start, aR + start, bL + start, bR + start);
+                                            delaysB, gainsA, gainsB, aL + start, aR + start, bL + start, bR + start,
+                                            fixedGains);
             continue;
         }
 #endif
