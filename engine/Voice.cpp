@@ -66,6 +66,65 @@ forcedinline TapDelays computeTapDelays (const DelayInputs& in, const MacroStage
     return computeTapDelays (in, computeDelayLayout (in, m));
 }
 
+// The per-sample inputs of n samples' tap delays (computeTapDelays of each), by array.
+struct DelayRun
+{
+    const float *modDepth, *spaceMs, *det, *det26, *det16, *det7, *aux, *mL, *mR, *offL, *offR;
+    const float (*taps)[4];
+    float fs, minDelay, maxDelay;
+};
+
+// computeTapDelays of each of n samples with its own stages, four samples side by side where the
+// compiler offers lanes (the same arithmetic lane by lane).
+void tapDelayRun (const DelayRun& in, const MacroStages* stages, int n, float* left, float* right) noexcept
+{
+    int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+    const float msScale = in.fs / 1000.0f, guard = in.fs * 0.00025f;
+    const Float4 lo = Float4 {} + in.minDelay, hi = Float4 {} + in.maxDelay;
+    for (; j + 4 <= n; j += 4)
+    {
+        Float4 m0, m1, m2, m3;
+        for (int k = 0; k < 4; ++k)
+        {
+            m0[k] = stages[j + k].m0;
+            m1[k] = stages[j + k].m1;
+            m2[k] = stages[j + k].m2;
+            m3[k] = stages[j + k].m3;
+        }
+        Float4 t0 = load4 (in.taps[j]), t1 = load4 (in.taps[j + 1]), t2 = load4 (in.taps[j + 2]),
+               t3 = load4 (in.taps[j + 3]);
+        transpose4 (t0, t1, t2, t3);
+        const Float4 det26 = load4 (in.det26 + j), det16 = load4 (in.det16 + j), aux = load4 (in.aux + j);
+        const Float4 spaceS = load4 (in.spaceMs + j) * 0.001f * in.fs;
+        const Float4 A = (1.0f + 0.35f * m2 + 0.35f * m1 + 0.55f * m3) * load4 (in.modDepth + j);
+        const Float4 W = (5.0f * m2 + 6.0f * m1 + 9.0f * m3) * msScale;
+        const Float4 T = (0.25f * m2 + 0.35f * m1 + 0.3f * m3) * msScale;
+        const Float4 U = (0.08f + 0.04f * m0 + 0.08f * m1 + 0.16f * load4 (in.det + j))
+                         * (load4 (in.offL + j) - load4 (in.offR + j)) * msScale;
+        const Float4 reach = 0.5f * abs4 (U) + guard + in.minDelay + 1.35f * A + W + T + det26 + det16
+                             + load4 (in.det7 + j);
+        const Float4 base = select4 (spaceS < reach, reach, spaceS);
+        const Float4 l = A * load4 (in.mL + j) + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W - T
+                         + (t2 - t3) * det26 - det16 + aux + 0.5f * U;
+        const Float4 r = A * load4 (in.mR + j) + base + (0.2f * t1 + 0.65f * t3 + 0.15f * t2) * W + T
+                         + (t3 - t2) * det26 + det16 - aux - 0.5f * U;
+        store4 (left + j, clampLanes (lo, hi, l));
+        store4 (right + j, clampLanes (lo, hi, r));
+    }
+#endif
+    for (; j < n; ++j)
+    {
+        const float* t = in.taps[j];
+        const DelayInputs di { in.modDepth[j], in.spaceMs[j] * 0.001f * in.fs, in.det[j], in.det26[j], in.det16[j],
+                               in.det7[j], in.aux[j], in.mL[j], in.mR[j], in.offL[j], in.offR[j], t[0], t[1], t[2], t[3],
+                               in.fs, in.minDelay, in.maxDelay };
+        const TapDelays d = computeTapDelays (di, stages[j]);
+        left[j] = d.left;
+        right[j] = d.right;
+    }
+}
+
 // One sample of the Space-drag duck: held down while dragging and for dragHold samples after.
 forcedinline float stepDragDuck (bool spaceDrag, int& dragHold, float duckGain,
                                                            Smoother& duckS) noexcept
@@ -904,8 +963,12 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     {
         float mL, mR, offL, offR, sideLfo;
     };
-    auto mixTaps = [&] (const float* t, int w, float sw, const MacroStages& m, float& pushSign,
-                        auto&& smoothSide) -> MixedTaps {
+    // The parts of the mix that follow one sample's taps alone: mid, the side signal S and the offsets.
+    struct MixParts
+    {
+        float mid, S, offL, offR, sideLfo;
+    };
+    auto mixParts = [&] (const float* t, int w, float sw, const MacroStages& m) -> MixParts {
         const float q = clampOrdered (0.25f, 0.48f, 0.25f + 0.14f * m.m1 + quadBias);
         float modSide[2], offSide[2];
         float g[4];
@@ -935,11 +998,16 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                           * msScale;
         }
         const float S = sideScale * sideLfo + (modL - modR) * 0.5f;
-        if (std::abs (S) > 0.00001f)
-            pushSign = S >= 0.0f ? 1.0f : -1.0f;
-        const float Ss = smoothSide (S);
-        return { clampOrdered (-1.35f, 1.35f, mid + Ss), clampOrdered (-1.35f, 1.35f, mid - Ss), offSide[0], offSide[1],
-                 sideLfo };
+        return { mid, S, offSide[0], offSide[1], sideLfo };
+    };
+    auto mixTaps = [&] (const float* t, int w, float sw, const MacroStages& m, float& pushSign,
+                        auto&& smoothSide) -> MixedTaps {
+        const MixParts p = mixParts (t, w, sw, m);
+        if (std::abs (p.S) > 0.00001f)
+            pushSign = p.S >= 0.0f ? 1.0f : -1.0f;
+        const float Ss = smoothSide (p.S);
+        return { clampOrdered (-1.35f, 1.35f, p.mid + Ss), clampOrdered (-1.35f, 1.35f, p.mid - Ss), p.offL, p.offR,
+                 p.sideLfo };
     };
 
     // Cross-coupled feedback: rotation and drive of the two line outputs, written back with the input.
@@ -1305,6 +1373,13 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             shapePolarity[w][k] = tapPolarity (w, k);
             shapeOffset[w][k] = tapOffsets.offsets[w][e][k];
         }
+    // Each shape's side and stereo-spread scales.
+    float shapeBases[5], shapeSpreads[5];
+    for (int w = 0; w < 5; ++w)
+    {
+        shapeBases[w] = baseDelayForWaveform (w);
+        shapeSpreads[w] = stereoSpreadForWaveform (w);
+    }
 #endif
     // The glides that are only stepped (not re-aimed) here, a run of samples at a time.
     constexpr int glideRun = 64;
@@ -1315,13 +1390,16 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     DetuneRun detuneDerived;
     static_assert (sizeof (detuneDerived.det) == sizeof (detuneRun), "one detune run per glide run");
     int runStart = i, runEnd = i, morphCountdown = 0;
-    for (; i < numSamples; ++i)
+    const float auxShift = e == 0 ? 0.25f : 0.75f;
+    // Each run of samples goes through short passes (taps, tap mix, delays, duck, lines), each
+    // keeping its own smoothers' and draws' per-sample order: only the lines' pass carries the
+    // feedback from one sample to the next, so the others overlap their samples.
+    while (i < numSamples)
     {
-        if (i == runEnd)
+        runStart = i;
+        const int n = juce::jmin (glideRun, numSamples - i);
+        runEnd = i + n;
         {
-            runStart = i;
-            const int n = juce::jmin (glideRun, numSamples - i);
-            runEnd = i + n;
             fillGlide (detuneS, detuneRun, n);
             deriveDetuneRun (detuneRun, n, msScale, detuneDerived);
             fillGlide (rateS, rateRun, n);
@@ -1357,219 +1435,364 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             swirlStageRun (swirlRun, n, swRun, stageRun);
             fillGlide (feedbackS, feedbackRun, n);
         }
-        const int j = i - runStart;
-        const float inL = sanitise (inLp[i], wetInputLimit);
-        const float inR = sanitise (inRp[i], wetInputLimit);
 
-        // LFO rate, detune and morph for this sample.
-        det = detuneDerived.det[j];
-        spread = detuneDerived.spread[j];
-        det26 = detuneDerived.det26[j];
-        det16 = detuneDerived.det16[j];
-        det7 = detuneDerived.det7[j];
-        quadBias = detuneDerived.quadBias[j];
-        const float rateHz = clampOrdered (0.01f, 50.0f, rateRun[j]);
-        const float morphValue = engine.morphing ? morphRun[j] : 1.0f;
-
-        const float spaceS = spaceRun[j] * 0.001f * fs;
-        const float jumpGate = jumpRun[j];
-        density = densityRun[j];
-        modDepth = modDepthRun[j];
-        const float sw = swRun[j];
-        const MacroStages& m = stageRun[j];
-
-        const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave
-                               || engine.morphTo == randomWave;
-        const float smoothing = waveformSmoothing[juce::jlimit (0, 4, engine.morphing ? engine.morphTo : engine.waveform)];
-        float t[4];
-        float phase0;
-#if DRAVMOK_HAS_FLOAT4
-        if (tapLanes)
+        // The taps: phase step, Random draws, shape (or the morph's blend), glide and one-pole;
+        // and where the morph lands, which picks the shape the rest of the sample follows.
+        alignas (16) float tapRun[glideRun][4];
+        alignas (16) float phaseRun[glideRun], auxRun[glideRun];
+        int shapeRun[glideRun];
+        for (int j = 0; j < n; ++j)
         {
-            const Float4 old = tapPhase;
-            const Float4 p = old + ((tapRate - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
-            tapPhase = wrapPhase4 (p);
-            if (anyRandom)
+            spread = detuneDerived.spread[j];
+            const float rateHz = clampOrdered (0.01f, 50.0f, rateRun[j]);
+            const float morphValue = engine.morphing ? morphRun[j] : 1.0f;
+            const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave
+                                   || engine.morphTo == randomWave;
+            const float smoothing = waveformSmoothing[juce::jlimit (0, 4, engine.morphing ? engine.morphTo : engine.waveform)];
+            float* t = tapRun[j];
+#if DRAVMOK_HAS_FLOAT4
+            if (tapLanes)
+            {
+                const Float4 old = tapPhase;
+                const Float4 p = old + ((tapRate - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
+                tapPhase = wrapPhase4 (p);
+                if (anyRandom)
+                    for (int k = 0; k < 4; ++k)
+                        if (tapPhase[k] < old[k])
+                            tapRandom[k] = 2.0f * nextRandom() - 1.0f;
+                auto value = [&] (int w) {
+                    if (w == randomWave)
+                        return tapRandom;
+                    return shapePolarity[w] * lfoShape4 (w, tapPhase + shapeOffset[w]);
+                };
+                const Float4 v = tapGlide.chaseMoving (morphedValue (engine, morphValue, value));
+                tapOutput = (tapOutput - v) * smoothing + v;
+                store4 (t, tapOutput);
+                phaseRun[j] = tapPhase[0];
+            }
+            else
+#endif
+            {
                 for (int k = 0; k < 4; ++k)
-                    if (tapPhase[k] < old[k])
-                        tapRandom[k] = 2.0f * nextRandom() - 1.0f;
-            auto value = [&] (int w) {
-                if (w == randomWave)
-                    return tapRandom;
-                return shapePolarity[w] * lfoShape4 (w, tapPhase + shapeOffset[w]);
-            };
-            const Float4 v = tapGlide.chaseMoving (morphedValue (engine, morphValue, value));
-            tapOutput = (tapOutput - v) * smoothing + v;
-            store4 (t, tapOutput);
-            phase0 = tapPhase[0];
+                    t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread, anyRandom,
+                                          smoothing);
+                phaseRun[j] = engine.taps[0].phase;
+            }
+
+            if (engine.morphing && morphCountdown - (j + 1) <= 0) // the morph glide has landed
+            {
+                engine.waveform = engine.morphFrom = engine.morphTo;
+                engine.morphing = false;
+            }
+            shapeRun[j] = engine.morphing ? engine.morphTo : engine.waveform;
+        }
+        {
+            int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+            for (; j + 4 <= n; j += 4)
+                store4 (auxRun + j, sin2Pi4 (load4 (phaseRun + j) + auxShift) * load4 (detuneDerived.det7 + j));
+#endif
+            for (; j < n; ++j)
+                auxRun[j] = sin2Pi (phaseRun[j] + auxShift) * detuneDerived.det7[j];
+        }
+
+        // The tap mix: Random taps pushed apart, each side's modulation, the side and stereo-offset glides.
+        alignas (16) float mLRun[glideRun], mRRun[glideRun], offLRun[glideRun], offRRun[glideRun], oRun[glideRun];
+#if DRAVMOK_HAS_FLOAT4
+        bool randomRun = false;
+        for (int j = 0; j < n; ++j)
+            randomRun = randomRun || shapeRun[j] == randomWave;
+        if (! randomRun)
+        {
+            // Without Random taps, the mix of every sample is worked out first, four samples side
+            // by side (mixTaps lane by lane); only the sign memo and the glides then go sample by sample.
+            alignas (16) float midRun[glideRun], sideRun[glideRun], offsetRun[glideRun];
+            int j = 0;
+            for (; j + 4 <= n; j += 4)
+            {
+                Float4 t0 = load4 (tapRun[j]), t1 = load4 (tapRun[j + 1]), t2 = load4 (tapRun[j + 2]),
+                       t3 = load4 (tapRun[j + 3]);
+                transpose4 (t0, t1, t2, t3);
+                Float4 m0, m1, baseLanes, spreadLanes;
+                for (int k = 0; k < 4; ++k)
+                {
+                    m0[k] = stageRun[j + k].m0;
+                    m1[k] = stageRun[j + k].m1;
+                    const int w = juce::jlimit (0, 4, shapeRun[j + k]);
+                    baseLanes[k] = shapeBases[w];
+                    spreadLanes[k] = shapeSpreads[w];
+                }
+                const Float4 detJ = load4 (detuneDerived.det + j);
+                const Float4 q = clampLanes (Float4 {} + 0.25f, Float4 {} + 0.48f,
+                                             0.25f + 0.14f * m1 + load4 (detuneDerived.quadBias + j));
+                const Float4 g0 = t0 * tapMix.gain[0], g1 = t1 * tapMix.gain[1], g2 = t2 * tapMix.gain[2],
+                             g3 = t3 * tapMix.gain[3];
+                Float4 modSide[2];
+                for (int side = 0; side < 2; ++side)
+                {
+                    const auto& wn = tapMix.weight[side];
+                    modSide[side] = (1.0f - q) * (g0 * wn[0] + g1 * wn[1]) + q * (g2 * wn[2] + g3 * wn[3]);
+                }
+                store4 (offLRun + j, (1.0f - q) * tapMix.offset01[0] + q * tapMix.offset23[0]);
+                store4 (offRRun + j, (1.0f - q) * tapMix.offset01[1] + q * tapMix.offset23[1]);
+                store4 (midRun + j, (modSide[0] + modSide[1]) * 0.5f);
+                const Float4 sideLfo = (t2 - t3) * 0.5f;
+                const Float4 side = baseLanes + 0.012f * m0 + 0.024f * m1 + 0.02f * detJ;
+                const Float4 stereo = (0.1f * m0 + spreadLanes + 0.22f * m1 + 0.22f * detJ + 0.12f * quadAtStart)
+                                      * msScale;
+                store4 (sideRun + j, side * sideLfo + (modSide[0] - modSide[1]) * 0.5f);
+                store4 (offsetRun + j, usedChannels >= 2 ? stereo * sideLfo * 0.5f : Float4 {});
+            }
+            for (; j < n; ++j)
+            {
+                det = detuneDerived.det[j];
+                quadBias = detuneDerived.quadBias[j];
+                const MixParts p = mixParts (tapRun[j], shapeRun[j], swRun[j], stageRun[j]);
+                midRun[j] = p.mid;
+                sideRun[j] = p.S;
+                offsetRun[j] = usedChannels >= 2 ? stereoScale * p.sideLfo * 0.5f : 0.0f;
+                offLRun[j] = p.offL;
+                offRRun[j] = p.offR;
+            }
+            for (j = 0; j < n; ++j)
+            {
+                const float S = sideRun[j];
+                if (std::abs (S) > 0.00001f)
+                    randomPushSign = S >= 0.0f ? 1.0f : -1.0f;
+                float Ss, o;
+                if (gliding)
+                {
+                    sideOffset.chase (S, offsetRun[j], Ss, o);
+                }
+                else
+                {
+                    aimSmoother (sideModS, S);
+                    Ss = sideModS.getNextValue();
+                    aimSmoother (stereoOffsetS, offsetRun[j]);
+                    o = stereoOffsetS.getNextValue();
+                }
+                mLRun[j] = clampOrdered (-1.35f, 1.35f, midRun[j] + Ss);
+                mRRun[j] = clampOrdered (-1.35f, 1.35f, midRun[j] - Ss);
+                oRun[j] = o;
+            }
         }
         else
 #endif
+        for (int j = 0; j < n; ++j)
         {
-            for (int k = 0; k < 4; ++k)
-                t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread, anyRandom,
-                                      smoothing);
-            phase0 = engine.taps[0].phase;
-        }
+            det = detuneDerived.det[j];
+            quadBias = detuneDerived.quadBias[j];
+            float* t = tapRun[j];
+            const int w = shapeRun[j];
+            if (w == randomWave)
+            {
+                separatePair (t[0], t[1], 0.22f, randomPushSign);
+                separatePair (t[2], t[3], 0.18f, -randomPushSign);
+            }
 
-        const float a = sin2Pi (phase0 + (e == 0 ? 0.25f : 0.75f));
-        const float aux = a * det7;
-
-        if (engine.morphing && morphCountdown - (j + 1) <= 0) // the morph glide has landed
-        {
-            engine.waveform = engine.morphFrom = engine.morphTo;
-            engine.morphing = false;
-        }
-        const int w = engine.morphing ? engine.morphTo : engine.waveform;
-        if (w == randomWave)
-        {
-            separatePair (t[0], t[1], 0.22f, randomPushSign);
-            separatePair (t[2], t[3], 0.18f, -randomPushSign);
-        }
-
-        float o = 0.0f;
-        const auto mixed = mixTaps (t, w, sw, m, randomPushSign, [&] (float S) {
+            float o = 0.0f;
+            const auto mixed = mixTaps (t, w, swRun[j], stageRun[j], randomPushSign, [&] (float S) {
+                if (! gliding)
+                {
+                    aimSmoother (sideModS, S);
+                    return sideModS.getNextValue();
+                }
+                float Ss;
+                sideOffset.chase (S, usedChannels >= 2 ? stereoScale * ((t[2] - t[3]) * 0.5f) * 0.5f : 0.0f, Ss, o);
+                return Ss;
+            });
             if (! gliding)
             {
-                aimSmoother (sideModS, S);
-                return sideModS.getNextValue();
+                aimSmoother (stereoOffsetS, usedChannels >= 2 ? stereoScale * mixed.sideLfo * 0.5f : 0.0f);
+                o = stereoOffsetS.getNextValue();
             }
-            float Ss;
-            sideOffset.chase (S, usedChannels >= 2 ? stereoScale * ((t[2] - t[3]) * 0.5f) * 0.5f : 0.0f, Ss, o);
-            return Ss;
-        });
-        const float mL = mixed.mL, mR = mixed.mR, sideLfo = mixed.sideLfo;
-        const float offSide[2] = { mixed.offL, mixed.offR };
-
-        const DelayInputs di { modDepth, spaceS, det, det26, det16, det7, aux, mL, mR, offSide[0], offSide[1],
-                               t[0], t[1], t[2], t[3], fs, minDelay, maxDelay };
-
-        // Swirl source: a crossfade between two delay layouts after a jump, else one layout.
-        const bool swirlDrag = swirlDragging[e].load (std::memory_order_relaxed);
-        bool crossfading = false;
-        float xf = 1.0f;
-        TapDelays from, to;
-        if (swirlFading && ! swirlDrag)
-        {
-            xf = smoothstep (clamp01 (fadeS.getNextValue()));
-            from = computeTapDelays (di, fromStages.get (swirlFrom));
-            to = computeTapDelays (di, toStages.get (swirlTo));
-            crossfading = true;
-        }
-        else
-        {
-            from = to = computeTapDelays (di, swirlDrag ? m : fromStages.get (swirlFrom));
+            mLRun[j] = mixed.mL;
+            mRRun[j] = mixed.mR;
+            offLRun[j] = mixed.offL;
+            offRRun[j] = mixed.offR;
+            oRun[j] = o;
         }
 
-        if (! gliding)
+        // Which layouts each sample's delays come from (the swirl crossfade's progress and its
+        // end, the drag), decided in sample order; then the delays of every sample at once.
+        MacroStages fromRun[glideRun], toRun[glideRun];
+        alignas (16) float xfRun[glideRun];
+        bool fadeRun[glideRun], fadeEndRun[glideRun];
+        bool anyFade = false;
+        for (int j = 0; j < n; ++j)
         {
-            aimSmoother (stereoOffsetS, usedChannels >= 2 ? stereoScale * sideLfo * 0.5f : 0.0f);
-            o = stereoOffsetS.getNextValue();
+            const bool swirlDrag = swirlDragging[e].load (std::memory_order_relaxed);
+            fadeEndRun[j] = false;
+            if (swirlFading && ! swirlDrag)
+            {
+                xfRun[j] = smoothstep (clamp01 (fadeS.getNextValue()));
+                fromRun[j] = fromStages.get (swirlFrom);
+                toRun[j] = toStages.get (swirlTo);
+                fadeRun[j] = anyFade = true;
+                if (! fadeS.isSmoothing())
+                {
+                    swirlFrom = swirlTo;
+                    swirlFading = false;
+                    fadeEndRun[j] = true;
+                }
+            }
+            else
+            {
+                fromRun[j] = toRun[j] = swirlDrag ? stageRun[j] : fromStages.get (swirlFrom);
+                fadeRun[j] = false;
+            }
+            if (swirlDrag)
+                swirlFrom = swirlTo = swirlNow;
         }
-        if (usedChannels >= 2)
+        alignas (16) float fromLRun[glideRun], fromRRun[glideRun], toLRun[glideRun], toRRun[glideRun];
         {
-            from.left = clampOrdered (minDelay, maxDelay, from.left + o);
-            from.right = clampOrdered (minDelay, maxDelay, from.right - o);
+            const DelayRun delayRun { modDepthRun, spaceRun, detuneDerived.det, detuneDerived.det26, detuneDerived.det16,
+                                      detuneDerived.det7, auxRun, mLRun, mRRun, offLRun, offRRun, tapRun, fs, minDelay,
+                                      maxDelay };
+            tapDelayRun (delayRun, fromRun, n, fromLRun, fromRRun);
+            if (anyFade)
+                tapDelayRun (delayRun, toRun, n, toLRun, toRRun);
+        }
+
+        // The line delays' glides.
+        alignas (16) float dLRun[glideRun], dRRun[glideRun], tLRun[glideRun], tRRun[glideRun], csRun[glideRun],
+            snRun[glideRun];
+        for (int j = 0; j < n; ++j)
+        {
+            const bool crossfading = fadeRun[j];
+            TapDelays from { fromLRun[j], fromRRun[j] }, to {};
             if (crossfading)
+                to = { toLRun[j], toRRun[j] };
+
+            const float o = oRun[j];
+            if (usedChannels >= 2)
             {
-                to.left = clampOrdered (minDelay, maxDelay, to.left + o);
-                to.right = clampOrdered (minDelay, maxDelay, to.right - o);
+                from.left = clampOrdered (minDelay, maxDelay, from.left + o);
+                from.right = clampOrdered (minDelay, maxDelay, from.right - o);
+                if (crossfading)
+                {
+                    to.left = clampOrdered (minDelay, maxDelay, to.left + o);
+                    to.right = clampOrdered (minDelay, maxDelay, to.right - o);
+                }
+            }
+
+            float dL, dR;
+            if (gliding)
+            {
+                fromLR.chase (from.left, from.right, dL, dR);
+            }
+            else
+            {
+                aimSmoother (fromLS, from.left);
+                aimSmoother (fromRS, from.right);
+                dL = fromLS.getNextValue();
+                dR = fromRS.getNextValue();
+            }
+            dL = clampOrdered (minDelay, maxDelay, dL);
+            dR = clampOrdered (minDelay, maxDelay, dR);
+            dLRun[j] = dL;
+            dRRun[j] = dR;
+
+            if (! crossfading)
+            {
+                setSmoother (toLS, dL);
+                setSmoother (toRS, dR);
+            }
+            else
+            {
+                aimSmoother (toLS, to.left);
+                aimSmoother (toRS, to.right);
+                const float tL = clampOrdered (minDelay, maxDelay, toLS.getNextValue());
+                const float tR = clampOrdered (minDelay, maxDelay, toRS.getNextValue());
+                const float theta = xfRun[j] * juce::MathConstants<float>::halfPi;
+                tLRun[j] = tL;
+                tRRun[j] = tR;
+                csRun[j] = std::cos (theta);
+                snRun[j] = std::sin (theta);
+                if (fadeEndRun[j])
+                {
+                    setSmoother (fromLS, tL);
+                    setSmoother (toLS, tL);
+                    setSmoother (fromRS, tR);
+                    setSmoother (toRS, tR);
+                    fromLR.set (0, tL);
+                    fromLR.set (1, tR);
+                }
             }
         }
 
-        float dL, dR;
-        if (gliding)
-        {
-            fromLR.chase (from.left, from.right, dL, dR);
-        }
-        else
-        {
-            aimSmoother (fromLS, from.left);
-            aimSmoother (fromRS, from.right);
-            dL = fromLS.getNextValue();
-            dR = fromRS.getNextValue();
-        }
-        dL = clampOrdered (minDelay, maxDelay, dL);
-        dR = clampOrdered (minDelay, maxDelay, dR);
+        alignas (16) float duckRun[glideRun];
+        for (int j = 0; j < n; ++j)
+            duckRun[j] = stepDragDuck (spaceDrag, dragHold, duckGain, duckS);
 
-        float yL, yR;
-        if (! crossfading)
+        // The lines: reads, then the cross-coupled feedback written back with the input.
+        for (int j = 0; j < n; ++j)
         {
+            const int s = runStart + j;
+            const float inL = sanitise (inLp[s], wetInputLimit);
+            const float inR = sanitise (inRp[s], wetInputLimit);
+            const float dL = dLRun[j], dR = dRRun[j];
+            float yL, yR;
+            if (! fadeRun[j])
+            {
+#if DRAVMOK_HAS_FLOAT4
+                if (lineLanes)
+                {
+                    const Float4 y = lagrangeRead4 (lineRings, linePos, ringMask, lineMaxDelay, Float4 { dL, dL, dR, dR });
+                    yL = y[0];
+                    yR = y[2];
+                }
+                else
+#endif
+                {
+                    yL = engine.mainLineL.read (dL, true);
+                    yR = engine.mainLineR.read (dR, true);
+                }
+            }
+            else
+            {
+                const float tL = tLRun[j], tR = tRRun[j], cs = csRun[j], sn = snRun[j];
+#if DRAVMOK_HAS_FLOAT4
+                if (lineLanes)
+                {
+                    const Float4 y = lagrangeRead4 (lineRings, linePos, ringMask, lineMaxDelay, Float4 { dL, tL, dR, tR });
+                    yL = y[0] * cs + y[1] * sn;
+                    yR = y[2] * cs + y[3] * sn;
+                }
+                else
+#endif
+                {
+                    yL = engine.mainLineL.read (dL, false) * cs + engine.mainLineL.read (tL, true) * sn;
+                    yR = engine.mainLineR.read (dR, false) * cs + engine.mainLineR.read (tR, true) * sn;
+                }
+            }
+
+            outL[s] = yL * duckRun[j];
+            outR[s] = yR * duckRun[j];
+
+            const float sw = swRun[j];
+            const MacroStages& m = stageRun[j];
+            density = densityRun[j];
+            const float fb = feedbackAmount (sw, jumpRun[j], feedbackRun[j]);
 #if DRAVMOK_HAS_FLOAT4
             if (lineLanes)
             {
-                const Float4 y = lagrangeRead4 (lineRings, linePos, ringMask, lineMaxDelay, Float4 { dL, dL, dR, dR });
-                yL = y[0];
-                yR = y[2];
+                float wL, wR;
+                lineInputs (yL, yR, inL, inR, sw, m, fb, wL, wR);
+                lineRings[0][linePos] = wL;
+                lineRings[2][linePos] = wR;
+                if (linePos < 3)
+                {
+                    lineRings[0][ringSize + linePos] = wL;
+                    lineRings[2][ringSize + linePos] = wR;
+                }
+                linePos = (linePos - 1) & ringMask;
+                continue;
             }
-            else
 #endif
-            {
-                yL = engine.mainLineL.read (dL, true);
-                yR = engine.mainLineR.read (dR, true);
-            }
-            setSmoother (toLS, dL);
-            setSmoother (toRS, dR);
+            feedBack (yL, yR, inL, inR, sw, m, fb);
         }
-        else
-        {
-            aimSmoother (toLS, to.left);
-            aimSmoother (toRS, to.right);
-            const float tL = clampOrdered (minDelay, maxDelay, toLS.getNextValue());
-            const float tR = clampOrdered (minDelay, maxDelay, toRS.getNextValue());
-            const float theta = xf * juce::MathConstants<float>::halfPi;
-            const float cs = std::cos (theta), sn = std::sin (theta);
-#if DRAVMOK_HAS_FLOAT4
-            if (lineLanes)
-            {
-                const Float4 y = lagrangeRead4 (lineRings, linePos, ringMask, lineMaxDelay, Float4 { dL, tL, dR, tR });
-                yL = y[0] * cs + y[1] * sn;
-                yR = y[2] * cs + y[3] * sn;
-            }
-            else
-#endif
-            {
-                yL = engine.mainLineL.read (dL, false) * cs + engine.mainLineL.read (tL, true) * sn;
-                yR = engine.mainLineR.read (dR, false) * cs + engine.mainLineR.read (tR, true) * sn;
-            }
-            if (! fadeS.isSmoothing())
-            {
-                swirlFrom = swirlTo;
-                swirlFading = false;
-                setSmoother (fromLS, tL);
-                setSmoother (toLS, tL);
-                setSmoother (fromRS, tR);
-                setSmoother (toRS, tR);
-                fromLR.set (0, tL);
-                fromLR.set (1, tR);
-            }
-        }
-
-        if (swirlDrag)
-            swirlFrom = swirlTo = swirlNow;
-
-        const float duck = stepDragDuck (spaceDrag, dragHold, duckGain, duckS);
-        outL[i] = yL * duck;
-        outR[i] = yR * duck;
-
-        const float fb = feedbackAmount (sw, jumpGate, feedbackRun[j]);
-#if DRAVMOK_HAS_FLOAT4
-        if (lineLanes)
-        {
-            float wL, wR;
-            lineInputs (yL, yR, inL, inR, sw, m, fb, wL, wR);
-            lineRings[0][linePos] = wL;
-            lineRings[2][linePos] = wR;
-            if (linePos < 3)
-            {
-                lineRings[0][ringSize + linePos] = wL;
-                lineRings[2][ringSize + linePos] = wR;
-            }
-            linePos = (linePos - 1) & ringMask;
-            continue;
-        }
-#endif
-        feedBack (yL, yR, inL, inR, sw, m, fb);
+        i = runEnd;
     }
 #if DRAVMOK_HAS_FLOAT4
     if (lineLanes)
