@@ -98,18 +98,24 @@ public:
             // Glides at rest return their targets: only the sweep's phase moves.
             const float step = (juce::MathConstants<float>::twoPi / oscSampleRate) * frequency.getTargetValue();
             const float volume = oscVolume.getTargetValue();
+            // The sines first (the phase walk and the library sine), then every delay at once.
             for (int i = 0; i < n; ++i)
-                delays[i] = nextDelaySamples (step, volume);
+                delays[i] = nextSine (step);
+            sinesToDelays (delays, n, [volume] (int) { return volume; });
             for (int ch = 0; ch < numChannels; ++ch)
                 std::fill (gains[ch], gains[ch] + n, feedbackVolume[ch].getTargetValue());
             return;
         }
+        alignas (16) float volumes[maxSweep];
         for (int i = 0; i < n; ++i)
         {
-            delays[i] = nextDelaySamples();
+            const float step = (juce::MathConstants<float>::twoPi / oscSampleRate) * frequency.getNextValue();
+            volumes[i] = oscVolume.isSmoothing() ? oscVolume.getNextValue() : oscVolume.getTargetValue();
+            delays[i] = nextSine (step);
             for (int ch = 0; ch < numChannels; ++ch)
                 gains[ch][i] = feedbackVolume[ch].getNextValue();
         }
+        sinesToDelays (delays, n, [&volumes] (int i) { return volumes[i]; });
     }
 
     // Whether every settings glide sits on its target (sweep then gives each channel one gain).
@@ -232,17 +238,37 @@ private:
 
     float nextDelaySamples (float phaseStep, float volume) noexcept
     {
+        return delayFor (nextSine (phaseStep), volume, centreDelay, sampleRate);
+    }
+
+    // Steps the sweep's phase; the sine of the phase before the step (shifted by half a turn).
+    float nextSine (float phaseStep) noexcept
+    {
         constexpr float pi = juce::MathConstants<float>::pi, twoPi = juce::MathConstants<float>::twoPi;
         const float last = phase;
         float next = last + phaseStep;
         while (next >= twoPi)
             next -= twoPi;
         phase = next;
+        return std::sin (last - pi);
+    }
 
-        float mod = std::sin (last - pi);
+    static float delayFor (float sine, float volume, float centre, double rate) noexcept
+    {
+        float mod = sine;
         mod *= volume;
-        const float delayMs = juce::jmax (1.0f, 20.0f * mod + centreDelay);
-        return (float) (delayMs * sampleRate / 1000.0);
+        const float delayMs = juce::jmax (1.0f, 20.0f * mod + centre);
+        return (float) (delayMs * rate / 1000.0);
+    }
+
+    // The delays of n sines in place (volume (i) of each); a loop the compiler runs in lanes.
+    template <typename Volume>
+    void sinesToDelays (float* delays, int n, Volume&& volume) const noexcept
+    {
+        const float centre = centreDelay;
+        const double rate = sampleRate;
+        for (int i = 0; i < n; ++i)
+            delays[i] = delayFor (delays[i], volume (i), centre, rate);
     }
 
     double sampleRate = 44100.0;

@@ -66,6 +66,25 @@ forcedinline TapDelays computeTapDelays (const DelayInputs& in, const MacroStage
     return computeTapDelays (in, computeDelayLayout (in, m));
 }
 
+// Each sample's left delay moved up by o and its right one down, both kept within [lo, hi].
+void offsetDelays (float* left, float* right, const float* o, int n, float lo, float hi) noexcept
+{
+    int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+    for (; j + 4 <= n; j += 4)
+    {
+        const Float4 oj = load4 (o + j);
+        store4 (left + j, clampLanes (Float4 {} + lo, Float4 {} + hi, load4 (left + j) + oj));
+        store4 (right + j, clampLanes (Float4 {} + lo, Float4 {} + hi, load4 (right + j) - oj));
+    }
+#endif
+    for (; j < n; ++j)
+    {
+        left[j] = clampOrdered (lo, hi, left[j] + o[j]);
+        right[j] = clampOrdered (lo, hi, right[j] - o[j]);
+    }
+}
+
 // The per-sample inputs of n samples' tap delays (computeTapDelays of each), by array.
 struct DelayRun
 {
@@ -348,6 +367,16 @@ forcedinline Float4 wrapPhase4 (Float4 p) noexcept
         return p;
     const Float4 wrapped = p - floor4 (p);
     return select4 (p >= 1.0f, select4 (wrapped >= 1.0f, Float4 {}, wrapped), p);
+}
+
+// std::sqrt of each lane (correctly rounded either way).
+inline Float4 sqrt4 (Float4 x) noexcept
+{
+ #if defined(__SSE__)
+    return (Float4) _mm_sqrt_ps ((__m128) x);
+ #else
+    return Float4 { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
+ #endif
 }
 
 inline Float4 softClipCubic4 (Float4 x) noexcept
@@ -1026,9 +1055,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         }
     };
     // The two line inputs of one sample (what feedBack writes).
-    auto lineInputs = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float fb,
-                           float& wL, float& wR) {
-        followRotation (sw, m);
+    auto rotatedInputs = [] (float yL, float yR, float inL, float inR, float rs, float rc, float drive, float fb,
+                             float& wL, float& wR) {
         float xL = softClipCubic ((yR * rs + yL * rc) * drive);
         float xR = softClipCubic ((yR * rc - yL * rs) * drive);
         const float pk = juce::jmax (std::abs (xL), std::abs (xR)) * fb;
@@ -1040,6 +1068,11 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         }
         wL = inL * 0.85f + (inL + inR) * 0.075f + xL * fb;
         wR = inR * 0.85f + (inL + inR) * 0.075f + xR * fb;
+    };
+    auto lineInputs = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float fb,
+                           float& wL, float& wR) {
+        followRotation (sw, m);
+        rotatedInputs (yL, yR, inL, inR, rs, rc, drive, fb, wL, wR);
     };
     auto feedBack = [&] (float yL, float yR, float inL, float inR, float sw, const MacroStages& m, float fb) {
         float wL, wR;
@@ -1440,6 +1473,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         // and where the morph lands, which picks the shape the rest of the sample follows.
         alignas (16) float tapRun[glideRun][4];
         alignas (16) float phaseRun[glideRun], auxRun[glideRun];
+        [[maybe_unused]] alignas (16) float smoothingRun[glideRun];
         int shapeRun[glideRun];
         for (int j = 0; j < n; ++j)
         {
@@ -1465,9 +1499,9 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                         return tapRandom;
                     return shapePolarity[w] * lfoShape4 (w, tapPhase + shapeOffset[w]);
                 };
-                const Float4 v = tapGlide.chaseMoving (morphedValue (engine, morphValue, value));
-                tapOutput = (tapOutput - v) * smoothing + v;
-                store4 (t, tapOutput);
+                // The glide and one-pole follow in their own pass below.
+                store4 (t, morphedValue (engine, morphValue, value));
+                smoothingRun[j] = smoothing;
                 phaseRun[j] = tapPhase[0];
             }
             else
@@ -1486,6 +1520,15 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
             shapeRun[j] = engine.morphing ? engine.morphTo : engine.waveform;
         }
+#if DRAVMOK_HAS_FLOAT4
+        if (tapLanes)
+            for (int j = 0; j < n; ++j)
+            {
+                const Float4 v = tapGlide.chaseMoving (load4 (tapRun[j]));
+                tapOutput = (tapOutput - v) * smoothingRun[j] + v;
+                store4 (tapRun[j], tapOutput);
+            }
+#endif
         {
             int j = 0;
 #if DRAVMOK_HAS_FLOAT4
@@ -1652,6 +1695,13 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             tapDelayRun (delayRun, fromRun, n, fromLRun, fromRRun);
             if (anyFade)
                 tapDelayRun (delayRun, toRun, n, toLRun, toRRun);
+            if (usedChannels >= 2)
+            {
+                // The stereo offset pushes the two sides apart.
+                offsetDelays (fromLRun, fromRRun, oRun, n, minDelay, maxDelay);
+                if (anyFade)
+                    offsetDelays (toLRun, toRRun, oRun, n, minDelay, maxDelay);
+            }
         }
 
         // The line delays' glides.
@@ -1663,18 +1713,6 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             TapDelays from { fromLRun[j], fromRRun[j] }, to {};
             if (crossfading)
                 to = { toLRun[j], toRRun[j] };
-
-            const float o = oRun[j];
-            if (usedChannels >= 2)
-            {
-                from.left = clampOrdered (minDelay, maxDelay, from.left + o);
-                from.right = clampOrdered (minDelay, maxDelay, from.right - o);
-                if (crossfading)
-                {
-                    to.left = clampOrdered (minDelay, maxDelay, to.left + o);
-                    to.right = clampOrdered (minDelay, maxDelay, to.right - o);
-                }
-            }
 
             float dL, dR;
             if (gliding)
@@ -1721,9 +1759,50 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
         }
 
+        // The Space-drag duck; at rest on 1 with no drag, it stays there.
         alignas (16) float duckRun[glideRun];
-        for (int j = 0; j < n; ++j)
-            duckRun[j] = stepDragDuck (spaceDrag, dragHold, duckGain, duckS);
+        if (! spaceDrag && dragHold == 0 && ! duckS.isSmoothing() && duckS.getTargetValue() == 1.0f)
+            std::fill (duckRun, duckRun + n, 1.0f);
+        else
+            for (int j = 0; j < n; ++j)
+                duckRun[j] = stepDragDuck (spaceDrag, dragHold, duckGain, duckS);
+
+        // The feedback amount, rotation and drive of every sample (they follow the glides alone).
+        alignas (16) float fbRun[glideRun], rsRun[glideRun], rcRun[glideRun], driveRun[glideRun];
+        {
+            int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+            for (; j + 4 <= n; j += 4)
+            {
+                Float4 m2, m3;
+                for (int k = 0; k < 4; ++k)
+                {
+                    m2[k] = stageRun[j + k].m2;
+                    m3[k] = stageRun[j + k].m3;
+                }
+                const Float4 one = Float4 {} + 1.0f;
+                const Float4 fbScale = transportCountdown > 0 ? select4 (load4 (swRun + j) < 0.99f, Float4 {} + 0.35f, one)
+                                                              : one;
+                store4 (fbRun + j, clampLanes (Float4 {}, Float4 {} + 0.985f,
+                                               (1.0f - 0.12f * load4 (densityRun + j)) * load4 (feedbackRun + j)
+                                                   * (1.0f - 0.65f * load4 (jumpRun + j)) * fbScale));
+                const Float4 rsJ = clampLanes (Float4 {} + 0.1f, Float4 {} + 0.22f, 0.12f + 0.04f * m2 + 0.06f * m3);
+                store4 (rsRun + j, rsJ);
+                const Float4 c = 1.0f - rsJ * rsJ;
+                store4 (rcRun + j, sqrt4 (select4 (c < 0.0f, Float4 {}, c)));
+                store4 (driveRun + j, 1.0f + 1.25f * m2 + 2.75f * m3);
+            }
+#endif
+            for (; j < n; ++j)
+            {
+                density = densityRun[j];
+                fbRun[j] = feedbackAmount (swRun[j], jumpRun[j], feedbackRun[j]);
+                followRotation (swRun[j], stageRun[j]);
+                rsRun[j] = rs;
+                rcRun[j] = rc;
+                driveRun[j] = drive;
+            }
+        }
 
         // The lines: reads, then the cross-coupled feedback written back with the input.
         for (int j = 0; j < n; ++j)
@@ -1770,15 +1849,11 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             outL[s] = yL * duckRun[j];
             outR[s] = yR * duckRun[j];
 
-            const float sw = swRun[j];
-            const MacroStages& m = stageRun[j];
-            density = densityRun[j];
-            const float fb = feedbackAmount (sw, jumpRun[j], feedbackRun[j]);
+            float wL, wR;
+            rotatedInputs (yL, yR, inL, inR, rsRun[j], rcRun[j], driveRun[j], fbRun[j], wL, wR);
 #if DRAVMOK_HAS_FLOAT4
             if (lineLanes)
             {
-                float wL, wR;
-                lineInputs (yL, yR, inL, inR, sw, m, fb, wL, wR);
                 lineRings[0][linePos] = wL;
                 lineRings[2][linePos] = wR;
                 if (linePos < 3)
@@ -1790,7 +1865,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 continue;
             }
 #endif
-            feedBack (yL, yR, inL, inR, sw, m, fb);
+            engine.mainLineL.write (wL);
+            engine.mainLineR.write (wR);
         }
         i = runEnd;
     }
