@@ -89,12 +89,7 @@ void wobbleDelays (float& phase, float fs, int maxWow, int m, float (&moving)[2]
     }
 }
 
-// tanh of each of m values in place.
-void tanhBlock (float* x, int m) noexcept
-{
-    for (int k = 0; k < m; ++k)
-        x[k] = std::tanh (x[k]);
-}
+using blockmath::tanhBlock;
 
 // Two sections in series over a block; each section's steps do not depend on the other's, so a
 // pass per section gives the same samples as the sample-by-sample chain.
