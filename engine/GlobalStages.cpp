@@ -1,6 +1,7 @@
 #include "engine/SignalPath.h"
 
 #include "core/Parameters.h"
+#include "engine/BlockMath.h"
 
 using namespace dravmok;
 
@@ -88,12 +89,7 @@ void wobbleDelays (float& phase, float fs, int maxWow, int m, float (&moving)[2]
     }
 }
 
-// tanh of each of m values in place.
-void tanhBlock (float* x, int m) noexcept
-{
-    for (int k = 0; k < m; ++k)
-        x[k] = std::tanh (x[k]);
-}
+using blockmath::tanhBlock;
 
 // Two sections in series over a block; each section's steps do not depend on the other's, so a
 // pass per section gives the same samples as the sample-by-sample chain.
@@ -411,12 +407,22 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
 
         if (width.isSmoothing())
         {
-            for (int i = 0; i < n; ++i)
+            // In runs: the widths, then the samples.
+            constexpr int run = 64;
+            float wA[run];
+            for (int start = 0; start < n; start += run)
             {
-                const float w = width.getNextValue();
-                const float m = (L[i] + R[i]) * 0.5f, s = (L[i] - R[i]) * 0.5f * w;
-                L[i] = m + s;
-                R[i] = m - s;
+                const int m = juce::jmin (run, n - start);
+                for (int k = 0; k < m; ++k)
+                    wA[k] = width.getNextValue();
+                float* const l = L + start;
+                float* const r = R + start;
+                for (int k = 0; k < m; ++k)
+                {
+                    const float mid = (l[k] + r[k]) * 0.5f, s = (l[k] - r[k]) * 0.5f * wA[k];
+                    l[k] = mid + s;
+                    r[k] = mid - s;
+                }
             }
         }
         else
@@ -647,23 +653,46 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
         }
         else
         {
-            for (int i = 0; i < n; ++i)
+            // Gliding, in runs: each sample's setting and make-up gain, the peak filter sample by
+            // sample (re-designed at its control points), the shaper over the run, then the blend.
+            constexpr int run = 32;
+            float tA[run], gainA[run], shaped[2][run];
+            for (int start = 0; start < n; start += run)
             {
-                const float t = clamp01 (saturation.getNextValue());
-                const float m = std::pow (10.0f, -11.0f * t / 20.0f);
-                if (t > 0.0001f)
+                const int m = juce::jmin (run, n - start);
+                for (int k = 0; k < m; ++k)
                 {
-                    walkControlPoints (
-                        satCountdown, 16, 1, [] (int) {}, [&] { return std::abs (5.0f * t - lastSatPeakDb) > 0.05f; },
-                        [&] { redesign (t); }, [] (int, int) {});
-                    for (int c = 0; c < used; ++c)
+                    tA[k] = clamp01 (saturation.getNextValue());
+                    gainA[k] = std::pow (10.0f, -11.0f * tA[k] / 20.0f);
+                }
+                for (int k = 0; k < m; ++k)
+                {
+                    const float t = tA[k];
+                    if (t > 0.0001f)
                     {
-                        const float x = ch[c][i];
-                        ch[c][i] = (std::tanh (saturationPeak[c].processSample (x) * (1.0f + 10.0f * t)) - x) * t + x;
+                        walkControlPoints (
+                            satCountdown, 16, 1, [] (int) {}, [&] { return std::abs (5.0f * t - lastSatPeakDb) > 0.05f; },
+                            [&] { redesign (t); }, [] (int, int) {});
+                        for (int c = 0; c < used; ++c)
+                            shaped[c][k] = saturationPeak[c].processSample (ch[c][start + k]) * (1.0f + 10.0f * t);
+                    }
+                    else
+                    {
+                        for (int c = 0; c < used; ++c)
+                            shaped[c][k] = 0.0f;
                     }
                 }
                 for (int c = 0; c < used; ++c)
-                    ch[c][i] *= m;
+                {
+                    tanhBlock (shaped[c], m);
+                    float* const x = ch[c] + start;
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const float t = tA[k];
+                        const float y = t > 0.0001f ? (shaped[c][k] - x[k]) * t + x[k] : x[k];
+                        x[k] = y * gainA[k];
+                    }
+                }
             }
         }
     }
@@ -688,22 +717,73 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
         }
         else
         {
-            for (int i = 0; i < n; ++i)
+            // In runs: every sample's cutoffs and weights, the filters' coefficients for them,
+            // then the filters; each takes the steps it would take sample by sample.
+            constexpr int run = 32;
+            float hzA[2][run], gA[2][run], hA[2][run], onA[2][run];
+            TptFilter* const svf[2] = { &highPassSvf, &lowPassSvf };
+            const bool ramp[2] = { hpRamp, lpRamp };
+            Smoother* const hz[2] = { &hpfHz, &lpfHz };
+            for (int start = 0; start < n; start += run)
             {
-                if (hpRamp)
-                    highPassSvf.setCutoffFrequency (clampFilterCutoff (hpfHz.getNextValue()));
-                if (lpRamp)
-                    lowPassSvf.setCutoffFrequency (clampFilterCutoff (lpfHz.getNextValue()));
-                const float on = hpfOn.getNextValue();
-                const float lon = lpfOn.getNextValue();
+                const int m = juce::jmin (run, n - start);
+                for (int k = 0; k < m; ++k)
+                {
+                    for (int f = 0; f < 2; ++f)
+                        if (ramp[f])
+                            hzA[f][k] = clampFilterCutoff (hz[f]->getNextValue());
+                    onA[0][k] = hpfOn.getNextValue();
+                    onA[1][k] = lpfOn.getNextValue();
+                }
+                for (int f = 0; f < 2; ++f)
+                {
+                    TptFilter& filter = *svf[f];
+                    if (ramp[f])
+                    {
+                        blockmath::svfGainBlock (hzA[f], gA[f], m, filter.sampleRate);
+                        const float R2 = filter.R2;
+                        for (int k = 0; k < m; ++k)
+                        {
+                            const float g = gA[f][k];
+                            hA[f][k] = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+                        }
+                        filter.cutoff = hzA[f][m - 1];
+                        filter.g = gA[f][m - 1];
+                        filter.h = hA[f][m - 1];
+                    }
+                    else
+                    {
+                        std::fill (gA[f], gA[f] + m, filter.g);
+                        std::fill (hA[f], hA[f] + m, filter.h);
+                    }
+                }
+                const float hR2 = highPassSvf.R2, lR2 = lowPassSvf.R2;
                 for (int c = 0; c < used; ++c)
                 {
-                    const float x = ch[c][i];
-                    float hp, lp, unused;
-                    highPassSvf.step (c, x, hp, unused);
-                    const float y = x + (hp - x) * on;
-                    lowPassSvf.step (c, y, unused, lp);
-                    ch[c][i] = y + (lp - y) * lon;
+                    float* const x = ch[c] + start;
+                    float h1 = highPassSvf.s1[c], h2 = highPassSvf.s2[c], l1 = lowPassSvf.s1[c], l2 = lowPassSvf.s2[c];
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const float in = x[k];
+                        const float hg = gA[0][k], lg = gA[1][k];
+                        const float yHP = hA[0][k] * (in - h1 * (hg + hR2) - h2);
+                        const float hBP = yHP * hg + h1;
+                        h1 = yHP * hg + hBP;
+                        const float hLP = hBP * hg + h2;
+                        h2 = hBP * hg + hLP;
+                        const float y = in + (yHP - in) * onA[0][k];
+
+                        const float lHP = hA[1][k] * (y - l1 * (lg + lR2) - l2);
+                        const float lBP = lHP * lg + l1;
+                        l1 = lHP * lg + lBP;
+                        const float yLP = lBP * lg + l2;
+                        l2 = lBP * lg + yLP;
+                        x[k] = y + (yLP - y) * onA[1][k];
+                    }
+                    highPassSvf.s1[c] = h1;
+                    highPassSvf.s2[c] = h2;
+                    lowPassSvf.s1[c] = l1;
+                    lowPassSvf.s2[c] = l2;
                 }
             }
         }
@@ -718,13 +798,20 @@ void DravMOKSignalPath::mixDryWet (float* const* channels, int numChannels, int 
 {
     if (mix.isSmoothing())
     {
-        for (int i = 0; i < n; ++i)
+        // In runs: the weights, then each channel's blend.
+        constexpr int run = 64;
+        float weight[run];
+        for (int start = 0; start < n; start += run)
         {
-            const float wm = clamp01 (mix.getNextValue());
+            const int m = juce::jmin (run, n - start);
+            for (int k = 0; k < m; ++k)
+                weight[k] = clamp01 (mix.getNextValue());
             for (int c = 0; c < numChannels; ++c)
             {
-                const float wet = engineSumBuffer.getSample (juce::jmin (c, used - 1), i);
-                channels[c][i] = wm * wet + (1.0f - wm) * channels[c][i];
+                const float* const wet = engineSumBuffer.getReadPointer (juce::jmin (c, used - 1)) + start;
+                float* const out = channels[c] + start;
+                for (int k = 0; k < m; ++k)
+                    out[k] = weight[k] * wet[k] + (1.0f - weight[k]) * out[k];
             }
         }
         return;

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__GNUC__) || defined(__clang__)
+ #if defined(__SSE2__)
+  #include <emmintrin.h>
+ #endif
+#endif
+
+// Transcendental functions over blocks of floats, worked in double precision and rounded once to
+// float: two values side by side where the compiler has vectors, one at a time otherwise, with the
+// same operations (and so the same results) either way.
+namespace dravmok
+{
+namespace blockmath
+{
+#if defined(__GNUC__) || defined(__clang__)
+ #define DRAVMOK_HAS_DOUBLE2 1
+using Double2 = double __attribute__ ((vector_size (16)));
+using Int64x2 = decltype (Double2 {} < Double2 {}); // what lane comparisons give
+using UInt64x2 = unsigned long long __attribute__ ((vector_size (16)));
+
+inline Double2 selectD (Int64x2 mask, Double2 a, Double2 b) noexcept
+{
+    return (Double2) (((Int64x2) a & mask) | ((Int64x2) b & ~mask));
+}
+
+inline Double2 absD (Double2 x) noexcept { return (Double2) ((UInt64x2) x & 0x7fffffffffffffffULL); }
+
+// 2^k for the integer k held in the low bits of t = k + 1.5 * 2^52 (|k| < 1023).
+inline Double2 pow2FromShifted (Double2 t) noexcept { return (Double2) (((UInt64x2) t + 1023) << 52); }
+#endif
+
+inline double selectD (bool mask, double a, double b) noexcept { return mask ? a : b; }
+inline double absD (double x) noexcept { return std::abs (x); }
+
+inline double pow2FromShifted (double t) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &t, sizeof (bits));
+    const std::uint64_t scaled = (bits + 1023) << 52;
+    double r;
+    std::memcpy (&r, &scaled, sizeof (r));
+    return r;
+}
+
+constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+constexpr double log2e = 1.4426950408889634;
+constexpr double ln2Hi = 6.93147180369123816490e-01; // few enough bits that k * ln2Hi is exact
+constexpr double ln2Lo = 1.90821492927058770002e-10;
+
+// e^y for y between -700 and 700, to within a few double ulps: y = k ln2 + r with |r| <= ln2 / 2,
+// e^r by its series to the 12th power (the rest is below 2e-16).
+template <typename D>
+D expD (D y) noexcept
+{
+    const D t = y * log2e + roundingShift;
+    const D k = t - roundingShift;
+    const D r = (y - k * ln2Hi) - k * ln2Lo;
+    D p = r * 2.08767569878681e-09 + 2.505210838544172e-08;
+    p = p * r + 2.755731922398589e-07;
+    p = p * r + 2.7557319223985893e-06;
+    p = p * r + 2.48015873015873e-05;
+    p = p * r + 0.0001984126984126984;
+    p = p * r + 0.001388888888888889;
+    p = p * r + 0.008333333333333333;
+    p = p * r + 0.041666666666666664;
+    p = p * r + 0.16666666666666666;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    return p * pow2FromShifted (t);
+}
+
+// tanh in double: its series near zero, (1 - e^-2|x|) / (1 + e^-2|x|) elsewhere; past 20 the
+// value is 1 in any float. Not-a-number stays not-a-number.
+template <typename D>
+D tanhD (D x) noexcept
+{
+    const D a = absD (x);
+    const D e = expD (-2.0 * selectD (a > 20.0, D {} + 20.0, a));
+    const D big = (1.0 - e) / (1.0 + e);
+    const D x2 = x * x;
+    const D small = x + x * x2 * (-0.3333333333333333 + x2 * (0.13333333333333333 + x2 * (-0.05396825396825397 + x2 * 0.021869488536155203)));
+    return selectD (a < 0.015625, small, selectD (x < 0.0, -big, big));
+}
+
+// 10^y, for a gain from decibels (y = dB / 20).
+template <typename D>
+D exp10D (D y) noexcept
+{
+    return expD (y * 2.302585092994046);
+}
+
+// tan(a) for a between 0 and pi/2: sine and cosine series on a or on pi/2 - a, whichever is at
+// most pi/4, so neither loses digits.
+template <typename D>
+D tanD (D a) noexcept
+{
+    const D z = selectD (a <= 0.78539816339744831, a, (1.5707963267948966 - a) + 6.12323399573676603587e-17);
+    const D z2 = z * z;
+    const D s = z + z * z2 * (-0.16666666666666666 + z2 * (0.008333333333333333 + z2 * (-0.0001984126984126984 + z2 * (2.7557319223985893e-06 + z2 * (-2.505210838544172e-08 + z2 * (1.6059043836821613e-10 + z2 * (-7.647163731819816e-13 + z2 * 2.8114572543455206e-15)))))));
+    const D c = 1.0 + z2 * (-0.5 + z2 * (0.041666666666666664 + z2 * (-0.001388888888888889 + z2 * (2.48015873015873e-05 + z2 * (-2.755731922398589e-07 + z2 * (2.08767569878681e-09 + z2 * (-1.1470745597729725e-11 + z2 * (4.779477332387385e-14 + z2 * -1.5619206968586225e-16))))))));
+    const auto below = a <= 0.78539816339744831;
+    return selectD (below, s, c) / selectD (below, c, s);
+}
+
+// f over n floats in place, two at a time where there are vectors.
+template <typename Fn>
+inline void mapBlock (float* x, int n, Fn&& f) noexcept
+{
+    int k = 0;
+#if DRAVMOK_HAS_DOUBLE2
+    for (; k + 2 <= n; k += 2)
+    {
+ #if defined(__SSE2__)
+        const Double2 v = (Double2) _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (x + k))));
+        _mm_storel_epi64 ((__m128i*) (x + k), _mm_castps_si128 (_mm_cvtpd_ps ((__m128d) f (v))));
+ #else
+        const Double2 y = f (Double2 { (double) x[k], (double) x[k + 1] });
+        x[k] = (float) y[0];
+        x[k + 1] = (float) y[1];
+ #endif
+    }
+#endif
+    for (; k < n; ++k)
+        x[k] = (float) f ((double) x[k]);
+}
+
+// The gain g = tan(pi hz / rate) of a state-variable filter for each of n cutoffs.
+inline void svfGainBlock (const float* hz, float* g, int n, double sampleRate) noexcept
+{
+    constexpr double pi = 3.141592653589793;
+    int k = 0;
+#if DRAVMOK_HAS_DOUBLE2
+    for (; k + 2 <= n; k += 2)
+    {
+        const Double2 t = tanD (Double2 { pi * hz[k] / sampleRate, pi * hz[k + 1] / sampleRate });
+        g[k] = (float) t[0];
+        g[k + 1] = (float) t[1];
+    }
+#endif
+    for (; k < n; ++k)
+        g[k] = (float) tanD (pi * hz[k] / sampleRate);
+}
+
+// tanh of each of n values in place.
+inline void tanhBlock (float* x, int n) noexcept
+{
+    mapBlock (x, n, [] (auto v) noexcept { return tanhD (v); });
+}
+
+// 10^x of each of n values in place (gains from decibels over 20).
+inline void exp10Block (float* x, int n) noexcept
+{
+    mapBlock (x, n, [] (auto v) noexcept { return exp10D (v); });
+}
+} // namespace blockmath
+} // namespace dravmok
