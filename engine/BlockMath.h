@@ -30,12 +30,19 @@ inline Double2 selectD (Int64x2 mask, Double2 a, Double2 b) noexcept
 
 inline Double2 absD (Double2 x) noexcept { return (Double2) ((UInt64x2) x & 0x7fffffffffffffffULL); }
 
+// The size of m with the sign of s.
+inline Double2 copySignD (Double2 m, Double2 s) noexcept
+{
+    return (Double2) (((UInt64x2) m & 0x7fffffffffffffffULL) | ((UInt64x2) s & 0x8000000000000000ULL));
+}
+
 // 2^k for the integer k held in the low bits of t = k + 1.5 * 2^52 (|k| < 1023).
 inline Double2 pow2FromShifted (Double2 t) noexcept { return (Double2) (((UInt64x2) t + 1023) << 52); }
 #endif
 
 inline double selectD (bool mask, double a, double b) noexcept { return mask ? a : b; }
 inline double absD (double x) noexcept { return std::abs (x); }
+inline double copySignD (double m, double s) noexcept { return std::copysign (m, s); }
 
 inline double pow2FromShifted (double t) noexcept
 {
@@ -75,17 +82,30 @@ D expD (D y) noexcept
     return p * pow2FromShifted (t);
 }
 
-// tanh in double: its series near zero, (1 - e^-2|x|) / (1 + e^-2|x|) elsewhere; past 20 the
-// value is 1 in any float. Not-a-number stays not-a-number.
+// tanh in double: -(e^-2|x| - 1) / (e^-2|x| + 1), the exponential less one taken without losing
+// digits near zero; past 20 the value is 1 in any float. Not-a-number stays not-a-number.
 template <typename D>
 D tanhD (D x) noexcept
 {
     const D a = absD (x);
-    const D e = expD (-2.0 * selectD (a > 20.0, D {} + 20.0, a));
-    const D big = (1.0 - e) / (1.0 + e);
-    const D x2 = x * x;
-    const D small = x + x * x2 * (-0.3333333333333333 + x2 * (0.13333333333333333 + x2 * (-0.05396825396825397 + x2 * 0.021869488536155203)));
-    return selectD (a < 0.015625, small, selectD (x < 0.0, -big, big));
+    const D y = -2.0 * selectD (a > 20.0, D {} + 20.0, a);
+    const D t = y * log2e + roundingShift;
+    const D k = t - roundingShift;
+    const D r = (y - k * ln2Hi) - k * ln2Lo;
+    D q = r * 2.08767569878681e-09 + 2.505210838544172e-08;
+    q = q * r + 2.755731922398589e-07;
+    q = q * r + 2.7557319223985893e-06;
+    q = q * r + 2.48015873015873e-05;
+    q = q * r + 0.0001984126984126984;
+    q = q * r + 0.001388888888888889;
+    q = q * r + 0.008333333333333333;
+    q = q * r + 0.041666666666666664;
+    q = q * r + 0.16666666666666666;
+    q = q * r + 0.5;
+    q = q * r + 1.0;
+    const D s = pow2FromShifted (t);
+    const D em1 = s * (q * r) + (s - 1.0); // e^y - 1
+    return copySignD (em1 / (2.0 + em1), x);
 }
 
 // 10^y, for a gain from decibels (y = dB / 20).
