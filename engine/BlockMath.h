@@ -59,36 +59,17 @@ constexpr double log2e = 1.4426950408889634;
 constexpr double ln2Hi = 6.93147180369123816490e-01; // few enough bits that k * ln2Hi is exact
 constexpr double ln2Lo = 1.90821492927058770002e-10;
 
-// e^y for y between -700 and 700, to within a few double ulps: y = k ln2 + r with |r| <= ln2 / 2,
-// e^r by its series to the 12th power (the rest is below 2e-16).
+// y split as k ln2 + r with |r| <= ln2 / 2: t holds k in its low bits (see pow2FromShifted) and
+// e^r = 1 + r q, q by the series to the 12th power of r (the rest is below 2e-16).
 template <typename D>
-D expD (D y) noexcept
+struct ReducedExp
 {
-    const D t = y * log2e + roundingShift;
-    const D k = t - roundingShift;
-    const D r = (y - k * ln2Hi) - k * ln2Lo;
-    D p = r * 2.08767569878681e-09 + 2.505210838544172e-08;
-    p = p * r + 2.755731922398589e-07;
-    p = p * r + 2.7557319223985893e-06;
-    p = p * r + 2.48015873015873e-05;
-    p = p * r + 0.0001984126984126984;
-    p = p * r + 0.001388888888888889;
-    p = p * r + 0.008333333333333333;
-    p = p * r + 0.041666666666666664;
-    p = p * r + 0.16666666666666666;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
-    return p * pow2FromShifted (t);
-}
+    D t, r, q;
+};
 
-// tanh in double: -(e^-2|x| - 1) / (e^-2|x| + 1), the exponential less one taken without losing
-// digits near zero; past 20 the value is 1 in any float. Not-a-number stays not-a-number.
 template <typename D>
-D tanhD (D x) noexcept
+ReducedExp<D> reduceExp (D y) noexcept
 {
-    const D a = absD (x);
-    const D y = -2.0 * selectD (a > 20.0, D {} + 20.0, a);
     const D t = y * log2e + roundingShift;
     const D k = t - roundingShift;
     const D r = (y - k * ln2Hi) - k * ln2Lo;
@@ -103,8 +84,26 @@ D tanhD (D x) noexcept
     q = q * r + 0.16666666666666666;
     q = q * r + 0.5;
     q = q * r + 1.0;
-    const D s = pow2FromShifted (t);
-    const D em1 = s * (q * r) + (s - 1.0); // e^y - 1
+    return { t, r, q };
+}
+
+// e^y for y between -700 and 700, to within a few double ulps.
+template <typename D>
+D expD (D y) noexcept
+{
+    const auto e = reduceExp (y);
+    return (e.q * e.r + 1.0) * pow2FromShifted (e.t);
+}
+
+// tanh in double: -(e^-2|x| - 1) / (e^-2|x| + 1), the exponential less one taken without losing
+// digits near zero; past 20 the value is 1 in any float. Not-a-number stays not-a-number.
+template <typename D>
+D tanhD (D x) noexcept
+{
+    const D a = absD (x);
+    const auto e = reduceExp (-2.0 * selectD (a > 20.0, D {} + 20.0, a));
+    const D s = pow2FromShifted (e.t);
+    const D em1 = s * (e.q * e.r) + (s - 1.0); // e^y - 1
     return copySignD (em1 / (2.0 + em1), x);
 }
 
