@@ -30,12 +30,19 @@ inline Double2 selectD (Int64x2 mask, Double2 a, Double2 b) noexcept
 
 inline Double2 absD (Double2 x) noexcept { return (Double2) ((UInt64x2) x & 0x7fffffffffffffffULL); }
 
+// The size of m with the sign of s.
+inline Double2 copySignD (Double2 m, Double2 s) noexcept
+{
+    return (Double2) (((UInt64x2) m & 0x7fffffffffffffffULL) | ((UInt64x2) s & 0x8000000000000000ULL));
+}
+
 // 2^k for the integer k held in the low bits of t = k + 1.5 * 2^52 (|k| < 1023).
 inline Double2 pow2FromShifted (Double2 t) noexcept { return (Double2) (((UInt64x2) t + 1023) << 52); }
 #endif
 
 inline double selectD (bool mask, double a, double b) noexcept { return mask ? a : b; }
 inline double absD (double x) noexcept { return std::abs (x); }
+inline double copySignD (double m, double s) noexcept { return std::copysign (m, s); }
 
 inline double pow2FromShifted (double t) noexcept
 {
@@ -52,40 +59,52 @@ constexpr double log2e = 1.4426950408889634;
 constexpr double ln2Hi = 6.93147180369123816490e-01; // few enough bits that k * ln2Hi is exact
 constexpr double ln2Lo = 1.90821492927058770002e-10;
 
-// e^y for y between -700 and 700, to within a few double ulps: y = k ln2 + r with |r| <= ln2 / 2,
-// e^r by its series to the 12th power (the rest is below 2e-16).
+// y split as k ln2 + r with |r| <= ln2 / 2: t holds k in its low bits (see pow2FromShifted) and
+// e^r = 1 + r q, q by the series to the 12th power of r (the rest is below 2e-16).
 template <typename D>
-D expD (D y) noexcept
+struct ReducedExp
+{
+    D t, r, q;
+};
+
+template <typename D>
+ReducedExp<D> reduceExp (D y) noexcept
 {
     const D t = y * log2e + roundingShift;
     const D k = t - roundingShift;
     const D r = (y - k * ln2Hi) - k * ln2Lo;
-    D p = r * 2.08767569878681e-09 + 2.505210838544172e-08;
-    p = p * r + 2.755731922398589e-07;
-    p = p * r + 2.7557319223985893e-06;
-    p = p * r + 2.48015873015873e-05;
-    p = p * r + 0.0001984126984126984;
-    p = p * r + 0.001388888888888889;
-    p = p * r + 0.008333333333333333;
-    p = p * r + 0.041666666666666664;
-    p = p * r + 0.16666666666666666;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
-    return p * pow2FromShifted (t);
+    D q = r * 2.08767569878681e-09 + 2.505210838544172e-08;
+    q = q * r + 2.755731922398589e-07;
+    q = q * r + 2.7557319223985893e-06;
+    q = q * r + 2.48015873015873e-05;
+    q = q * r + 0.0001984126984126984;
+    q = q * r + 0.001388888888888889;
+    q = q * r + 0.008333333333333333;
+    q = q * r + 0.041666666666666664;
+    q = q * r + 0.16666666666666666;
+    q = q * r + 0.5;
+    q = q * r + 1.0;
+    return { t, r, q };
 }
 
-// tanh in double: its series near zero, (1 - e^-2|x|) / (1 + e^-2|x|) elsewhere; past 20 the
-// value is 1 in any float. Not-a-number stays not-a-number.
+// e^y for y between -700 and 700, to within a few double ulps.
+template <typename D>
+D expD (D y) noexcept
+{
+    const auto e = reduceExp (y);
+    return (e.q * e.r + 1.0) * pow2FromShifted (e.t);
+}
+
+// tanh in double: -(e^-2|x| - 1) / (e^-2|x| + 1), the exponential less one taken without losing
+// digits near zero; past 20 the value is 1 in any float. Not-a-number stays not-a-number.
 template <typename D>
 D tanhD (D x) noexcept
 {
     const D a = absD (x);
-    const D e = expD (-2.0 * selectD (a > 20.0, D {} + 20.0, a));
-    const D big = (1.0 - e) / (1.0 + e);
-    const D x2 = x * x;
-    const D small = x + x * x2 * (-0.3333333333333333 + x2 * (0.13333333333333333 + x2 * (-0.05396825396825397 + x2 * 0.021869488536155203)));
-    return selectD (a < 0.015625, small, selectD (x < 0.0, -big, big));
+    const auto e = reduceExp (-2.0 * selectD (a > 20.0, D {} + 20.0, a));
+    const D s = pow2FromShifted (e.t);
+    const D em1 = s * (e.q * e.r) + (s - 1.0); // e^y - 1
+    return copySignD (em1 / (2.0 + em1), x);
 }
 
 // 10^y, for a gain from decibels (y = dB / 20).

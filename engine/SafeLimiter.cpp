@@ -79,18 +79,25 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
             return 1.0f;
     }
 
+    // In passes over runs of samples: the enable weights and release steps (one of each for the
+    // whole pass when both are settled), the peaks side by side, the gain's recursion, then the
+    // gain applied side by side; the same steps as sample by sample.
     float result = 1.0f;
-    if (! limiterEnable.isSmoothing() && ! limiterRelease.isSmoothing())
-    {
-        // Settled enable and release: the same steps in passes over runs of samples (peaks side by
-        // side, the gain's recursion, then the gain applied side by side).
-        const float e = limiterEnable.getTargetValue();
-        const float c = limiterRelease.getTargetValue();
-        constexpr int run = 64;
-        float peak[run], gain[run];
+    constexpr int run = 64;
+    float peak[run], gain[run], enable[run], release[run];
+    const bool settled = ! limiterEnable.isSmoothing() && ! limiterRelease.isSmoothing();
+    const auto passes = [&] (auto enableAt, auto releaseAt) {
         for (int start = 0; start < numSamples; start += run)
         {
             const int m = juce::jmin (run, numSamples - start);
+            if (! settled)
+            {
+                for (int k = 0; k < m; ++k)
+                {
+                    enable[k] = limiterEnable.getNextValue();
+                    release[k] = limiterRelease.getNextValue();
+                }
+            }
             std::fill (peak, peak + m, 0.0f);
             for (int ch = 0; ch < numChannels; ++ch)
             {
@@ -101,42 +108,30 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
             for (int k = 0; k < m; ++k)
             {
                 const float target = (peak[k] > limiterCeiling && peak[k] > 0.000000001f) ? limiterCeiling / peak[k] : 1.0f;
+                const float c = releaseAt (k);
                 if (limiterGain > target)
                     limiterGain = target; // instant attack
                 else
                     limiterGain = (1.0f - c) * target + c * limiterGain;
                 gain[k] = limiterGain;
-                result = juce::jmin (result, (limiterGain - 1.0f) * e + 1.0f);
+                result = juce::jmin (result, (limiterGain - 1.0f) * enableAt (k) + 1.0f);
             }
             for (int ch = 0; ch < numChannels; ++ch)
             {
                 float* const x = channels[ch] + start;
                 for (int k = 0; k < m; ++k)
-                    x[k] = limitSample (x[k], gain[k], e);
+                    x[k] = limitSample (x[k], gain[k], enableAt (k));
             }
         }
-        return result;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
+    };
+    if (settled)
     {
-        const float e = limiterEnable.getNextValue();
-        const float c = limiterRelease.getNextValue();
-
-        float peak = 0.0f;
-        for (int ch = 0; ch < numChannels; ++ch)
-            peak = juce::jmax (peak, std::abs (channels[ch][i]));
-
-        const float target = (peak > limiterCeiling && peak > 0.000000001f) ? limiterCeiling / peak : 1.0f;
-        if (limiterGain > target)
-            limiterGain = target; // instant attack
-        else
-            limiterGain = (1.0f - c) * target + c * limiterGain;
-
-        result = juce::jmin (result, (limiterGain - 1.0f) * e + 1.0f);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            channels[ch][i] = limitSample (channels[ch][i], limiterGain, e);
+        const float e = limiterEnable.getTargetValue(), c = limiterRelease.getTargetValue();
+        passes ([e] (int) { return e; }, [c] (int) { return c; });
+    }
+    else
+    {
+        passes ([&enable] (int k) { return enable[k]; }, [&release] (int k) { return release[k]; });
     }
     return result;
 }

@@ -67,6 +67,12 @@ TEST (BlockMath, TanhWithinTwoUlpsOfTheLibrary)
     EXPECT_TRUE (std::isnan (special[0]));
     EXPECT_EQ (special[1], 1.0f);
     EXPECT_EQ (special[2], -1.0f);
+
+    float zeros[3] = { 0.0f, -0.0f, 0.0f };
+    blockmath::tanhBlock (zeros, 3);
+    EXPECT_FALSE (std::signbit (zeros[0]));
+    EXPECT_TRUE (std::signbit (zeros[1]));
+    EXPECT_FALSE (std::signbit (zeros[2]));
 }
 
 TEST (BlockMath, TenToTheXWithinAnUlpOfTheLibrary)
