@@ -19,6 +19,8 @@ void PairChorusVoice::prepare (double rate, float longestCentreMs)
     sampleRate = rate;
     oscSampleRate = (float) rate;
     maxCentreDelay = juce::jlimit (1.0f, 100.0f, longestCentreMs);
+    const double perMs = std::floor (rate / 1000.0);
+    wholeSamplesPerMs = perMs >= 1.0 && perMs <= 16384.0 && perMs * 1000.0 == rate ? (float) perMs : 0.0f;
     line.prepare ((int) std::ceil ((20.0 * 1.0 * 0.5 + (double) maxCentreDelay) * rate / 1000.0));
     reset();
 }
@@ -241,6 +243,21 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
         delays[k] = std::sin (angle[k]);
     const float centre = v.centreDelay;
     const double rate = v.sampleRate;
+    if (const float perMs = v.wholeSamplesPerMs; perMs > 0.0f)
+    {
+        // delayMs (24 bits) times a whole number of samples per millisecond (at most 14 bits) is
+        // exact in double, so the double step's result is this product rounded once to float.
+        inQuads (
+            m,
+            [&] ([[maybe_unused]] int k) {
+#if DRAVMOK_HAS_FLOAT4
+                const Float4 ms = 20.0f * (load4 (delays + k) * load4 (volume + k)) + centre;
+                store4 (delays + k, select4 (1.0f < ms, ms, Float4 {} + 1.0f) * perMs);
+#endif
+            },
+            [&] (int k) { delays[k] = juce::jmax (1.0f, 20.0f * (delays[k] * volume[k]) + centre) * perMs; });
+        return;
+    }
     inQuads (
         m,
         [&] ([[maybe_unused]] int k) {
