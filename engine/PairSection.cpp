@@ -285,15 +285,26 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
         });
 }
 
-// A linear-interpolated read at ring position `at` (the framework line's read).
-forcedinline float readRing (const float* ring, int at, int mask, float maxDelay, float delay) noexcept
+// A linear-interpolated read at a fixed delay (the framework line's read), resolved once: the
+// whole samples back and the fraction.
+struct RingRead
 {
-    const float d = juce::jlimit (0.0f, maxDelay, delay);
-    const int di = (int) d; // d >= 0, so truncation is floor
-    const float f = d - (float) di;
-    const float* p = ring + ((at + di) & mask);
-    return p[0] + f * (p[1] - p[0]);
-}
+    int back;
+    float frac;
+
+    RingRead (float maxDelay, float delay) noexcept
+    {
+        const float d = juce::jlimit (0.0f, maxDelay, delay);
+        back = (int) d; // d >= 0, so truncation is floor
+        frac = d - (float) back;
+    }
+
+    forcedinline float at (const float* ring, int pos, int mask) const noexcept
+    {
+        const float* p = ring + ((pos + back) & mask);
+        return p[0] + frac * (p[1] - p[0]);
+    }
+};
 
 forcedinline void writeRing (float* ring, int at, int size, float x) noexcept
 {
@@ -456,7 +467,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         auto& line = s.blendLine;
         float* ring = line.getRing();
         const int mask = line.getRingMask(), size = line.getRingSize();
-        const float maxDelay = (float) line.getMaximumDelay(), blendDelay = s.blendDelaySamples;
+        const RingRead blendRead ((float) line.getMaximumDelay(), s.blendDelaySamples);
         int pos = line.getWritePosition();
         for (float* y : { yA, yB })
             inQuads (
@@ -479,7 +490,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
             o = juce::jlimit (-8.0f, 8.0f, finiteOr (o, l));
 
             writeRing (ring, pos, size, o);
-            float dly = readRing (ring, pos, mask, maxDelay, blendDelay);
+            float dly = blendRead.at (ring, pos, mask);
             pos = (pos - 1) & mask;
             dly = juce::jlimit (-8.0f, 8.0f, finiteOr (dly, o));
             const float X = clamp01 (blend[k]);
