@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -228,10 +229,33 @@ void printRow (const char* what, double rate, int block, const Result& r, double
     std::printf ("\n");
 }
 
+// DRAVMOK_BENCH_MARK=<first>[-<last>] sends those blocks (0 = the first after prepare) through
+// markedBlock, so a profiler can count them alone, e.g. under callgrind with
+// --collect-atstart=no --toggle-collect='*markedBlock*'.
+void markedBlock (DravMOKAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processor.processBlock (buffer, midi);
+}
+
+// Called through a volatile pointer so it stays a function of its own.
+void (*volatile markedCall) (DravMOKAudioProcessor&, juce::AudioBuffer<float>&, juce::MidiBuffer&) = markedBlock;
+
+std::pair<int, int> markedRange()
+{
+    const char* text = std::getenv ("DRAVMOK_BENCH_MARK");
+    if (text == nullptr)
+        return { -1, -2 };
+    const juce::String s (text);
+    const int first = s.upToFirstOccurrenceOf ("-", false, false).getIntValue();
+    const int last = s.contains ("-") ? s.fromFirstOccurrenceOf ("-", false, false).getIntValue() : first;
+    return { first, last };
+}
+
 Result runScenario (const juce::AudioBuffer<float>& noise, double rate, int block,
                     const std::function<void (DravMOKAudioProcessor&)>& setup,
                     const std::function<void (DravMOKAudioProcessor&, int)>& perBlock = {}, int markBlock = -1)
 {
+    static const auto marked = markedRange();
     std::vector<Result> runs;
     for (int k = 0; k < repeats; ++k)
     {
@@ -242,9 +266,17 @@ Result runScenario (const juce::AudioBuffer<float>& noise, double rate, int bloc
         processor.setPlayConfigDetails (2, 2, rate, block);
         processor.prepareToPlay (rate, block);
         juce::MidiBuffer midi;
+        int current = -1;
         runs.push_back (run (
-            noise, rate, block, [&] (auto& b) { processor.processBlock (b, midi); },
+            noise, rate, block,
+            [&] (auto& b) {
+                if (current >= marked.first && current <= marked.second)
+                    markedCall (processor, b, midi);
+                else
+                    processor.processBlock (b, midi);
+            },
             [&] (int index) {
+                current = index;
                 if (perBlock)
                     perBlock (processor, index);
             },

@@ -308,6 +308,10 @@ struct PairChorusVoice
     LinearDelay line;
     Smoother frequency { 1.0f }, oscVolume { 0.125f }, feedbackVolume;
     float phase = 0.0f, centreDelay = 7.0f, lastOutput = 0.0f, maxCentreDelay = 100.0f;
+    // The rate in samples per millisecond where that is a whole number (48, 96, 192 kHz; not
+    // 44.1 kHz and its multiples), else 0: then delayMs * sampleRate / 1000 in double is exactly
+    // this float product, so the sweep can skip the double division.
+    float wholeSamplesPerMs = 0.0f;
 };
 
 // A small chorus pair that thickens the Weave cloud.

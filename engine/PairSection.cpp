@@ -19,6 +19,8 @@ void PairChorusVoice::prepare (double rate, float longestCentreMs)
     sampleRate = rate;
     oscSampleRate = (float) rate;
     maxCentreDelay = juce::jlimit (1.0f, 100.0f, longestCentreMs);
+    const double perMs = std::floor (rate / 1000.0);
+    wholeSamplesPerMs = perMs >= 1.0 && perMs <= 16384.0 && perMs * 1000.0 == rate ? (float) perMs : 0.0f;
     line.prepare ((int) std::ceil ((20.0 * 1.0 * 0.5 + (double) maxCentreDelay) * rate / 1000.0));
     reset();
 }
@@ -241,6 +243,21 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
         delays[k] = std::sin (angle[k]);
     const float centre = v.centreDelay;
     const double rate = v.sampleRate;
+    if (const float perMs = v.wholeSamplesPerMs; perMs > 0.0f)
+    {
+        // delayMs (24 bits) times a whole number of samples per millisecond (at most 14 bits) is
+        // exact in double, so the double step's result is this product rounded once to float.
+        inQuads (
+            m,
+            [&] ([[maybe_unused]] int k) {
+#if DRAVMOK_HAS_FLOAT4
+                const Float4 ms = 20.0f * (load4 (delays + k) * load4 (volume + k)) + centre;
+                store4 (delays + k, select4 (1.0f < ms, ms, Float4 {} + 1.0f) * perMs);
+#endif
+            },
+            [&] (int k) { delays[k] = juce::jmax (1.0f, 20.0f * (delays[k] * volume[k]) + centre) * perMs; });
+        return;
+    }
     inQuads (
         m,
         [&] ([[maybe_unused]] int k) {
@@ -268,15 +285,26 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
         });
 }
 
-// A linear-interpolated read at ring position `at` (the framework line's read).
-forcedinline float readRing (const float* ring, int at, int mask, float maxDelay, float delay) noexcept
+// A linear-interpolated read at a fixed delay (the framework line's read), resolved once: the
+// whole samples back and the fraction.
+struct RingRead
 {
-    const float d = juce::jlimit (0.0f, maxDelay, delay);
-    const int di = (int) d; // d >= 0, so truncation is floor
-    const float f = d - (float) di;
-    const float* p = ring + ((at + di) & mask);
-    return p[0] + f * (p[1] - p[0]);
-}
+    int back;
+    float frac;
+
+    RingRead (float maxDelay, float delay) noexcept
+    {
+        const float d = juce::jlimit (0.0f, maxDelay, delay);
+        back = (int) d; // d >= 0, so truncation is floor
+        frac = d - (float) back;
+    }
+
+    forcedinline float at (const float* ring, int pos, int mask) const noexcept
+    {
+        const float* p = ring + ((pos + back) & mask);
+        return p[0] + frac * (p[1] - p[0]);
+    }
+};
 
 forcedinline void writeRing (float* ring, int at, int size, float x) noexcept
 {
@@ -439,7 +467,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         auto& line = s.blendLine;
         float* ring = line.getRing();
         const int mask = line.getRingMask(), size = line.getRingSize();
-        const float maxDelay = (float) line.getMaximumDelay(), blendDelay = s.blendDelaySamples;
+        const RingRead blendRead ((float) line.getMaximumDelay(), s.blendDelaySamples);
         int pos = line.getWritePosition();
         for (float* y : { yA, yB })
             inQuads (
@@ -462,7 +490,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
             o = juce::jlimit (-8.0f, 8.0f, finiteOr (o, l));
 
             writeRing (ring, pos, size, o);
-            float dly = readRing (ring, pos, mask, maxDelay, blendDelay);
+            float dly = blendRead.at (ring, pos, mask);
             pos = (pos - 1) & mask;
             dly = juce::jlimit (-8.0f, 8.0f, finiteOr (dly, o));
             const float X = clamp01 (blend[k]);
