@@ -110,6 +110,7 @@ void DravMOKAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     if (sum.getNumChannels() != outputChannels || sum.getNumSamples() != chunkSize)
         sum.setSize (outputChannels, chunkSize, false, false, true);
 
+    const auto randomSeed = signalPath.random.getSeed();
     signalPath.prepareEngines (newSampleRate, chunkSize, outputChannels);
     designOutputFilters ((double) sampleRate);
     outputLevelDb.reset ((double) sampleRate, 0.02);
@@ -123,6 +124,25 @@ void DravMOKAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     }
 
     const int mode = juce::jlimit (0, 2, (int) limiterModeParam->load());
+    signalPath.prepareLimiter (newSampleRate, mode);
+
+    // The first block after prepare would find the engines' code and tables out of the caches
+    // and take several times as long as any later block. Some silence, thrown away, brings them
+    // in; the engines are then prepared afresh, with the random stream where it was, so the
+    // first real block starts from exactly the state it always had.
+    const int warmChunks = juce::jmax (1, 1024 / chunkSize);
+    float* scratch[2] = { bypassDryBuffer.getWritePointer (0),
+                          outputChannels > 1 ? bypassDryBuffer.getWritePointer (1) : nullptr };
+    for (int k = 0; k < warmChunks; ++k)
+    {
+        bypassDryBuffer.clear();
+        signalPath.processEngines (scratch, outputChannels, chunkSize);
+        signalPath.applySafeLimiter (scratch, outputChannels, chunkSize);
+    }
+    bypassDryBuffer.clear();
+    signalPath.random.setSeed (randomSeed);
+    signalPath.prepareEngines (newSampleRate, chunkSize, outputChannels);
+    signalPath.updateLfoRates();
     signalPath.prepareLimiter (newSampleRate, mode);
 }
 

@@ -302,6 +302,36 @@ TEST (EngineDeterminism, SameSeedGivesIdenticalOutputAtEveryBlockSize)
     EXPECT_FALSE (identical (first, out)) << "the seed should matter";
 }
 
+// Preparing again must forget everything the audio before it left behind: prepare itself runs
+// silence through the engines to warm them and relies on this to leave no trace.
+TEST (EngineDeterminism, PreparingAgainForgetsEarlierAudio)
+{
+    const auto input = noise (2, 24000, 0.3f);
+    const auto earlier = noise (2, 30000, 0.8f, 5);
+    for (int block : { 32, 512 })
+    {
+        juce::AudioBuffer<float> outputs[2];
+        for (int used = 0; used < 2; ++used)
+        {
+            EngineRig rig (48000.0, block, 2, 1234);
+            rig.set ({ { "reactOne", 0.9f }, { "swirlOne", 0.8f }, { "waveformTwo", 4.0f }, { "quadTwo", 1.0f },
+                       { "reactTwo", 0.4f }, { "vintage", 1.0f }, { "sat", 0.3f }, { "hpf", 100.0f },
+                       { "safeLimiterMode", 2.0f } });
+            rig.prepare();
+            if (used == 1)
+            {
+                juce::AudioBuffer<float> before (earlier);
+                rig.runProcessor (before);
+                rig.processor.getSignalPath().random.setSeed (1234);
+                rig.prepare();
+            }
+            outputs[used].makeCopyOf (input);
+            rig.runProcessor (outputs[used]);
+        }
+        EXPECT_TRUE (identical (outputs[0], outputs[1])) << "block " << block;
+    }
+}
+
 //==============================================================================
 class EngineVoiceAtRate : public ::testing::TestWithParam<double>
 {
