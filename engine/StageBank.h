@@ -73,14 +73,14 @@ struct LaneSmoother
         Int4 left {};
         for (int k = 0; k < lanes; k += 4)
         {
-            const Float4 before = load4 (countdown + k);
-            const Float4 c = select4 (before > 0.0f, before - 1.0f, Float4 {});
+            // Whole numbers: c is -1 only where the lane had come to rest, and such a lane stays at 0.
+            const Float4 c = load4 (countdown + k) - 1.0f;
             const Int4 live = c > 0.0f;
             store4 (current + k, select4 (live, load4 (current + k) + load4 (step + k), load4 (target + k)));
-            store4 (countdown + k, c);
+            store4 (countdown + k, (Float4) ((Int4) c & (c >= 0.0f)));
             left |= live;
         }
-        ramping = (left[0] | left[1] | left[2] | left[3]) != 0;
+        ramping = anyLaneSet (left);
 #else
         bool left = false;
         for (int k = 0; k < lanes; ++k)

@@ -1466,8 +1466,20 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     // Short-stage placement g (also drives group 1's second modulator rate), then the phases.
     const float gDepth = engine.weavePlacementDepth;
     alignas (16) float g[SL], incB[SL];
+#if DRAVMOK_HAS_FLOAT4
+    {
+        // lfoA on even stages and -lfoB on odd ones, the same pattern in every four lanes (the
+        // gain added makes the sign of a zero product irrelevant).
+        static_assert (SL % 4 == 0, "whole vectors");
+        const float gA = lfoA * gDepth, gB = -lfoB * gDepth;
+        const Float4 ab { gA, gB, gA, gB };
+        for (int k = 0; k < SL; k += 4)
+            store4 (g + k, ab + load4 (sb.gain + k));
+    }
+#else
     for (int k = 0; k < SL; ++k)
         g[k] = (shortLanes.selA[k] * lfoA + shortLanes.selB[k] * lfoB) * gDepth + sb.gain[k];
+#endif
     limitLanes<SL> (-0.94f, 0.94f, g);
     for (int k = 0; k < SL; ++k)
         incB[k] = (sb.rateB[k] + shortLanes.addBg[k] * std::abs (g[k])) * invFs;
