@@ -1172,10 +1172,10 @@ forcedinline GroupOutputs stepLanes (const Lanes& v, __m128 xL, __m128 xR) noexc
             const __m128 RB = readLanes4 (v, true, limit (_mm_add_ps (v.get ([] (auto& bank) { return bank.pendingB; }), modB)));
             alignas (16) int fadeIndex[4];
             _mm_store_si128 ((__m128i*) fadeIndex, _mm_and_si128 (_mm_cvttps_epi32 (remaining), _mm_castps_si128 (fading)));
-            const __m128 c = _mm_setr_ps (v.of (0).cs[fadeIndex[0]], v.of (1).cs[fadeIndex[1]], v.of (2).cs[fadeIndex[2]],
-                                          v.of (3).cs[fadeIndex[3]]);
-            const __m128 n = _mm_setr_ps (v.of (0).sn[fadeIndex[0]], v.of (1).sn[fadeIndex[1]], v.of (2).sn[fadeIndex[2]],
-                                          v.of (3).sn[fadeIndex[3]]);
+            const uint32_t i0 = (uint32_t) fadeIndex[0], i1 = (uint32_t) fadeIndex[1], i2 = (uint32_t) fadeIndex[2],
+                           i3 = (uint32_t) fadeIndex[3];
+            const __m128 c = _mm_setr_ps (v.of (0).cs[i0], v.of (1).cs[i1], v.of (2).cs[i2], v.of (3).cs[i3]);
+            const __m128 n = _mm_setr_ps (v.of (0).sn[i0], v.of (1).sn[i1], v.of (2).sn[i2], v.of (3).sn[i3]);
             A = selectLanes (fading, _mm_add_ps (_mm_mul_ps (A, c), _mm_mul_ps (RA, n)), A);
             B = selectLanes (fading, _mm_add_ps (_mm_mul_ps (B, c), _mm_mul_ps (RB, n)), B);
         }
