@@ -1239,8 +1239,8 @@ struct StageSums
 {
     __m128 v = _mm_setzero_ps();
 
-    // Stages 0..3 of both banks: (short k, long k) pairs.
-    forcedinline void addLow (const GroupOutputs& s, const GroupOutputs& l) noexcept
+    // Four stages of each bank: (short k, long k) pairs; zeros where a bank has none.
+    forcedinline void addPairs (const GroupOutputs& s, const GroupOutputs& l) noexcept
     {
         const __m128 s01 = _mm_unpacklo_ps (s.L, s.R), s23 = _mm_unpackhi_ps (s.L, s.R);
         const __m128 l01 = _mm_unpacklo_ps (l.L, l.R), l23 = _mm_unpackhi_ps (l.L, l.R);
@@ -1248,16 +1248,6 @@ struct StageSums
         v = _mm_add_ps (v, _mm_movehl_ps (l01, s01));
         v = _mm_add_ps (v, _mm_movelh_ps (s23, l23));
         v = _mm_add_ps (v, _mm_movehl_ps (l23, s23));
-    }
-    // Four stages of the short bank alone.
-    forcedinline void addShort (const GroupOutputs& s) noexcept
-    {
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 s01 = _mm_unpacklo_ps (s.L, s.R), s23 = _mm_unpackhi_ps (s.L, s.R);
-        v = _mm_add_ps (v, _mm_movelh_ps (s01, zero));
-        v = _mm_add_ps (v, _mm_movehl_ps (zero, s01));
-        v = _mm_add_ps (v, _mm_movelh_ps (s23, zero));
-        v = _mm_add_ps (v, _mm_movehl_ps (zero, s23));
     }
     // The shared group: short stages 8, 9 with long stages 4, 5.
     forcedinline void addShared (const GroupOutputs& g) noexcept
@@ -1302,8 +1292,8 @@ inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&table
     const __m128 vxL = _mm_set1_ps (xL), vxR = _mm_set1_ps (xR);
     StageSums stageSums;
     const auto shortLow = stepLanes (OneBankLanes<ShortBank, 0> { sb, cs }, vxL, vxR);
-    stageSums.addLow (shortLow, stepLanes (OneBankLanes<LongBank, 0> { lb, cl }, vxL, vxR));
-    stageSums.addShort (stepLanes (OneBankLanes<ShortBank, 4> { sb, cs }, vxL, vxR));
+    stageSums.addPairs (shortLow, stepLanes (OneBankLanes<LongBank, 0> { lb, cl }, vxL, vxR));
+    stageSums.addPairs (stepLanes (OneBankLanes<ShortBank, 4> { sb, cs }, vxL, vxR), { _mm_setzero_ps(), _mm_setzero_ps() });
     stageSums.addShared (stepLanes (SharedLanes<ShortBank, LongBank> { sb, lb, cs, cl }, vxL, vxR));
     sums = stageSums.get();
     sb.copyRingStart();
