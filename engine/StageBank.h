@@ -73,14 +73,14 @@ struct LaneSmoother
         Int4 left {};
         for (int k = 0; k < lanes; k += 4)
         {
-            const Float4 before = load4 (countdown + k);
-            const Float4 c = select4 (before > 0.0f, before - 1.0f, Float4 {});
+            // Whole numbers: c is -1 only where the lane had come to rest, and such a lane stays at 0.
+            const Float4 c = load4 (countdown + k) - 1.0f;
             const Int4 live = c > 0.0f;
             store4 (current + k, select4 (live, load4 (current + k) + load4 (step + k), load4 (target + k)));
-            store4 (countdown + k, c);
+            store4 (countdown + k, (Float4) ((Int4) c & (c >= 0.0f)));
             left |= live;
         }
-        ramping = (left[0] | left[1] | left[2] | left[3]) != 0;
+        ramping = anyLaneSet (left);
 #else
         bool left = false;
         for (int k = 0; k < lanes; ++k)
@@ -133,9 +133,6 @@ struct StageBank
     // 1 where the stage tests its target delays every sample (see the control point).
     alignas (16) float targetCheck[lanes] {};
     bool anyTargetCheck = true;
-    // This sample's line inputs (the lines near the start of the ring also keep a copy).
-    alignas (16) float inA[lanes] {};
-    alignas (16) float inB[lanes] {};
 
     // Allocates and zero-fills. Message thread.
     void prepare (int maxDelaySamples)
@@ -145,7 +142,13 @@ struct StageBank
         mask = size - 1;
         stride = size + 3;
         for (int k = 0; k < lanes; ++k)
+        {
             laneOffset[k] = k * stride;
+            laneOffsetB[k] = (numStages + k) * stride;
+        }
+        for (int j = 0; j < 4; ++j)
+            maskLanes[j] = mask;
+        limitsFor = -1.0f;
         memory.assign ((size_t) (stride * 2 * numStages), 0.0f);
         clear();
     }
@@ -208,6 +211,18 @@ struct StageBank
             s[size + pos] = x;
     }
 
+    // Near the start of the ring each line keeps a copy of its first samples after its end: this
+    // sample's copies, once every line has been written.
+    void copyRingStart() noexcept
+    {
+        if (pos < 3)
+            for (int k = 0; k < 2 * numStages; ++k)
+            {
+                float* s = line (k);
+                s[size + pos] = s[pos];
+            }
+    }
+
     // Moves every line on by one sample, after all reads and writes of the sample.
     void advance() noexcept { pos = (pos - 1) & mask; }
 
@@ -215,5 +230,10 @@ struct StageBank
     int size = 1, mask = 0, stride = 4, pos = 0, maxDelay = 1;
     size_t cleared = 0; // floats from the start of memory known to be zero since the bank last ran
     alignas (16) int laneOffset[lanes] {}; // where lane k's line starts after the first line read (k * stride)
+    alignas (16) int laneOffsetB[lanes] {}; // the same for lane k's B line
+    alignas (16) int maskLanes[4] {};        // mask, four times
+    // The limits of the read delays, four times each, for the line length limitsFor (see the network).
+    alignas (16) float delayLo[4] {}, delayHi[4] {};
+    float limitsFor = -1.0f;
 };
 } // namespace dravmok

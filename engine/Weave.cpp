@@ -997,35 +997,46 @@ static_assert (ChorusEngine::numShortStages == 10 && ChorusEngine::numLongStages
 // One bank at this sample.
 struct BankContext
 {
-    const float* lines;  // the A lines; the B lines follow at bLines
+    const float* lines;  // the first line; lane offsets lead to each lane's A and B line
     float* slot;         // this sample's slot of the first line
     size_t bLines, stride;
     const float* cs;     // crossfade weights
     const float* sn;
-    __m128 lo, hi;       // line delay limits
+    const float* lo;     // line delay limits, four lanes each
+    const float* hi;
+    const int* mask;     // four lanes
     __m128 gain;         // output gain
     __m128 fbA, fbB;     // feedback into the lines (-0 where there is none: an exact no-op)
-    __m128i pos, mask;
+    __m128i before;      // the ring position one sample on from this sample's write
 
     template <typename Bank>
     BankContext (Bank& bank, const WeaveFadeTable& table, float N, float g, float feedbackA, float feedbackB) noexcept
         : lines (bank.memory.data()), slot (bank.memory.data() + bank.pos), bLines ((size_t) Bank::count * (size_t) bank.stride),
-          stride ((size_t) bank.stride), cs (table.cs.data()), sn (table.sn.data()), gain (_mm_set1_ps (g)),
-          fbA (_mm_set1_ps (feedbackA)), fbB (_mm_set1_ps (feedbackB)), pos (_mm_set1_epi32 (bank.pos)),
-          mask (_mm_set1_epi32 (bank.mask))
+          stride ((size_t) bank.stride), cs (table.cs.data()), sn (table.sn.data()), lo (bank.delayLo), hi (bank.delayHi),
+          mask (bank.maskLanes), gain (_mm_set1_ps (g)), fbA (_mm_set1_ps (feedbackA)), fbB (_mm_set1_ps (feedbackB)),
+          before (_mm_set1_epi32 (bank.pos - 1))
     {
-        const LineDelayLimits limits (N, (float) bank.maxDelay);
-        lo = _mm_set1_ps (limits.lo);
-        hi = _mm_set1_ps (limits.hi);
+        if (bank.limitsFor != N)
+        {
+            // The lines hold at least a sample (maxDelay >= 1), so every read delay is one sample or more.
+            const LineDelayLimits limits (N, (float) bank.maxDelay);
+            jassert (limits.lo == 1.0f);
+            for (int j = 0; j < 4; ++j)
+            {
+                bank.delayLo[j] = limits.lo;
+                bank.delayHi[j] = limits.hi;
+            }
+            bank.limitsFor = N;
+        }
     }
 };
 
-// Lanes k..k+3 of one bank; chain 0 adds into the short sums, 1 into the long ones.
-template <typename Bank, int k, int chain>
+// Lanes k..k+3 of one bank.
+template <typename Bank, int k>
 struct OneBankLanes
 {
     static constexpr int real = Bank::count - k < 4 ? Bank::count - k : 4;
-    static constexpr bool feedback = chain == 1;
+    static constexpr bool feedback = Bank::count == ChorusEngine::numLongStages;
     Bank& bank;
     const BankContext& c;
 
@@ -1033,24 +1044,17 @@ struct OneBankLanes
     forcedinline __m128 get (F field) const noexcept { return _mm_load_ps (field (bank) + k); }
     template <typename F>
     forcedinline void put (F field, __m128 v) const noexcept { _mm_store_ps (field (bank) + k, v); }
-    forcedinline __m128i offsets() const noexcept { return _mm_load_si128 ((const __m128i*) (bank.laneOffset + k)); }
-    forcedinline __m128i pos() const noexcept { return c.pos; }
-    forcedinline __m128i mask() const noexcept { return c.mask; }
+    forcedinline __m128i offsets (bool bLines) const noexcept
+    {
+        return _mm_load_si128 ((const __m128i*) ((bLines ? bank.laneOffsetB : bank.laneOffset) + k));
+    }
+    forcedinline __m128i before() const noexcept { return c.before; }
+    forcedinline __m128i mask() const noexcept { return _mm_load_si128 ((const __m128i*) c.mask); }
+    forcedinline __m128 lo() const noexcept { return _mm_load_ps (c.lo); }
+    forcedinline __m128 hi() const noexcept { return _mm_load_ps (c.hi); }
     forcedinline const BankContext& of (int) const noexcept { return c; }
     forcedinline __m128 pick (__m128 BankContext::*v) const noexcept { return c.*v; }
     forcedinline float* slot (int j) const noexcept { return c.slot + (size_t) (k + j) * c.stride; }
-
-    forcedinline void addSums (__m128 cL, __m128 cR, NetworkSums& s) const noexcept
-    {
-        alignas (16) float l[4], r[4];
-        _mm_store_ps (l, cL);
-        _mm_store_ps (r, cR);
-        for (int j = 0; j < real; ++j)
-        {
-            (chain == 0 ? s.sL : s.lL) += l[j];
-            (chain == 0 ? s.sR : s.lR) += r[j];
-        }
-    }
 };
 
 // The last two short stages (lanes 0, 1) and the last two long stages (lanes 2, 3).
@@ -1076,67 +1080,53 @@ struct SharedLanes
         _mm_storel_pi ((__m64*) (field (s) + ks), v);
         _mm_storeh_pi ((__m64*) (field (l) + kl), v);
     }
-    forcedinline __m128i offsets() const noexcept
+    forcedinline __m128i offsets (bool bLines) const noexcept
     {
-        return _mm_unpacklo_epi64 (_mm_load_si128 ((const __m128i*) (s.laneOffset + ks)),
-                                   _mm_load_si128 ((const __m128i*) (l.laneOffset + kl)));
+        return _mm_unpacklo_epi64 (_mm_load_si128 ((const __m128i*) ((bLines ? s.laneOffsetB : s.laneOffset) + ks)),
+                                   _mm_load_si128 ((const __m128i*) ((bLines ? l.laneOffsetB : l.laneOffset) + kl)));
     }
-    forcedinline __m128i pos() const noexcept { return _mm_unpacklo_epi64 (cs.pos, cl.pos); }
-    forcedinline __m128i mask() const noexcept { return _mm_unpacklo_epi64 (cs.mask, cl.mask); }
+    forcedinline __m128i before() const noexcept { return _mm_unpacklo_epi64 (cs.before, cl.before); }
+    forcedinline __m128i mask() const noexcept
+    {
+        return _mm_unpacklo_epi64 (_mm_load_si128 ((const __m128i*) cs.mask), _mm_load_si128 ((const __m128i*) cl.mask));
+    }
+    forcedinline __m128 lo() const noexcept { return _mm_movelh_ps (_mm_load_ps (cs.lo), _mm_load_ps (cl.lo)); }
+    forcedinline __m128 hi() const noexcept { return _mm_movelh_ps (_mm_load_ps (cs.hi), _mm_load_ps (cl.hi)); }
     forcedinline const BankContext& of (int j) const noexcept { return j < 2 ? cs : cl; }
     forcedinline __m128 pick (__m128 BankContext::*v) const noexcept { return _mm_movelh_ps (cs.*v, cl.*v); }
     forcedinline float* slot (int j) const noexcept
     {
         return j < 2 ? cs.slot + (size_t) (ks + j) * cs.stride : cl.slot + (size_t) (kl + j - 2) * cl.stride;
     }
-
-    forcedinline void addSums (__m128 cL, __m128 cR, NetworkSums& sums) const noexcept
-    {
-        alignas (16) float L[4], R[4];
-        _mm_store_ps (L, cL);
-        _mm_store_ps (R, cR);
-        sums.sL += L[0];
-        sums.sR += R[0];
-        sums.sL += L[1];
-        sums.sR += R[1];
-        sums.lL += L[2];
-        sums.lR += R[2];
-        sums.lL += L[3];
-        sums.lR += R[3];
-    }
 };
 
-// Third-order Lagrange reads of the group's A lines (or B lines) at the delays dv: the same
-// neighbours and weights as StageBank::read. Each lane's four neighbours sit side by side, so
-// they load as one row and four rows turn into the four neighbour vectors.
+// Third-order Lagrange reads of the group's A lines (or B lines) at the delays dv (one sample or
+// more): the same neighbours and weights as StageBank::read. From one sample on, that read starts
+// a sample earlier and its fraction grows by one. Each lane's four neighbours sit side by side, so
+// they load as one row and four rows turn into the four neighbour vectors. The weights share
+// their products: -d1 * d2 * d3 / 6 is (d1 * d2) * d3 / -6 and -d1 * d3 * 0.5 is d1 * d3 * -0.5,
+// to the bit (negation commutes with rounding).
 template <typename Lanes>
 forcedinline __m128 readLanes4 (const Lanes& v, bool bLines, __m128 dv) noexcept
 {
-    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
-    const __m128 half = _mm_set1_ps (0.5f), six = _mm_set1_ps (6.0f), sign = _mm_set1_ps (-0.0f);
     const __m128i whole = _mm_cvttps_epi32 (dv);
-    const __m128 below = _mm_sub_ps (dv, _mm_cvtepi32_ps (whole));
-    // From one sample on, the read starts a sample earlier and the fraction grows by one.
-    const __m128i shift = _mm_cmpgt_epi32 (whole, _mm_setzero_si128());
+    const __m128 f = _mm_add_ps (_mm_sub_ps (dv, _mm_cvtepi32_ps (whole)), _mm_set1_ps (1.0f));
     alignas (16) int index[4];
-    const __m128i ringIndex = _mm_and_si128 (_mm_add_epi32 (_mm_add_epi32 (whole, shift), v.pos()), v.mask());
-    _mm_store_si128 ((__m128i*) index, _mm_add_epi32 (ringIndex, v.offsets()));
-    const __m128 f = _mm_add_ps (below, _mm_and_ps (_mm_castsi128_ps (shift), one));
+    const __m128i ringIndex = _mm_and_si128 (_mm_add_epi32 (whole, v.before()), v.mask());
+    _mm_store_si128 ((__m128i*) index, _mm_add_epi32 (ringIndex, v.offsets (bLines)));
 
     __m128 row[4];
     for (int j = 0; j < 4; ++j)
-    {
-        const BankContext& c = v.of (j);
-        row[j] = j < Lanes::real ? _mm_loadu_ps (c.lines + (bLines ? c.bLines : 0) + (uint32_t) index[j]) : _mm_setzero_ps();
-    }
+        row[j] = j < Lanes::real ? _mm_loadu_ps (v.of (j).lines + (uint32_t) index[j]) : _mm_setzero_ps();
     _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
 
-    const __m128 d1 = _mm_sub_ps (f, one), d2 = _mm_sub_ps (f, two), d3 = _mm_sub_ps (f, three);
-    const __m128 nd1 = _mm_xor_ps (d1, sign);
-    const __m128 c1 = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (nd1, d2), d3), six);
-    const __m128 c2 = _mm_mul_ps (_mm_mul_ps (d2, d3), half);
-    const __m128 c3 = _mm_mul_ps (_mm_mul_ps (nd1, d3), half);
-    const __m128 c4 = _mm_div_ps (_mm_mul_ps (d1, d2), six);
+    const __m128 d1 = _mm_sub_ps (f, _mm_set1_ps (1.0f)), d2 = _mm_sub_ps (f, _mm_set1_ps (2.0f));
+    const __m128 d3 = _mm_sub_ps (f, _mm_set1_ps (3.0f));
+    const __m128 d12 = _mm_mul_ps (d1, d2);
+    const __m128 c1 = _mm_div_ps (_mm_mul_ps (d12, d3), _mm_set1_ps (-6.0f));
+    const __m128 c2 = _mm_mul_ps (_mm_mul_ps (d2, d3), _mm_set1_ps (0.5f));
+    const __m128 c3 = _mm_mul_ps (_mm_mul_ps (d1, d3), _mm_set1_ps (-0.5f));
+    const __m128 c4 = _mm_div_ps (d12, _mm_set1_ps (6.0f));
     const __m128 inner = _mm_add_ps (_mm_add_ps (_mm_mul_ps (row[1], c2), _mm_mul_ps (row[2], c3)), _mm_mul_ps (row[3], c4));
     return _mm_add_ps (_mm_mul_ps (row[0], c1), _mm_mul_ps (f, inner));
 }
@@ -1146,36 +1136,32 @@ inline __m128 selectLanes (__m128 mask, __m128 a, __m128 b) noexcept
     return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
 }
 
-// One sample of a group of four lanes: line inputs, reads with any running crossfade, the stage
-// outputs added into the sums, fade bookkeeping, control ramps and line writes. A group whose
-// stage levels are all zero adds exactly nothing (its terms are zeros and the sums, starting at
-// +0, never hold -0), so its reads and output arithmetic are left out.
+// A group's stage outputs at this sample, left and right.
+struct GroupOutputs
+{
+    __m128 L, R;
+};
+
+// One sample of a group of four lanes: reads with any running crossfade, the stage outputs, fade
+// bookkeeping, line inputs and writes, and the control ramps. A group whose stage levels are all
+// zero outputs zeros (its terms would all be zeros), so its reads and output arithmetic are left
+// out. The ramps move on after the line writes, which may alias them as far as the compiler
+// knows: so their values are loaded again rather than kept (registers are scarce here).
 template <typename Lanes>
-forcedinline void stepLanes (const Lanes& v, __m128 xL, __m128 xR, NetworkSums& sums) noexcept
+forcedinline GroupOutputs stepLanes (const Lanes& v, __m128 xL, __m128 xR) noexcept
 {
     const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
-    const __m128 kw = v.get ([] (auto& b) { return b.crossMix.value; });
-    const __m128 rest = _mm_sub_ps (one, kw);
-    __m128 a = _mm_add_ps (_mm_mul_ps (rest, xL), _mm_mul_ps (kw, xR));
-    __m128 b = _mm_add_ps (_mm_mul_ps (rest, xR), _mm_mul_ps (kw, xL));
-    if constexpr (Lanes::feedback)
-    {
-        a = _mm_add_ps (a, v.pick (&BankContext::fbA));
-        b = _mm_add_ps (b, v.pick (&BankContext::fbB));
-    }
-    v.put ([] (auto& bank) { return bank.inA; }, a);
-    v.put ([] (auto& bank) { return bank.inB; }, b);
-
-    const __m128 modA = v.get ([] (auto& bank) { return bank.modA.value; });
-    const __m128 modB = v.get ([] (auto& bank) { return bank.modB.value; });
     const __m128 remaining = v.get ([] (auto& bank) { return bank.fadeRemaining; });
     const __m128 fading = _mm_cmpge_ps (remaining, one);
     const int fadingLanes = _mm_movemask_ps (fading);
     const __m128 level = v.get ([] (auto& bank) { return bank.level.current; });
+
+    GroupOutputs out { zero, zero };
     if (_mm_movemask_ps (_mm_cmpneq_ps (level, zero)) != 0)
     {
-        const __m128 lo = v.pick (&BankContext::lo), hi = v.pick (&BankContext::hi);
-        auto limit = [lo, hi] (__m128 d) { return _mm_max_ps (lo, _mm_min_ps (hi, d)); };
+        auto limit = [&v] (__m128 d) { return _mm_max_ps (v.lo(), _mm_min_ps (v.hi(), d)); };
+        const __m128 modA = v.get ([] (auto& bank) { return bank.modA.value; });
+        const __m128 modB = v.get ([] (auto& bank) { return bank.modB.value; });
         __m128 A = readLanes4 (v, false, limit (_mm_add_ps (v.get ([] (auto& bank) { return bank.delayA; }), modA)));
         __m128 B = readLanes4 (v, true, limit (_mm_add_ps (v.get ([] (auto& bank) { return bank.delayB; }), modB)));
         if (fadingLanes != 0)
@@ -1186,19 +1172,17 @@ forcedinline void stepLanes (const Lanes& v, __m128 xL, __m128 xR, NetworkSums& 
             const __m128 RB = readLanes4 (v, true, limit (_mm_add_ps (v.get ([] (auto& bank) { return bank.pendingB; }), modB)));
             alignas (16) int fadeIndex[4];
             _mm_store_si128 ((__m128i*) fadeIndex, _mm_and_si128 (_mm_cvttps_epi32 (remaining), _mm_castps_si128 (fading)));
-            const __m128 c = _mm_setr_ps (v.of (0).cs[fadeIndex[0]], v.of (1).cs[fadeIndex[1]], v.of (2).cs[fadeIndex[2]],
-                                          v.of (3).cs[fadeIndex[3]]);
-            const __m128 n = _mm_setr_ps (v.of (0).sn[fadeIndex[0]], v.of (1).sn[fadeIndex[1]], v.of (2).sn[fadeIndex[2]],
-                                          v.of (3).sn[fadeIndex[3]]);
+            const uint32_t i0 = (uint32_t) fadeIndex[0], i1 = (uint32_t) fadeIndex[1], i2 = (uint32_t) fadeIndex[2],
+                           i3 = (uint32_t) fadeIndex[3];
+            const __m128 c = _mm_setr_ps (v.of (0).cs[i0], v.of (1).cs[i1], v.of (2).cs[i2], v.of (3).cs[i3]);
+            const __m128 n = _mm_setr_ps (v.of (0).sn[i0], v.of (1).sn[i1], v.of (2).sn[i2], v.of (3).sn[i3]);
             A = selectLanes (fading, _mm_add_ps (_mm_mul_ps (A, c), _mm_mul_ps (RA, n)), A);
             B = selectLanes (fading, _mm_add_ps (_mm_mul_ps (B, c), _mm_mul_ps (RB, n)), B);
         }
         const __m128 g = _mm_mul_ps (v.pick (&BankContext::gain), level);
         const __m128 e = v.get ([] (auto& bank) { return bank.blend.value; });
-        const __m128 wL = v.get ([] (auto& bank) { return bank.weightL.value; });
-        const __m128 wR = v.get ([] (auto& bank) { return bank.weightR.value; });
-        v.addSums (_mm_mul_ps (_mm_mul_ps (wL, _mm_add_ps (A, _mm_mul_ps (e, B))), g),
-                   _mm_mul_ps (_mm_mul_ps (wR, _mm_add_ps (B, _mm_mul_ps (e, A))), g), sums);
+        out.L = _mm_mul_ps (_mm_mul_ps (v.get ([] (auto& bank) { return bank.weightL.value; }), _mm_add_ps (A, _mm_mul_ps (e, B))), g);
+        out.R = _mm_mul_ps (_mm_mul_ps (v.get ([] (auto& bank) { return bank.weightR.value; }), _mm_add_ps (B, _mm_mul_ps (e, A))), g);
     }
 
     if (fadingLanes != 0)
@@ -1215,6 +1199,26 @@ forcedinline void stepLanes (const Lanes& v, __m128 xL, __m128 xR, NetworkSums& 
         }
     }
 
+    // The line inputs (the input cross-mix, plus the feedback on the long bank), each lane's
+    // straight from the vectors to its lines.
+    const __m128 kw = v.get ([] (auto& bank) { return bank.crossMix.value; });
+    const __m128 rest = _mm_sub_ps (one, kw);
+    __m128 a = _mm_add_ps (_mm_mul_ps (rest, xL), _mm_mul_ps (kw, xR));
+    __m128 b = _mm_add_ps (_mm_mul_ps (rest, xR), _mm_mul_ps (kw, xL));
+    if constexpr (Lanes::feedback)
+    {
+        a = _mm_add_ps (a, v.pick (&BankContext::fbA));
+        b = _mm_add_ps (b, v.pick (&BankContext::fbB));
+    }
+    for (int j = 0; j < Lanes::real; ++j)
+    {
+        float* to = v.slot (j);
+        _mm_store_ss (to, a);
+        _mm_store_ss (to + v.of (j).bLines, b);
+        a = _mm_shuffle_ps (a, a, _MM_SHUFFLE (0, 3, 2, 1));
+        b = _mm_shuffle_ps (b, b, _MM_SHUFFLE (0, 3, 2, 1));
+    }
+
     auto advance = [&v] (auto ramp) {
         v.put ([ramp] (auto& bank) { return ramp (bank).value; },
                _mm_add_ps (v.get ([ramp] (auto& bank) { return ramp (bank).value; }), v.get ([ramp] (auto& bank) { return ramp (bank).step; })));
@@ -1225,30 +1229,40 @@ forcedinline void stepLanes (const Lanes& v, __m128 xL, __m128 xR, NetworkSums& 
     advance ([] (auto& bank) -> auto& { return bank.blend; });
     advance ([] (auto& bank) -> auto& { return bank.weightL; });
     advance ([] (auto& bank) -> auto& { return bank.weightR; });
-
-    // Each lane's input goes to its lines, straight from the vectors.
-    for (int j = 0; j < Lanes::real; ++j)
-    {
-        float* to = v.slot (j);
-        _mm_store_ss (to, a);
-        _mm_store_ss (to + v.of (j).bLines, b);
-        a = _mm_shuffle_ps (a, a, _MM_SHUFFLE (0, 3, 2, 1));
-        b = _mm_shuffle_ps (b, b, _MM_SHUFFLE (0, 3, 2, 1));
-    }
+    return out;
 }
 
-// Near the start of the ring each line keeps a copy of its first samples after its end.
-template <typename Bank>
-inline void finishLines (Bank& bank) noexcept
+// The network's sums kept as one vector (short left, short right, long left, long right); the
+// groups' stage outputs are added stage by stage in the order of the stages. Lanes that have no
+// stage of their bank in a step add +0, which changes no sum (they start at +0 and so never hold -0).
+struct StageSums
 {
-    if (bank.pos < 3)
-        for (int k = 0; k < Bank::count; ++k)
-        {
-            bank.write (k, bank.inA[k]);
-            bank.write (Bank::count + k, bank.inB[k]);
-        }
-    bank.advance();
-}
+    __m128 v = _mm_setzero_ps();
+
+    // Four stages of each bank: (short k, long k) pairs; zeros where a bank has none.
+    forcedinline void addPairs (const GroupOutputs& s, const GroupOutputs& l) noexcept
+    {
+        const __m128 s01 = _mm_unpacklo_ps (s.L, s.R), s23 = _mm_unpackhi_ps (s.L, s.R);
+        const __m128 l01 = _mm_unpacklo_ps (l.L, l.R), l23 = _mm_unpackhi_ps (l.L, l.R);
+        v = _mm_add_ps (v, _mm_movelh_ps (s01, l01));
+        v = _mm_add_ps (v, _mm_movehl_ps (l01, s01));
+        v = _mm_add_ps (v, _mm_movelh_ps (s23, l23));
+        v = _mm_add_ps (v, _mm_movehl_ps (l23, s23));
+    }
+    // The shared group: short stages 8, 9 with long stages 4, 5.
+    forcedinline void addShared (const GroupOutputs& g) noexcept
+    {
+        const __m128 s89 = _mm_unpacklo_ps (g.L, g.R), l45 = _mm_unpackhi_ps (g.L, g.R);
+        v = _mm_add_ps (v, _mm_movelh_ps (s89, l45));
+        v = _mm_add_ps (v, _mm_movehl_ps (l45, s89));
+    }
+    NetworkSums get() const noexcept
+    {
+        alignas (16) float s[4];
+        _mm_store_ps (s, v);
+        return { s[0], s[1], s[2], s[3] };
+    }
+};
 #endif
 
 // One sample of both banks: retargets (where targets are given), the line inputs (the input
@@ -1276,12 +1290,16 @@ inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&table
     lb.level.advance();
     const BankContext cs (sb, tables[0], N, shortGain, -0.0f, -0.0f), cl (lb, tables[1], N, longGain, fbL, fbR);
     const __m128 vxL = _mm_set1_ps (xL), vxR = _mm_set1_ps (xR);
-    stepLanes (OneBankLanes<ShortBank, 0, 0> { sb, cs }, vxL, vxR, sums);
-    stepLanes (OneBankLanes<LongBank, 0, 1> { lb, cl }, vxL, vxR, sums);
-    stepLanes (OneBankLanes<ShortBank, 4, 0> { sb, cs }, vxL, vxR, sums);
-    stepLanes (SharedLanes<ShortBank, LongBank> { sb, lb, cs, cl }, vxL, vxR, sums);
-    finishLines (sb);
-    finishLines (lb);
+    StageSums stageSums;
+    const auto shortLow = stepLanes (OneBankLanes<ShortBank, 0> { sb, cs }, vxL, vxR);
+    stageSums.addPairs (shortLow, stepLanes (OneBankLanes<LongBank, 0> { lb, cl }, vxL, vxR));
+    stageSums.addPairs (stepLanes (OneBankLanes<ShortBank, 4> { sb, cs }, vxL, vxR), { _mm_setzero_ps(), _mm_setzero_ps() });
+    stageSums.addShared (stepLanes (SharedLanes<ShortBank, LongBank> { sb, lb, cs, cl }, vxL, vxR));
+    sums = stageSums.get();
+    sb.copyRingStart();
+    lb.copyRingStart();
+    sb.advance();
+    lb.advance();
 #else
     stepBank<false> (sb, tables[0], N, xL, xR, 0.0f, 0.0f, shortGain, sums.sL, sums.sR);
     stepBank<true> (lb, tables[1], N, xL, xR, fbL, fbR, longGain, sums.lL, sums.lR);
@@ -1438,8 +1456,20 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     // Short-stage placement g (also drives group 1's second modulator rate), then the phases.
     const float gDepth = engine.weavePlacementDepth;
     alignas (16) float g[SL], incB[SL];
+#if DRAVMOK_HAS_FLOAT4
+    {
+        // lfoA on even stages and -lfoB on odd ones, the same pattern in every four lanes (the
+        // gain added makes the sign of a zero product irrelevant).
+        static_assert (SL % 4 == 0, "whole vectors");
+        const float gA = lfoA * gDepth, gB = -lfoB * gDepth;
+        const Float4 ab { gA, gB, gA, gB };
+        for (int k = 0; k < SL; k += 4)
+            store4 (g + k, ab + load4 (sb.gain + k));
+    }
+#else
     for (int k = 0; k < SL; ++k)
         g[k] = (shortLanes.selA[k] * lfoA + shortLanes.selB[k] * lfoB) * gDepth + sb.gain[k];
+#endif
     limitLanes<SL> (-0.94f, 0.94f, g);
     for (int k = 0; k < SL; ++k)
         incB[k] = (sb.rateB[k] + shortLanes.addBg[k] * std::abs (g[k])) * invFs;
