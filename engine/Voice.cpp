@@ -85,6 +85,21 @@ void offsetDelays (float* left, float* right, const float* o, int n, float lo, f
     }
 }
 
+// The macro stages of a run of samples, one array per stage.
+struct StageLanes
+{
+    float m0[64], m1[64], m2[64], m3[64];
+
+    void set (int j, const MacroStages& m) noexcept
+    {
+        m0[j] = m.m0;
+        m1[j] = m.m1;
+        m2[j] = m.m2;
+        m3[j] = m.m3;
+    }
+    MacroStages get (int j) const noexcept { return { m0[j], m1[j], m2[j], m3[j] }; }
+};
+
 // The per-sample inputs of n samples' tap delays (computeTapDelays of each), by array.
 struct DelayRun
 {
@@ -95,7 +110,7 @@ struct DelayRun
 
 // computeTapDelays of each of n samples with its own stages, four samples side by side where the
 // compiler offers lanes (the same arithmetic lane by lane).
-void tapDelayRun (const DelayRun& in, const MacroStages* stages, int n, float* left, float* right) noexcept
+void tapDelayRun (const DelayRun& in, const StageLanes& stages, int n, float* left, float* right) noexcept
 {
     int j = 0;
 #if DRAVMOK_HAS_FLOAT4
@@ -103,14 +118,8 @@ void tapDelayRun (const DelayRun& in, const MacroStages* stages, int n, float* l
     const Float4 lo = Float4 {} + in.minDelay, hi = Float4 {} + in.maxDelay;
     for (; j + 4 <= n; j += 4)
     {
-        Float4 m0, m1, m2, m3;
-        for (int k = 0; k < 4; ++k)
-        {
-            m0[k] = stages[j + k].m0;
-            m1[k] = stages[j + k].m1;
-            m2[k] = stages[j + k].m2;
-            m3[k] = stages[j + k].m3;
-        }
+        const Float4 m0 = load4 (stages.m0 + j), m1 = load4 (stages.m1 + j), m2 = load4 (stages.m2 + j),
+                     m3 = load4 (stages.m3 + j);
         Float4 t0 = load4 (in.taps[j]), t1 = load4 (in.taps[j + 1]), t2 = load4 (in.taps[j + 2]),
                t3 = load4 (in.taps[j + 3]);
         transpose4 (t0, t1, t2, t3);
@@ -138,7 +147,7 @@ void tapDelayRun (const DelayRun& in, const MacroStages* stages, int n, float* l
         const DelayInputs di { in.modDepth[j], in.spaceMs[j] * 0.001f * in.fs, in.det[j], in.det26[j], in.det16[j],
                                in.det7[j], in.aux[j], in.mL[j], in.mR[j], in.offL[j], in.offR[j], t[0], t[1], t[2], t[3],
                                in.fs, in.minDelay, in.maxDelay };
-        const TapDelays d = computeTapDelays (di, stages[j]);
+        const TapDelays d = computeTapDelays (di, stages.get (j));
         left[j] = d.left;
         right[j] = d.right;
     }
@@ -251,7 +260,7 @@ void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r) no
     }
 }
 
-void swirlStageRun (const float* glide, int n, float* sw, MacroStages* stages) noexcept
+void swirlStageRun (const float* glide, int n, float* sw, MacroStages* stages, StageLanes& lanes) noexcept
 {
     int j = 0;
 #if DRAVMOK_HAS_FLOAT4
@@ -263,12 +272,17 @@ void swirlStageRun (const float* glide, int n, float* sw, MacroStages* stages) n
                      m2 = smoothstep4 ((c - 0.68f) / 0.2f), m3 = smoothstep4 ((c - 0.86f) / 0.14f);
         for (int k = 0; k < 4; ++k)
             stages[j + k] = { m0[k], m1[k], m2[k], m3[k] };
+        store4 (lanes.m0 + j, m0);
+        store4 (lanes.m1 + j, m1);
+        store4 (lanes.m2 + j, m2);
+        store4 (lanes.m3 + j, m3);
     }
 #endif
     for (; j < n; ++j)
     {
         sw[j] = clamp01 (glide[j]);
         stages[j] = computeMacroStages (sw[j]);
+        lanes.set (j, stages[j]);
     }
 }
 
@@ -1420,6 +1434,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         spaceRun[glideRun], jumpRun[glideRun], swirlRun[glideRun], feedbackRun[glideRun], swRun[glideRun],
         densityRun[glideRun], modDepthRun[glideRun];
     MacroStages stageRun[glideRun];
+    StageLanes stageLanes;
     DetuneRun detuneDerived;
     static_assert (sizeof (detuneDerived.det) == sizeof (detuneRun), "one detune run per glide run");
     int runStart = i, runEnd = i, morphCountdown = 0;
@@ -1465,7 +1480,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             fillGlide (spaceMsS, spaceRun, n);
             fillGlide (jumpS, jumpRun, n);
             fillGlide (swirlS, swirlRun, n);
-            swirlStageRun (swirlRun, n, swRun, stageRun);
+            swirlStageRun (swirlRun, n, swRun, stageRun, stageLanes);
             fillGlide (feedbackS, feedbackRun, n);
         }
 
@@ -1556,11 +1571,10 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 Float4 t0 = load4 (tapRun[j]), t1 = load4 (tapRun[j + 1]), t2 = load4 (tapRun[j + 2]),
                        t3 = load4 (tapRun[j + 3]);
                 transpose4 (t0, t1, t2, t3);
-                Float4 m0, m1, baseLanes, spreadLanes;
+                const Float4 m0 = load4 (stageLanes.m0 + j), m1 = load4 (stageLanes.m1 + j);
+                Float4 baseLanes, spreadLanes;
                 for (int k = 0; k < 4; ++k)
                 {
-                    m0[k] = stageRun[j + k].m0;
-                    m1[k] = stageRun[j + k].m1;
                     const int w = juce::jlimit (0, 4, shapeRun[j + k]);
                     baseLanes[k] = shapeBases[w];
                     spreadLanes[k] = shapeSpreads[w];
@@ -1658,7 +1672,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 
         // Which layouts each sample's delays come from (the swirl crossfade's progress and its
         // end, the drag), decided in sample order; then the delays of every sample at once.
-        MacroStages fromRun[glideRun], toRun[glideRun];
+        StageLanes fromRun, toRun;
         alignas (16) float xfRun[glideRun];
         bool fadeRun[glideRun], fadeEndRun[glideRun];
         bool anyFade = false;
@@ -1669,8 +1683,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             if (swirlFading && ! swirlDrag)
             {
                 xfRun[j] = smoothstep (clamp01 (fadeS.getNextValue()));
-                fromRun[j] = fromStages.get (swirlFrom);
-                toRun[j] = toStages.get (swirlTo);
+                fromRun.set (j, fromStages.get (swirlFrom));
+                toRun.set (j, toStages.get (swirlTo));
                 fadeRun[j] = anyFade = true;
                 if (! fadeS.isSmoothing())
                 {
@@ -1681,7 +1695,9 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
             else
             {
-                fromRun[j] = toRun[j] = swirlDrag ? stageRun[j] : fromStages.get (swirlFrom);
+                const MacroStages& m = swirlDrag ? stageRun[j] : fromStages.get (swirlFrom);
+                fromRun.set (j, m);
+                toRun.set (j, m);
                 fadeRun[j] = false;
             }
             if (swirlDrag)
@@ -1774,12 +1790,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 #if DRAVMOK_HAS_FLOAT4
             for (; j + 4 <= n; j += 4)
             {
-                Float4 m2, m3;
-                for (int k = 0; k < 4; ++k)
-                {
-                    m2[k] = stageRun[j + k].m2;
-                    m3[k] = stageRun[j + k].m3;
-                }
+                const Float4 m2 = load4 (stageLanes.m2 + j), m3 = load4 (stageLanes.m3 + j);
                 const Float4 one = Float4 {} + 1.0f;
                 const Float4 fbScale = transportCountdown > 0 ? select4 (load4 (swRun + j) < 0.99f, Float4 {} + 0.35f, one)
                                                               : one;
