@@ -260,7 +260,7 @@ void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r) no
     }
 }
 
-void swirlStageRun (const float* glide, int n, float* sw, MacroStages* stages, StageLanes& lanes) noexcept
+void swirlStageRun (const float* glide, int n, float* sw, StageLanes& lanes) noexcept
 {
     int j = 0;
 #if DRAVMOK_HAS_FLOAT4
@@ -270,8 +270,6 @@ void swirlStageRun (const float* glide, int n, float* sw, MacroStages* stages, S
         store4 (sw + j, c);
         const Float4 m0 = smoothstep4 (c / 0.55f), m1 = smoothstep4 ((c - 0.46f) / 0.24f),
                      m2 = smoothstep4 ((c - 0.68f) / 0.2f), m3 = smoothstep4 ((c - 0.86f) / 0.14f);
-        for (int k = 0; k < 4; ++k)
-            stages[j + k] = { m0[k], m1[k], m2[k], m3[k] };
         store4 (lanes.m0 + j, m0);
         store4 (lanes.m1 + j, m1);
         store4 (lanes.m2 + j, m2);
@@ -281,8 +279,7 @@ void swirlStageRun (const float* glide, int n, float* sw, MacroStages* stages, S
     for (; j < n; ++j)
     {
         sw[j] = clamp01 (glide[j]);
-        stages[j] = computeMacroStages (sw[j]);
-        lanes.set (j, stages[j]);
+        lanes.set (j, computeMacroStages (sw[j]));
     }
 }
 
@@ -1433,7 +1430,6 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     alignas (16) float detuneRun[glideRun], rateRun[glideRun], morphRun[glideRun], depthRun[glideRun],
         spaceRun[glideRun], jumpRun[glideRun], swirlRun[glideRun], feedbackRun[glideRun], swRun[glideRun],
         densityRun[glideRun], modDepthRun[glideRun];
-    MacroStages stageRun[glideRun];
     StageLanes stageLanes;
     DetuneRun detuneDerived;
     static_assert (sizeof (detuneDerived.det) == sizeof (detuneRun), "one detune run per glide run");
@@ -1480,7 +1476,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             fillGlide (spaceMsS, spaceRun, n);
             fillGlide (jumpS, jumpRun, n);
             fillGlide (swirlS, swirlRun, n);
-            swirlStageRun (swirlRun, n, swRun, stageRun, stageLanes);
+            swirlStageRun (swirlRun, n, swRun, stageLanes);
             fillGlide (feedbackS, feedbackRun, n);
         }
 
@@ -1490,50 +1486,65 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         alignas (16) float phaseRun[glideRun], auxRun[glideRun];
         [[maybe_unused]] alignas (16) float smoothingRun[glideRun];
         int shapeRun[glideRun];
-        for (int j = 0; j < n; ++j)
+        for (int segment = 0; segment < n;)
         {
-            spread = detuneDerived.spread[j];
-            const float rateHz = clampOrdered (0.01f, 50.0f, rateRun[j]);
-            const float morphValue = engine.morphing ? morphRun[j] : 1.0f;
-            const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave
-                                   || engine.morphTo == randomWave;
-            const float smoothing = waveformSmoothing[juce::jlimit (0, 4, engine.morphing ? engine.morphTo : engine.waveform)];
-            float* t = tapRun[j];
+            // Up to the sample where the morph lands (once a run at most), the shapes and flags hold still.
+            const bool morphing = engine.morphing;
+            const int morphFrom = engine.morphFrom, morphTo = engine.morphTo, waveform = engine.waveform;
+            const int segmentEnd = morphing ? juce::jmin (n, juce::jmax (segment + 1, morphCountdown)) : n;
+            const bool anyRandom = waveform == randomWave || morphFrom == randomWave || morphTo == randomWave;
+            const int shape = morphing ? morphTo : waveform;
+            const float smoothing = waveformSmoothing[juce::jlimit (0, 4, shape)];
+            for (int j = segment; j < segmentEnd; ++j)
+            {
+                spread = detuneDerived.spread[j];
+                const float rateHz = clampOrdered (0.01f, 50.0f, rateRun[j]);
+                const float morphValue = morphing ? morphRun[j] : 1.0f;
+                float* t = tapRun[j];
 #if DRAVMOK_HAS_FLOAT4
-            if (tapLanes)
-            {
-                const Float4 old = tapPhase;
-                const Float4 p = old + ((tapRate - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
-                tapPhase = wrapPhase4 (p);
-                if (anyRandom)
-                    for (int k = 0; k < 4; ++k)
-                        if (tapPhase[k] < old[k])
-                            tapRandom[k] = 2.0f * nextRandom() - 1.0f;
-                auto value = [&] (int w) {
-                    if (w == randomWave)
-                        return tapRandom;
-                    return shapePolarity[w] * lfoShape4 (w, tapPhase + shapeOffset[w]);
-                };
-                // The glide and one-pole follow in their own pass below.
-                store4 (t, morphedValue (engine, morphValue, value));
-                smoothingRun[j] = smoothing;
-                phaseRun[j] = tapPhase[0];
-            }
-            else
+                if (tapLanes)
+                {
+                    const Float4 old = tapPhase;
+                    const Float4 p = old + ((tapRate - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
+                    tapPhase = wrapPhase4 (p);
+                    if (anyRandom)
+                        for (int k = 0; k < 4; ++k)
+                            if (tapPhase[k] < old[k])
+                                tapRandom[k] = 2.0f * nextRandom() - 1.0f;
+                    auto value = [&] (int w) {
+                        if (w == randomWave)
+                            return tapRandom;
+                        return shapePolarity[w] * lfoShape4 (w, tapPhase + shapeOffset[w]);
+                    };
+                    // As morphedValue; the glide and one-pole follow in their own pass below.
+                    if (morphing)
+                    {
+                        const Float4 from = value (morphFrom);
+                        store4 (t, from + (value (morphTo) - from) * morphValue);
+                    }
+                    else
+                    {
+                        store4 (t, value (waveform));
+                    }
+                    smoothingRun[j] = smoothing;
+                    phaseRun[j] = tapPhase[0];
+                }
+                else
 #endif
-            {
-                for (int k = 0; k < 4; ++k)
-                    t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread, anyRandom,
-                                          smoothing);
-                phaseRun[j] = engine.taps[0].phase;
+                {
+                    for (int k = 0; k < 4; ++k)
+                        t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread, anyRandom,
+                                              smoothing);
+                    phaseRun[j] = engine.taps[0].phase;
+                }
+                shapeRun[j] = shape;
             }
-
-            if (engine.morphing && morphCountdown - (j + 1) <= 0) // the morph glide has landed
+            if (morphing && morphCountdown - segmentEnd <= 0) // the morph glide has landed
             {
                 engine.waveform = engine.morphFrom = engine.morphTo;
                 engine.morphing = false;
             }
-            shapeRun[j] = engine.morphing ? engine.morphTo : engine.waveform;
+            segment = segmentEnd;
         }
 #if DRAVMOK_HAS_FLOAT4
         if (tapLanes)
@@ -1604,7 +1615,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             {
                 det = detuneDerived.det[j];
                 quadBias = detuneDerived.quadBias[j];
-                const MixParts p = mixParts (tapRun[j], shapeRun[j], swRun[j], stageRun[j]);
+                const MixParts p = mixParts (tapRun[j], shapeRun[j], swRun[j], stageLanes.get (j));
                 midRun[j] = p.mid;
                 sideRun[j] = p.S;
                 offsetRun[j] = usedChannels >= 2 ? stereoScale * p.sideLfo * 0.5f : 0.0f;
@@ -1648,7 +1659,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
 
             float o = 0.0f;
-            const auto mixed = mixTaps (t, w, swRun[j], stageRun[j], randomPushSign, [&] (float S) {
+            const auto mixed = mixTaps (t, w, swRun[j], stageLanes.get (j), randomPushSign, [&] (float S) {
                 if (! gliding)
                 {
                     aimSmoother (sideModS, S);
@@ -1695,7 +1706,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
             else
             {
-                const MacroStages& m = swirlDrag ? stageRun[j] : fromStages.get (swirlFrom);
+                const MacroStages m = swirlDrag ? stageLanes.get (j) : fromStages.get (swirlFrom);
                 fromRun.set (j, m);
                 toRun.set (j, m);
                 fadeRun[j] = false;
@@ -1808,7 +1819,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             {
                 density = densityRun[j];
                 fbRun[j] = feedbackAmount (swRun[j], jumpRun[j], feedbackRun[j]);
-                followRotation (swRun[j], stageRun[j]);
+                followRotation (swRun[j], stageLanes.get (j));
                 rsRun[j] = rs;
                 rcRun[j] = rc;
                 driveRun[j] = drive;
@@ -1925,7 +1936,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         // As if the memo had been asked for the last sample's stages.
         const int last = runEnd - 1 - runStart;
         swirlStages.lastX = swRun[last];
-        swirlStages.stages = stageRun[last];
+        swirlStages.stages = stageLanes.get (last);
     }
     engine.swirlStages = swirlStages;
     engine.fromStages = fromStages;
