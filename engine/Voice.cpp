@@ -392,7 +392,7 @@ inline Float4 sqrt4 (Float4 x) noexcept
 
 inline Float4 softClipCubic4 (Float4 x) noexcept
 {
-    const Float4 c = select4 (x < -3.0f, Float4 {} - 3.0f, select4 (3.0f < x, Float4 {} + 3.0f, x));
+    const Float4 c = clampLanes (Float4 {} - 3.0f, Float4 {} + 3.0f, x);
     return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
 }
 
@@ -450,8 +450,8 @@ struct VoiceLines
 
         Float4 x = softClipCubic4 ((y * rc + swapPairs (y) * rs) * drive);
         const Float4 ax = abs4 (x), axOther = swapPairs (ax);
-        const Float4 pk = select4 (ax < axOther, axOther, ax) * fb;
-        const Float4 scale = 0.92f / select4 (pk < 0.000001f, Float4 {} + 0.000001f, pk);
+        const Float4 pk = maxLanes (axOther, ax) * fb;
+        const Float4 scale = 0.92f / maxLanes (Float4 {} + 0.000001f, pk);
         x = select4 (pk > 0.92f, x * scale, x);
         const Float4 w = Float4 { inL, inR, inL, inR } * 0.85f + (inL + inR) * 0.075f + x * fb;
         for (int k = 0; k < 4; ++k)
