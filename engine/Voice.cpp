@@ -590,10 +590,25 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
         Float4 increment, polarity, offset, gain;
         float smoothing;
         int wave;
-        Float4 shape (Float4& phase) const noexcept
+        // n samples' shapes into out, each sample's first phase into firstPhase; the waveform
+        // is picked once for the run.
+        void shapes (Float4& phase, int n, Float4* out, float* firstPhase) const noexcept
         {
-            phase = wrapPhase4 (phase + increment);
-            return polarity * lfoShape4 (wave, phase + offset);
+            auto pass = [&] (auto shapeOf) {
+                for (int k = 0; k < n; ++k)
+                {
+                    phase = wrapPhase4 (phase + increment);
+                    firstPhase[k] = phase[0];
+                    out[k] = polarity * shapeOf (phase + offset);
+                }
+            };
+            switch (wave)
+            {
+                case 1: pass ([] (Float4 p) { return lfoShape4 (1, p); }); break;
+                case 2: pass ([] (Float4 p) { return lfoShape4 (2, p); }); break;
+                case 3: pass ([] (Float4 p) { return lfoShape4 (3, p); }); break;
+                default: pass ([] (Float4 p) { return lfoShape4 (0, p); }); break;
+            }
         }
         static Float4 follow (Float4 raw, Float4& t, SmootherLanes& glide, float smoothing) noexcept
         {
@@ -612,16 +627,23 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
     int i = start;
     while (i < end)
     {
-        alignas (16) Float4 runX[run], runY[run], runAux[run], runM[run], runSmoothed[run], runD[run];
+        alignas (16) Float4 runX[run], runY[run], runAux[run], runM[run], runSmoothed[run], runD[run], runS[run];
+        float firstX[run + 1] {}, firstY[run + 1] {};
         const int limit = juce::jmin (run, end - i);
-        int n = 0;
-        for (; n < limit; ++n)
+        // A drag that begins takes over from the next run.
+        const int n = dragX.load (std::memory_order_relaxed) || dragY.load (std::memory_order_relaxed) ? 0 : limit;
+        tapsX.shapes (phaseX, n, runX, firstX);
+        tapsY.shapes (phaseY, n, runY, firstY);
+
+        // The stereo sines of tap 0's phase: both engines of two samples in one call (lanes 0
+        // and 1 of an engine share their phase and shift).
+        const Float4 shiftXY = Float4 { shift[0], shift[2], shift[0], shift[2] };
+        for (int k = 0; k < n; k += 2)
         {
-            if (dragX.load (std::memory_order_relaxed) || dragY.load (std::memory_order_relaxed))
-                break;
-            runX[n] = tapsX.shape (phaseX);
-            runY[n] = tapsY.shape (phaseY);
-            runAux[n] = sin2Pi4 (Float4 { phaseX[0], phaseX[0], phaseY[0], phaseY[0] } + shift) * det7 * sign;
+            const Float4 v = sin2Pi4 (Float4 { firstX[k], firstY[k], firstX[k + 1], firstY[k + 1] } + shiftXY);
+            runAux[k] = Float4 { v[0], v[0], v[1], v[1] } * det7 * sign;
+            if (k + 1 < n)
+                runAux[k + 1] = Float4 { v[2], v[2], v[3], v[3] } * det7 * sign;
         }
 
         for (int k = 0; k < n; ++k)
@@ -642,15 +664,24 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
             const Float4 mid = (mod + modOther) * 0.5f;
             const Float4 sideLfo = (pairOf (ox[2], oy[2]) - pairOf (ox[3], oy[3])) * 0.5f;
             const Float4 S = sideScale * sideLfo + (mod - modOther) * 0.5f; // lanes 0 and 2
-            if (std::abs (S[0]) > 0.00001f)
-                pushX = S[0] >= 0.0f ? 1.0f : -1.0f;
-            if (std::abs (S[2]) > 0.00001f)
-                pushY = S[2] >= 0.0f ? 1.0f : -1.0f;
+            runS[k] = S;
             const Float4 offsetTarget = stereo ? stereoScale * sideLfo * 0.5f : Float4 {}; // lanes 1 and 3
             const Float4 smoothed = sideOffset.chaseMoving (select4 (evenLanes, S, offsetTarget));
             runSmoothed[k] = smoothed;
             runM[k] = clampLanes (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + firstOfPairs (smoothed) * sign);
         }
+
+        // The push signs follow the run's last side value clear of zero.
+        auto lastPush = [&runS, n] (int lane, float& push) {
+            for (int k = n - 1; k >= 0; --k)
+                if (std::abs (runS[k][lane]) > 0.00001f)
+                {
+                    push = runS[k][lane] >= 0.0f ? 1.0f : -1.0f;
+                    return;
+                }
+        };
+        lastPush (0, pushX);
+        lastPush (2, pushY);
 
         for (int k = 0; k < n; ++k)
         {
