@@ -66,10 +66,10 @@ forcedinline TapDelays computeTapDelays (const DelayInputs& in, const MacroStage
     return computeTapDelays (in, computeDelayLayout (in, m));
 }
 
-// Each sample's left delay moved up by o and its right one down, both kept within [lo, hi].
-void offsetDelays (float* left, float* right, const float* o, int n, float lo, float hi) noexcept
+// Samples [start, n): each left delay moved up by o and its right one down, both kept within [lo, hi].
+void offsetDelays (float* left, float* right, const float* o, int start, int n, float lo, float hi) noexcept
 {
-    int j = 0;
+    int j = start;
 #if DRAVMOK_HAS_FLOAT4
     for (; j + 4 <= n; j += 4)
     {
@@ -108,11 +108,11 @@ struct DelayRun
     float fs, minDelay, maxDelay;
 };
 
-// computeTapDelays of each of n samples with its own stages, four samples side by side where the
-// compiler offers lanes (the same arithmetic lane by lane).
-void tapDelayRun (const DelayRun& in, const StageLanes& stages, int n, float* left, float* right) noexcept
+// computeTapDelays of each of the samples [start, n) with its own stages, four samples side by side
+// where the compiler offers lanes (the same arithmetic lane by lane).
+void tapDelayRun (const DelayRun& in, const StageLanes& stages, int start, int n, float* left, float* right) noexcept
 {
-    int j = 0;
+    int j = start;
 #if DRAVMOK_HAS_FLOAT4
     const float msScale = in.fs / 1000.0f, guard = in.fs * 0.00025f;
     const Float4 lo = Float4 {} + in.minDelay, hi = Float4 {} + in.maxDelay;
@@ -1718,6 +1718,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         alignas (16) float xfRun[glideRun];
         bool fadeRun[glideRun], fadeEndRun[glideRun];
         bool anyFade = false;
+        int fadeFirst = n, fadeEnd = 0; // the crossfading samples lie within [fadeFirst, fadeEnd)
         for (int j = 0; j < n; ++j)
         {
             const bool swirlDrag = swirlDragging[e].load (std::memory_order_relaxed);
@@ -1728,6 +1729,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 fromRun.set (j, fromStages.get (swirlFrom));
                 toRun.set (j, toStages.get (swirlTo));
                 fadeRun[j] = anyFade = true;
+                fadeFirst = juce::jmin (fadeFirst, j);
+                fadeEnd = j + 1;
                 if (! fadeS.isSmoothing())
                 {
                     swirlFrom = swirlTo;
@@ -1750,15 +1753,15 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             const DelayRun delayRun { modDepthRun, spaceRun, detuneDerived.det, detuneDerived.det26, detuneDerived.det16,
                                       detuneDerived.det7, auxRun, mLRun, mRRun, offLRun, offRRun, tapRun, fs, minDelay,
                                       maxDelay };
-            tapDelayRun (delayRun, fromRun, n, fromLRun, fromRRun);
-            if (anyFade)
-                tapDelayRun (delayRun, toRun, n, toLRun, toRRun);
+            tapDelayRun (delayRun, fromRun, 0, n, fromLRun, fromRRun);
+            if (anyFade) // the target delays are read only where the crossfade runs
+                tapDelayRun (delayRun, toRun, fadeFirst, fadeEnd, toLRun, toRRun);
             if (usedChannels >= 2)
             {
                 // The stereo offset pushes the two sides apart.
-                offsetDelays (fromLRun, fromRRun, oRun, n, minDelay, maxDelay);
+                offsetDelays (fromLRun, fromRRun, oRun, 0, n, minDelay, maxDelay);
                 if (anyFade)
-                    offsetDelays (toLRun, toRRun, oRun, n, minDelay, maxDelay);
+                    offsetDelays (toLRun, toRRun, oRun, fadeFirst, fadeEnd, minDelay, maxDelay);
             }
         }
 
