@@ -183,11 +183,21 @@ inline Float4 clampLanes (Float4 lo, Float4 hi, Float4 v) noexcept
  #endif
 }
 
+// a > b ? a : b in each lane (b where either is NaN), one instruction on SSE.
+inline Float4 maxLanes (Float4 a, Float4 b) noexcept
+{
+ #if defined(__SSE__)
+    return (Float4) _mm_max_ps ((__m128) a, (__m128) b);
+ #else
+    return select4 (a > b, a, b);
+ #endif
+}
+
 // floorFast of each lane.
 inline Float4 floor4 (Float4 x) noexcept
 {
     const Float4 t = __builtin_convertvector (__builtin_convertvector (x, Int4), Float4);
-    return select4 (t > x, t - 1.0f, t);
+    return t - (Float4) ((Int4) (t > x) & (Int4) (Float4 {} + 1.0f)); // t - 1 where t > x, t - 0 == t elsewhere
 }
 
 // sin2Pi of each lane, the same steps as the scalar version.
@@ -248,7 +258,7 @@ struct SmootherLanes
     {
         const Float4 diff = abs4 (v - target);
         const Float4 absV = abs4 (v), absTarget = abs4 (target);
-        const Float4 larger = select4 (absV < absTarget, absTarget, absV);
+        const Float4 larger = maxLanes (absTarget, absV);
         if (anyLaneSet ((diff <= FLT_MIN) | (diff <= FLT_EPSILON * larger) | (steps <= 1.0f)))
             return chase (v);
         step = (v - cur) / steps;
@@ -262,8 +272,7 @@ struct SmootherLanes
 // lfoShape of each lane for one waveform (not Random).
 inline Float4 lfoShape4 (int waveform, Float4 x) noexcept
 {
-    Float4 p = x - floor4 (x);
-    p = select4 (p < 0.0f, p + 1.0f, p);
+    Float4 p = x - floor4 (x); // never below 0 (floor4 (x) <= x), but may round up to 1
     p = select4 (p >= 1.0f, Float4 {}, p);
     switch (waveform)
     {

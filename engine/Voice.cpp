@@ -66,10 +66,10 @@ forcedinline TapDelays computeTapDelays (const DelayInputs& in, const MacroStage
     return computeTapDelays (in, computeDelayLayout (in, m));
 }
 
-// Each sample's left delay moved up by o and its right one down, both kept within [lo, hi].
-void offsetDelays (float* left, float* right, const float* o, int n, float lo, float hi) noexcept
+// Samples [start, n): each left delay moved up by o and its right one down, both kept within [lo, hi].
+void offsetDelays (float* left, float* right, const float* o, int start, int n, float lo, float hi) noexcept
 {
-    int j = 0;
+    int j = start;
 #if DRAVMOK_HAS_FLOAT4
     for (; j + 4 <= n; j += 4)
     {
@@ -85,6 +85,21 @@ void offsetDelays (float* left, float* right, const float* o, int n, float lo, f
     }
 }
 
+// The macro stages of a run of samples, one array per stage.
+struct StageLanes
+{
+    float m0[64], m1[64], m2[64], m3[64];
+
+    void set (int j, const MacroStages& m) noexcept
+    {
+        m0[j] = m.m0;
+        m1[j] = m.m1;
+        m2[j] = m.m2;
+        m3[j] = m.m3;
+    }
+    MacroStages get (int j) const noexcept { return { m0[j], m1[j], m2[j], m3[j] }; }
+};
+
 // The per-sample inputs of n samples' tap delays (computeTapDelays of each), by array.
 struct DelayRun
 {
@@ -93,24 +108,18 @@ struct DelayRun
     float fs, minDelay, maxDelay;
 };
 
-// computeTapDelays of each of n samples with its own stages, four samples side by side where the
-// compiler offers lanes (the same arithmetic lane by lane).
-void tapDelayRun (const DelayRun& in, const MacroStages* stages, int n, float* left, float* right) noexcept
+// computeTapDelays of each of the samples [start, n) with its own stages, four samples side by side
+// where the compiler offers lanes (the same arithmetic lane by lane).
+void tapDelayRun (const DelayRun& in, const StageLanes& stages, int start, int n, float* left, float* right) noexcept
 {
-    int j = 0;
+    int j = start;
 #if DRAVMOK_HAS_FLOAT4
     const float msScale = in.fs / 1000.0f, guard = in.fs * 0.00025f;
     const Float4 lo = Float4 {} + in.minDelay, hi = Float4 {} + in.maxDelay;
     for (; j + 4 <= n; j += 4)
     {
-        Float4 m0, m1, m2, m3;
-        for (int k = 0; k < 4; ++k)
-        {
-            m0[k] = stages[j + k].m0;
-            m1[k] = stages[j + k].m1;
-            m2[k] = stages[j + k].m2;
-            m3[k] = stages[j + k].m3;
-        }
+        const Float4 m0 = load4 (stages.m0 + j), m1 = load4 (stages.m1 + j), m2 = load4 (stages.m2 + j),
+                     m3 = load4 (stages.m3 + j);
         Float4 t0 = load4 (in.taps[j]), t1 = load4 (in.taps[j + 1]), t2 = load4 (in.taps[j + 2]),
                t3 = load4 (in.taps[j + 3]);
         transpose4 (t0, t1, t2, t3);
@@ -138,7 +147,7 @@ void tapDelayRun (const DelayRun& in, const MacroStages* stages, int n, float* l
         const DelayInputs di { in.modDepth[j], in.spaceMs[j] * 0.001f * in.fs, in.det[j], in.det26[j], in.det16[j],
                                in.det7[j], in.aux[j], in.mL[j], in.mR[j], in.offL[j], in.offR[j], t[0], t[1], t[2], t[3],
                                in.fs, in.minDelay, in.maxDelay };
-        const TapDelays d = computeTapDelays (di, stages[j]);
+        const TapDelays d = computeTapDelays (di, stages.get (j));
         left[j] = d.left;
         right[j] = d.right;
     }
@@ -251,7 +260,7 @@ void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r) no
     }
 }
 
-void swirlStageRun (const float* glide, int n, float* sw, MacroStages* stages) noexcept
+void swirlStageRun (const float* glide, int n, float* sw, StageLanes& lanes) noexcept
 {
     int j = 0;
 #if DRAVMOK_HAS_FLOAT4
@@ -261,14 +270,16 @@ void swirlStageRun (const float* glide, int n, float* sw, MacroStages* stages) n
         store4 (sw + j, c);
         const Float4 m0 = smoothstep4 (c / 0.55f), m1 = smoothstep4 ((c - 0.46f) / 0.24f),
                      m2 = smoothstep4 ((c - 0.68f) / 0.2f), m3 = smoothstep4 ((c - 0.86f) / 0.14f);
-        for (int k = 0; k < 4; ++k)
-            stages[j + k] = { m0[k], m1[k], m2[k], m3[k] };
+        store4 (lanes.m0 + j, m0);
+        store4 (lanes.m1 + j, m1);
+        store4 (lanes.m2 + j, m2);
+        store4 (lanes.m3 + j, m3);
     }
 #endif
     for (; j < n; ++j)
     {
         sw[j] = clamp01 (glide[j]);
-        stages[j] = computeMacroStages (sw[j]);
+        lanes.set (j, computeMacroStages (sw[j]));
     }
 }
 
@@ -381,7 +392,7 @@ inline Float4 sqrt4 (Float4 x) noexcept
 
 inline Float4 softClipCubic4 (Float4 x) noexcept
 {
-    const Float4 c = select4 (x < -3.0f, Float4 {} - 3.0f, select4 (3.0f < x, Float4 {} + 3.0f, x));
+    const Float4 c = clampLanes (Float4 {} - 3.0f, Float4 {} + 3.0f, x);
     return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
 }
 
@@ -439,8 +450,8 @@ struct VoiceLines
 
         Float4 x = softClipCubic4 ((y * rc + swapPairs (y) * rs) * drive);
         const Float4 ax = abs4 (x), axOther = swapPairs (ax);
-        const Float4 pk = select4 (ax < axOther, axOther, ax) * fb;
-        const Float4 scale = 0.92f / select4 (pk < 0.000001f, Float4 {} + 0.000001f, pk);
+        const Float4 pk = maxLanes (axOther, ax) * fb;
+        const Float4 scale = 0.92f / maxLanes (Float4 {} + 0.000001f, pk);
         x = select4 (pk > 0.92f, x * scale, x);
         const Float4 w = Float4 { inL, inR, inL, inR } * 0.85f + (inL + inR) * 0.075f + x * fb;
         for (int k = 0; k < 4; ++k)
@@ -579,10 +590,25 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
         Float4 increment, polarity, offset, gain;
         float smoothing;
         int wave;
-        Float4 shape (Float4& phase) const noexcept
+        // n samples' shapes into out, each sample's first phase into firstPhase; the waveform
+        // is picked once for the run.
+        void shapes (Float4& phase, int n, Float4* out, float* firstPhase) const noexcept
         {
-            phase = wrapPhase4 (phase + increment);
-            return polarity * lfoShape4 (wave, phase + offset);
+            auto pass = [&] (auto shapeOf) {
+                for (int k = 0; k < n; ++k)
+                {
+                    phase = wrapPhase4 (phase + increment);
+                    firstPhase[k] = phase[0];
+                    out[k] = polarity * shapeOf (phase + offset);
+                }
+            };
+            switch (wave)
+            {
+                case 1: pass ([] (Float4 p) { return lfoShape4 (1, p); }); break;
+                case 2: pass ([] (Float4 p) { return lfoShape4 (2, p); }); break;
+                case 3: pass ([] (Float4 p) { return lfoShape4 (3, p); }); break;
+                default: pass ([] (Float4 p) { return lfoShape4 (0, p); }); break;
+            }
         }
         static Float4 follow (Float4 raw, Float4& t, SmootherLanes& glide, float smoothing) noexcept
         {
@@ -601,16 +627,23 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
     int i = start;
     while (i < end)
     {
-        alignas (16) Float4 runX[run], runY[run], runAux[run], runM[run], runSmoothed[run], runD[run];
+        alignas (16) Float4 runX[run], runY[run], runAux[run], runM[run], runSmoothed[run], runD[run], runS[run];
+        float firstX[run + 1] {}, firstY[run + 1] {};
         const int limit = juce::jmin (run, end - i);
-        int n = 0;
-        for (; n < limit; ++n)
+        // A drag that begins takes over from the next run.
+        const int n = dragX.load (std::memory_order_relaxed) || dragY.load (std::memory_order_relaxed) ? 0 : limit;
+        tapsX.shapes (phaseX, n, runX, firstX);
+        tapsY.shapes (phaseY, n, runY, firstY);
+
+        // The stereo sines of tap 0's phase: both engines of two samples in one call (lanes 0
+        // and 1 of an engine share their phase and shift).
+        const Float4 shiftXY = Float4 { shift[0], shift[2], shift[0], shift[2] };
+        for (int k = 0; k < n; k += 2)
         {
-            if (dragX.load (std::memory_order_relaxed) || dragY.load (std::memory_order_relaxed))
-                break;
-            runX[n] = tapsX.shape (phaseX);
-            runY[n] = tapsY.shape (phaseY);
-            runAux[n] = sin2Pi4 (Float4 { phaseX[0], phaseX[0], phaseY[0], phaseY[0] } + shift) * det7 * sign;
+            const Float4 v = sin2Pi4 (Float4 { firstX[k], firstY[k], firstX[k + 1], firstY[k + 1] } + shiftXY);
+            runAux[k] = Float4 { v[0], v[0], v[1], v[1] } * det7 * sign;
+            if (k + 1 < n)
+                runAux[k + 1] = Float4 { v[2], v[2], v[3], v[3] } * det7 * sign;
         }
 
         for (int k = 0; k < n; ++k)
@@ -631,15 +664,24 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
             const Float4 mid = (mod + modOther) * 0.5f;
             const Float4 sideLfo = (pairOf (ox[2], oy[2]) - pairOf (ox[3], oy[3])) * 0.5f;
             const Float4 S = sideScale * sideLfo + (mod - modOther) * 0.5f; // lanes 0 and 2
-            if (std::abs (S[0]) > 0.00001f)
-                pushX = S[0] >= 0.0f ? 1.0f : -1.0f;
-            if (std::abs (S[2]) > 0.00001f)
-                pushY = S[2] >= 0.0f ? 1.0f : -1.0f;
+            runS[k] = S;
             const Float4 offsetTarget = stereo ? stereoScale * sideLfo * 0.5f : Float4 {}; // lanes 1 and 3
             const Float4 smoothed = sideOffset.chaseMoving (select4 (evenLanes, S, offsetTarget));
             runSmoothed[k] = smoothed;
             runM[k] = clampLanes (Float4 {} - 1.35f, Float4 {} + 1.35f, mid + firstOfPairs (smoothed) * sign);
         }
+
+        // The push signs follow the run's last side value clear of zero.
+        auto lastPush = [&runS, n] (int lane, float& push) {
+            for (int k = n - 1; k >= 0; --k)
+                if (std::abs (runS[k][lane]) > 0.00001f)
+                {
+                    push = runS[k][lane] >= 0.0f ? 1.0f : -1.0f;
+                    return;
+                }
+        };
+        lastPush (0, pushX);
+        lastPush (2, pushY);
 
         for (int k = 0; k < n; ++k)
         {
@@ -1419,7 +1461,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     alignas (16) float detuneRun[glideRun], rateRun[glideRun], morphRun[glideRun], depthRun[glideRun],
         spaceRun[glideRun], jumpRun[glideRun], swirlRun[glideRun], feedbackRun[glideRun], swRun[glideRun],
         densityRun[glideRun], modDepthRun[glideRun];
-    MacroStages stageRun[glideRun];
+    StageLanes stageLanes;
     DetuneRun detuneDerived;
     static_assert (sizeof (detuneDerived.det) == sizeof (detuneRun), "one detune run per glide run");
     int runStart = i, runEnd = i, morphCountdown = 0;
@@ -1465,7 +1507,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             fillGlide (spaceMsS, spaceRun, n);
             fillGlide (jumpS, jumpRun, n);
             fillGlide (swirlS, swirlRun, n);
-            swirlStageRun (swirlRun, n, swRun, stageRun);
+            swirlStageRun (swirlRun, n, swRun, stageLanes);
             fillGlide (feedbackS, feedbackRun, n);
         }
 
@@ -1475,50 +1517,65 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         alignas (16) float phaseRun[glideRun], auxRun[glideRun];
         [[maybe_unused]] alignas (16) float smoothingRun[glideRun];
         int shapeRun[glideRun];
-        for (int j = 0; j < n; ++j)
+        for (int segment = 0; segment < n;)
         {
-            spread = detuneDerived.spread[j];
-            const float rateHz = clampOrdered (0.01f, 50.0f, rateRun[j]);
-            const float morphValue = engine.morphing ? morphRun[j] : 1.0f;
-            const bool anyRandom = engine.waveform == randomWave || engine.morphFrom == randomWave
-                                   || engine.morphTo == randomWave;
-            const float smoothing = waveformSmoothing[juce::jlimit (0, 4, engine.morphing ? engine.morphTo : engine.waveform)];
-            float* t = tapRun[j];
+            // Up to the sample where the morph lands (once a run at most), the shapes and flags hold still.
+            const bool morphing = engine.morphing;
+            const int morphFrom = engine.morphFrom, morphTo = engine.morphTo, waveform = engine.waveform;
+            const int segmentEnd = morphing ? juce::jmin (n, juce::jmax (segment + 1, morphCountdown)) : n;
+            const bool anyRandom = waveform == randomWave || morphFrom == randomWave || morphTo == randomWave;
+            const int shape = morphing ? morphTo : waveform;
+            const float smoothing = waveformSmoothing[juce::jlimit (0, 4, shape)];
+            for (int j = segment; j < segmentEnd; ++j)
+            {
+                spread = detuneDerived.spread[j];
+                const float rateHz = clampOrdered (0.01f, 50.0f, rateRun[j]);
+                const float morphValue = morphing ? morphRun[j] : 1.0f;
+                float* t = tapRun[j];
 #if DRAVMOK_HAS_FLOAT4
-            if (tapLanes)
-            {
-                const Float4 old = tapPhase;
-                const Float4 p = old + ((tapRate - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
-                tapPhase = wrapPhase4 (p);
-                if (anyRandom)
-                    for (int k = 0; k < 4; ++k)
-                        if (tapPhase[k] < old[k])
-                            tapRandom[k] = 2.0f * nextRandom() - 1.0f;
-                auto value = [&] (int w) {
-                    if (w == randomWave)
-                        return tapRandom;
-                    return shapePolarity[w] * lfoShape4 (w, tapPhase + shapeOffset[w]);
-                };
-                // The glide and one-pole follow in their own pass below.
-                store4 (t, morphedValue (engine, morphValue, value));
-                smoothingRun[j] = smoothing;
-                phaseRun[j] = tapPhase[0];
-            }
-            else
+                if (tapLanes)
+                {
+                    const Float4 old = tapPhase;
+                    const Float4 p = old + ((tapRate - 1.0f) * spread + 1.0f) * rateHz / sampleRate;
+                    tapPhase = wrapPhase4 (p);
+                    if (anyRandom)
+                        for (int k = 0; k < 4; ++k)
+                            if (tapPhase[k] < old[k])
+                                tapRandom[k] = 2.0f * nextRandom() - 1.0f;
+                    auto value = [&] (int w) {
+                        if (w == randomWave)
+                            return tapRandom;
+                        return shapePolarity[w] * lfoShape4 (w, tapPhase + shapeOffset[w]);
+                    };
+                    // As morphedValue; the glide and one-pole follow in their own pass below.
+                    if (morphing)
+                    {
+                        const Float4 from = value (morphFrom);
+                        store4 (t, from + (value (morphTo) - from) * morphValue);
+                    }
+                    else
+                    {
+                        store4 (t, value (waveform));
+                    }
+                    smoothingRun[j] = smoothing;
+                    phaseRun[j] = tapPhase[0];
+                }
+                else
 #endif
-            {
-                for (int k = 0; k < 4; ++k)
-                    t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread, anyRandom,
-                                          smoothing);
-                phaseRun[j] = engine.taps[0].phase;
+                {
+                    for (int k = 0; k < 4; ++k)
+                        t[k] = computeLfoTap (engine, engine.taps[(size_t) k], e, k, rateHz, morphValue, spread, anyRandom,
+                                              smoothing);
+                    phaseRun[j] = engine.taps[0].phase;
+                }
+                shapeRun[j] = shape;
             }
-
-            if (engine.morphing && morphCountdown - (j + 1) <= 0) // the morph glide has landed
+            if (morphing && morphCountdown - segmentEnd <= 0) // the morph glide has landed
             {
                 engine.waveform = engine.morphFrom = engine.morphTo;
                 engine.morphing = false;
             }
-            shapeRun[j] = engine.morphing ? engine.morphTo : engine.waveform;
+            segment = segmentEnd;
         }
 #if DRAVMOK_HAS_FLOAT4
         if (tapLanes)
@@ -1556,11 +1613,10 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 Float4 t0 = load4 (tapRun[j]), t1 = load4 (tapRun[j + 1]), t2 = load4 (tapRun[j + 2]),
                        t3 = load4 (tapRun[j + 3]);
                 transpose4 (t0, t1, t2, t3);
-                Float4 m0, m1, baseLanes, spreadLanes;
+                const Float4 m0 = load4 (stageLanes.m0 + j), m1 = load4 (stageLanes.m1 + j);
+                Float4 baseLanes, spreadLanes;
                 for (int k = 0; k < 4; ++k)
                 {
-                    m0[k] = stageRun[j + k].m0;
-                    m1[k] = stageRun[j + k].m1;
                     const int w = juce::jlimit (0, 4, shapeRun[j + k]);
                     baseLanes[k] = shapeBases[w];
                     spreadLanes[k] = shapeSpreads[w];
@@ -1590,7 +1646,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             {
                 det = detuneDerived.det[j];
                 quadBias = detuneDerived.quadBias[j];
-                const MixParts p = mixParts (tapRun[j], shapeRun[j], swRun[j], stageRun[j]);
+                const MixParts p = mixParts (tapRun[j], shapeRun[j], swRun[j], stageLanes.get (j));
                 midRun[j] = p.mid;
                 sideRun[j] = p.S;
                 offsetRun[j] = usedChannels >= 2 ? stereoScale * p.sideLfo * 0.5f : 0.0f;
@@ -1634,7 +1690,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
 
             float o = 0.0f;
-            const auto mixed = mixTaps (t, w, swRun[j], stageRun[j], randomPushSign, [&] (float S) {
+            const auto mixed = mixTaps (t, w, swRun[j], stageLanes.get (j), randomPushSign, [&] (float S) {
                 if (! gliding)
                 {
                     aimSmoother (sideModS, S);
@@ -1658,10 +1714,11 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 
         // Which layouts each sample's delays come from (the swirl crossfade's progress and its
         // end, the drag), decided in sample order; then the delays of every sample at once.
-        MacroStages fromRun[glideRun], toRun[glideRun];
+        StageLanes fromRun, toRun;
         alignas (16) float xfRun[glideRun];
         bool fadeRun[glideRun], fadeEndRun[glideRun];
         bool anyFade = false;
+        int fadeFirst = n, fadeEnd = 0; // the crossfading samples lie within [fadeFirst, fadeEnd)
         for (int j = 0; j < n; ++j)
         {
             const bool swirlDrag = swirlDragging[e].load (std::memory_order_relaxed);
@@ -1669,9 +1726,11 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             if (swirlFading && ! swirlDrag)
             {
                 xfRun[j] = smoothstep (clamp01 (fadeS.getNextValue()));
-                fromRun[j] = fromStages.get (swirlFrom);
-                toRun[j] = toStages.get (swirlTo);
+                fromRun.set (j, fromStages.get (swirlFrom));
+                toRun.set (j, toStages.get (swirlTo));
                 fadeRun[j] = anyFade = true;
+                fadeFirst = juce::jmin (fadeFirst, j);
+                fadeEnd = j + 1;
                 if (! fadeS.isSmoothing())
                 {
                     swirlFrom = swirlTo;
@@ -1681,7 +1740,9 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
             else
             {
-                fromRun[j] = toRun[j] = swirlDrag ? stageRun[j] : fromStages.get (swirlFrom);
+                const MacroStages m = swirlDrag ? stageLanes.get (j) : fromStages.get (swirlFrom);
+                fromRun.set (j, m);
+                toRun.set (j, m);
                 fadeRun[j] = false;
             }
             if (swirlDrag)
@@ -1692,15 +1753,15 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             const DelayRun delayRun { modDepthRun, spaceRun, detuneDerived.det, detuneDerived.det26, detuneDerived.det16,
                                       detuneDerived.det7, auxRun, mLRun, mRRun, offLRun, offRRun, tapRun, fs, minDelay,
                                       maxDelay };
-            tapDelayRun (delayRun, fromRun, n, fromLRun, fromRRun);
-            if (anyFade)
-                tapDelayRun (delayRun, toRun, n, toLRun, toRRun);
+            tapDelayRun (delayRun, fromRun, 0, n, fromLRun, fromRRun);
+            if (anyFade) // the target delays are read only where the crossfade runs
+                tapDelayRun (delayRun, toRun, fadeFirst, fadeEnd, toLRun, toRRun);
             if (usedChannels >= 2)
             {
                 // The stereo offset pushes the two sides apart.
-                offsetDelays (fromLRun, fromRRun, oRun, n, minDelay, maxDelay);
+                offsetDelays (fromLRun, fromRRun, oRun, 0, n, minDelay, maxDelay);
                 if (anyFade)
-                    offsetDelays (toLRun, toRRun, oRun, n, minDelay, maxDelay);
+                    offsetDelays (toLRun, toRRun, oRun, fadeFirst, fadeEnd, minDelay, maxDelay);
             }
         }
 
@@ -1774,12 +1835,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 #if DRAVMOK_HAS_FLOAT4
             for (; j + 4 <= n; j += 4)
             {
-                Float4 m2, m3;
-                for (int k = 0; k < 4; ++k)
-                {
-                    m2[k] = stageRun[j + k].m2;
-                    m3[k] = stageRun[j + k].m3;
-                }
+                const Float4 m2 = load4 (stageLanes.m2 + j), m3 = load4 (stageLanes.m3 + j);
                 const Float4 one = Float4 {} + 1.0f;
                 const Float4 fbScale = transportCountdown > 0 ? select4 (load4 (swRun + j) < 0.99f, Float4 {} + 0.35f, one)
                                                               : one;
@@ -1797,7 +1853,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             {
                 density = densityRun[j];
                 fbRun[j] = feedbackAmount (swRun[j], jumpRun[j], feedbackRun[j]);
-                followRotation (swRun[j], stageRun[j]);
+                followRotation (swRun[j], stageLanes.get (j));
                 rsRun[j] = rs;
                 rcRun[j] = rc;
                 driveRun[j] = drive;
@@ -1914,7 +1970,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         // As if the memo had been asked for the last sample's stages.
         const int last = runEnd - 1 - runStart;
         swirlStages.lastX = swRun[last];
-        swirlStages.stages = stageRun[last];
+        swirlStages.stages = stageLanes.get (last);
     }
     engine.swirlStages = swirlStages;
     engine.fromStages = fromStages;
