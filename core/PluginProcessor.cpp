@@ -127,7 +127,7 @@ void DravMOKAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     signalPath.prepareLimiter (newSampleRate, mode);
 
     // The first block after prepare would find the engines' code and tables out of the caches
-    // and take several times as long as any later block. Some silence, thrown away, brings them
+    // and take two to three times as long as a later block. Some silence, thrown away, brings them
     // in; the engines are then prepared afresh, with the random stream where it was, so the
     // first real block starts from exactly the state it always had.
     const int warmChunks = juce::jmax (1, 1024 / chunkSize);
