@@ -4,6 +4,7 @@
 // parameter layout, and a scratch folder that is removed again.
 #include "core/Parameters.h"
 #include "support/BareProcessor.h"
+#include "support/TempFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,12 +34,7 @@ public:
 class ScratchFolder
 {
 public:
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("dravmok-scratch", {}, false))
-    {
-        folder.createDirectory();
-    }
+    ScratchFolder() : folder (makeTemporaryFolder ("dravmok-scratch")) {}
 
     ~ScratchFolder() { folder.deleteRecursively(); }
 

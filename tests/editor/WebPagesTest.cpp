@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/WebPages.h"
 #include "support/GuiTestKit.h"
+#include "support/TempFolder.h"
 #include "toolkit/Platform.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,7 @@ namespace platform = qorNIX::ui::platform;
 // A throw-away folder for fake bundles, in a place whose name needs encoding in an address.
 struct ScratchFolder
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("dravMOK web pages", {}, false);
-    ScratchFolder() { folder.createDirectory(); }
+    juce::File folder = dravmok::testing::makeTemporaryFolder ("dravMOK web pages");
     ~ScratchFolder() { folder.deleteRecursively(); }
 
     // <folder>/<plugins>/dravMOK.vst3/Contents/x86_64-linux/dravMOK.so, with or without the manual.

@@ -1,4 +1,5 @@
 #include "toolkit/Platform.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,8 @@ TEST (Platform, WebPagesGoToTheLauncherOnlyWhenSafe)
 TEST (Platform, LocalPagesOpenOnlyAsExistingHtmlFiles)
 {
     // A folder whose name a shell or a URL parser would misread if it were passed on as it is.
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("dravMOK pages $(id) `x` \"q\" +#?", {}, false);
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = dravmok::testing::makeTemporaryFolder ("dravMOK pages $(id) `x` \"q\" +#?");
+    ASSERT_TRUE (folder.isDirectory());
     struct Cleanup { juce::File f; ~Cleanup() { f.deleteRecursively(); } } cleanup { folder };
 
     const auto page = folder.getChildFile (juce::String::fromUTF8 ("manual \xc3\xa9.html"));
