@@ -99,6 +99,30 @@ void processShelfPair (Biquad& first, Biquad& second, float* data, int n) noexce
     second.process (data, n);
 }
 
+// One section per channel of a stereo pair, both in one loop so their recursions overlap.
+void processStereo (Biquad& left, Biquad& right, float* L, float* R, int n) noexcept
+{
+    const float c0 = left.b0, c1 = left.b1, c2 = left.b2, c3 = left.a1, c4 = left.a2;
+    const float d0 = right.b0, d1 = right.b1, d2 = right.b2, d3 = right.a1, d4 = right.a2;
+    float z0 = left.s0, z1 = left.s1, w0 = right.s0, w1 = right.s1;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = L[i], y = R[i];
+        const float outL = c0 * x + z0;
+        const float outR = d0 * y + w0;
+        z0 = (c1 * x) - (c3 * outL) + z1;
+        w0 = (d1 * y) - (d3 * outR) + w1;
+        z1 = (c2 * x) - (c4 * outL);
+        w1 = (d2 * y) - (d4 * outR);
+        L[i] = outL;
+        R[i] = outR;
+    }
+    left.s0 = z0;
+    left.s1 = z1;
+    right.s0 = w0;
+    right.s1 = w1;
+}
+
 // The high-pass then low-pass, each faded in by its weight, on one channel with settled settings.
 void runFilterPair (TptFilter& hpf, TptFilter& lpf, int c, float* x, int n, float on, float lon) noexcept
 {
@@ -194,6 +218,61 @@ void runFilterPairStereo (TptFilter& hpf, TptFilter& lpf, float* L, float* R, in
     runFilterPair (hpf, lpf, 1, R, n, on, lon);
 #endif
 }
+
+#if DRAVMOK_HAS_FLOAT4
+// The high-pass then low-pass on a stereo pair while their settings move: g[f][k], h[f][k] and
+// on[f][k] are filter f's gain, gain term and weight at sample k. The four filter states sit side
+// by side as in runFilterPairStereo, each lane taking its own sample's coefficients, so every
+// filter takes the steps it would take sample by sample.
+void runGlidingFilterPairStereo (TptFilter& hpf, TptFilter& lpf, const float (*g)[32], const float (*h)[32],
+                                 const float (*on)[32], float* L, float* R, int n) noexcept
+{
+    if (n < 1)
+        return;
+    Float4 S1 { hpf.s1[0], hpf.s1[1], lpf.s1[0], lpf.s1[1] };
+    Float4 S2 { hpf.s2[0], hpf.s2[1], lpf.s2[0], lpf.s2[1] };
+    const Float4 R2 { hpf.R2, hpf.R2, lpf.R2, lpf.R2 };
+    const Int4 highPassLanes { -1, -1, 0, 0 };
+    Float4 G {}, H {};
+    float yL = 0.0f, yR = 0.0f;
+    runLanePipeline (
+        n,
+        [&] (Float4 in, Int4 active) noexcept {
+            const Float4 yHP = H * (in - S1 * (G + R2) - S2);
+            const Float4 yBP = yHP * G + S1;
+            const Float4 yLP = yBP * G + S2;
+            S1 = select4 (active, yHP * G + yBP, S1);
+            S2 = select4 (active, yBP * G + yLP, S2);
+            return select4 (highPassLanes, yHP, yLP);
+        },
+        [&] (int i, Float4 previous) noexcept {
+            // The high-pass lanes take sample i, the low-pass lanes sample i - 1.
+            if (i > 0)
+            {
+                const float xL = L[i - 1], xR = R[i - 1], w = on[0][i - 1];
+                yL = xL + (previous[0] - xL) * w;
+                yR = xR + (previous[1] - xR) * w;
+            }
+            const int a = i < n ? i : n - 1, b = i > 0 ? i - 1 : 0;
+            G = Float4 { g[0][a], g[0][a], g[1][b], g[1][b] };
+            H = Float4 { h[0][a], h[0][a], h[1][b], h[1][b] };
+            return i < n ? Float4 { L[i], R[i], yL, yR } : Float4 { 0.0f, 0.0f, yL, yR };
+        },
+        [&] (int i, Float4 out) noexcept {
+            const float w = on[1][i];
+            L[i] = yL + (out[2] - yL) * w;
+            R[i] = yR + (out[3] - yR) * w;
+        });
+    hpf.s1[0] = S1[0];
+    hpf.s1[1] = S1[1];
+    lpf.s1[0] = S1[2];
+    lpf.s1[1] = S1[3];
+    hpf.s2[0] = S2[0];
+    hpf.s2[1] = S2[1];
+    lpf.s2[0] = S2[2];
+    lpf.s2[1] = S2[3];
+}
+#endif
 } // namespace
 
 float DravMOKSignalPath::clampFilterCutoff (float hz) const noexcept
@@ -623,21 +702,25 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                     [&] (int from, int to) {
                         // In runs: the peak filter, then the shaper, then the blend.
                         constexpr int run = 32;
-                        float shaped[run];
-                        for (int c = 0; c < used; ++c)
+                        float shaped[2][run];
+                        for (int start = from; start < to; start += run)
                         {
-                            for (int start = from; start < to; start += run)
+                            const int m = juce::jmin (run, to - start);
+                            for (int c = 0; c < used; ++c)
+                                std::copy (ch[c] + start, ch[c] + start + m, shaped[c]);
+                            if (used > 1)
+                                processStereo (saturationPeak[0], saturationPeak[1], shaped[0], shaped[1], m);
+                            else
+                                saturationPeak[0].process (shaped[0], m);
+                            for (int c = 0; c < used; ++c)
                             {
-                                const int m = juce::jmin (run, to - start);
                                 float* const x = ch[c] + start;
-                                std::copy (x, x + m, shaped);
-                                saturationPeak[c].process (shaped, m);
                                 for (int k = 0; k < m; ++k)
-                                    shaped[k] *= driveGain;
-                                tanhBlock (shaped, m);
+                                    shaped[c][k] *= driveGain;
+                                tanhBlock (shaped[c], m);
                                 for (int k = 0; k < m; ++k)
                                 {
-                                    const float y = (shaped[k] - x[k]) * t + x[k];
+                                    const float y = (shaped[c][k] - x[k]) * t + x[k];
                                     x[k] = y * m0;
                                 }
                             }
@@ -665,22 +748,40 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                     tA[k] = clamp01 (saturation.getNextValue());
                     gainA[k] = std::pow (10.0f, -11.0f * tA[k] / 20.0f);
                 }
-                for (int k = 0; k < m; ++k)
+                // The peak filter steps only on samples where the stage is on; those samples count
+                // down to its control points. Between control points it runs over spans of samples.
+                for (int k = 0; k < m;)
                 {
-                    const float t = tA[k];
-                    if (t > 0.0001f)
-                    {
-                        walkControlPoints (
-                            satCountdown, 16, 1, [] (int) {}, [&] { return std::abs (5.0f * t - lastSatPeakDb) > 0.05f; },
-                            [&] { redesign (t); }, [] (int, int) {});
-                        for (int c = 0; c < used; ++c)
-                            shaped[c][k] = saturationPeak[c].processSample (ch[c][start + k]) * (1.0f + 10.0f * t);
-                    }
-                    else
+                    if (! (tA[k] > 0.0001f))
                     {
                         for (int c = 0; c < used; ++c)
                             shaped[c][k] = 0.0f;
+                        ++k;
+                        continue;
                     }
+                    if (satCountdown > 1)
+                    {
+                        --satCountdown;
+                    }
+                    else
+                    {
+                        satCountdown = 16;
+                        if (std::abs (5.0f * tA[k] - lastSatPeakDb) > 0.05f)
+                            redesign (tA[k]);
+                    }
+                    int end = k + 1;
+                    for (; end < m && tA[end] > 0.0001f && satCountdown > 1; ++end)
+                        --satCountdown;
+                    for (int c = 0; c < used; ++c)
+                        std::copy (ch[c] + start + k, ch[c] + start + end, shaped[c] + k);
+                    if (used > 1)
+                        processStereo (saturationPeak[0], saturationPeak[1], shaped[0] + k, shaped[1] + k, end - k);
+                    else
+                        saturationPeak[0].process (shaped[0] + k, end - k);
+                    for (int c = 0; c < used; ++c)
+                        for (int j = k; j < end; ++j)
+                            shaped[c][j] *= 1.0f + 10.0f * tA[j];
+                    k = end;
                 }
                 for (int c = 0; c < used; ++c)
                 {
@@ -758,6 +859,13 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                     }
                 }
                 const float hR2 = highPassSvf.R2, lR2 = lowPassSvf.R2;
+#if DRAVMOK_HAS_FLOAT4
+                if (used > 1)
+                {
+                    runGlidingFilterPairStereo (highPassSvf, lowPassSvf, gA, hA, onA, ch[0] + start, ch[1] + start, m);
+                    continue;
+                }
+#endif
                 for (int c = 0; c < used; ++c)
                 {
                     float* const x = ch[c] + start;
