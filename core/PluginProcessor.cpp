@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "engine/BlockMath.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Rescale.h"
 
@@ -300,11 +301,22 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
 
     if (levelRamping)
     {
-        for (int i = 0; i < length; ++i)
+        // In runs: the gains (decibels / 20, then 10^x; at or below -100 dB silence, as 10^-50
+        // rounds to a float zero), then each channel.
+        constexpr int run = 64;
+        float gain[run];
+        for (int start = 0; start < length; start += run)
         {
-            const float gain = gainFromDb (outputLevelDb.getNextValue());
+            const int m = juce::jmin (run, length - start);
+            for (int k = 0; k < m; ++k)
+            {
+                const float db = outputLevelDb.getNextValue();
+                gain[k] = db <= -100.0f ? -50.0f : db * 0.05f;
+            }
+            dravmok::blockmath::exp10Block (gain, m);
             for (int ch = 0; ch < channelCount; ++ch)
-                channels[ch][i] *= gain;
+                for (int k = 0; k < m; ++k)
+                    channels[ch][start + k] *= gain[k];
         }
     }
     else if (blockGain != 1.0f)

@@ -1,6 +1,7 @@
 #include "engine/SignalPath.h"
 
 #include "core/Parameters.h"
+#include "engine/BlockMath.h"
 #include <limits>
 
 using namespace dravmok;
@@ -2142,11 +2143,22 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
     if (gainRamping)
     {
         float* g = engine.chorusInB.getWritePointer (0);
+        if (levelRamping)
+        {
+            // The level's gains for the whole pass at once (decibels / 20 first; at or below
+            // -100 dB the gain is silence, and 10^-50 rounds to a float zero).
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float db = engine.levelDb.getNextValue();
+                g[i] = db <= -100.0f ? -50.0f : db / 20.0f;
+            }
+            blockmath::exp10Block (g, numSamples);
+        }
         for (int i = 0; i < numSamples; ++i)
         {
             const float pw = engine.power.getNextValue();
             const float pol = engine.polarity.getNextValue();
-            const float lg = levelRamping ? dbToGain (engine.levelDb.getNextValue()) : levelBlock;
+            const float lg = levelRamping ? g[i] : levelBlock;
             g[i] = lg * pol * pw;
         }
         gains = g;
