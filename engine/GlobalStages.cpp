@@ -625,7 +625,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 mixA[k] = juce::jlimit (0.0f, 0.75f, 0.3f + 0.45f * amt);
                 fA[k] = 1.0f - 0.25f * amt;
                 blendA[k] = wowBlend * (0.035f + 0.045f * amt);
-                gainA[k] = rampAtStart ? -2.0f * u / 20.0f : blockGain; // gliding: decibels / 20 until the run's gains are made
+                gainA[k] = blockGain; // gliding, the run's gains are made from uA afterwards
             };
             if (! rampAtStart)
             {
@@ -646,6 +646,8 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 {
                     for (int k = 0; k < m; ++k)
                         settingsAt (k, vintage.getNextValue());
+                    for (int k = 0; k < m; ++k)
+                        gainA[k] = -2.0f * uA[k] / 20.0f;
                     blockmath::exp10Block (gainA, m);
                 }
                 wobbleDelays (wowPhase, fs, maxWow, m, moving);
@@ -747,10 +749,9 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             {
                 const int m = juce::jmin (run, n - start);
                 for (int k = 0; k < m; ++k)
-                {
                     tA[k] = clamp01 (saturation.getNextValue());
+                for (int k = 0; k < m; ++k)
                     gainA[k] = -11.0f * tA[k] / 20.0f;
-                }
                 blockmath::exp10Block (gainA, m);
                 // The peak filter steps only on samples where the stage is on; those samples count
                 // down to its control points. Between control points it runs over spans of samples.

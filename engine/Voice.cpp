@@ -2147,11 +2147,9 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
         {
             // The level's gains for the whole pass at once (decibels / 20 first; at or below
             // -100 dB the gain is silence, and 10^-50 rounds to a float zero).
+            fillGlide (engine.levelDb, g, numSamples);
             for (int i = 0; i < numSamples; ++i)
-            {
-                const float db = engine.levelDb.getNextValue();
-                g[i] = db <= -100.0f ? -50.0f : db / 20.0f;
-            }
+                g[i] = g[i] <= -100.0f ? -50.0f : g[i] / 20.0f;
             blockmath::exp10Block (g, numSamples);
         }
         for (int i = 0; i < numSamples; ++i)
