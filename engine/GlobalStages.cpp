@@ -23,12 +23,29 @@ float wowDelay (float ms, float fs, int maxWow) noexcept
     return juce::jlimit (1.0f, (float) juce::jmax (1, maxWow - 1), fs * ms / 1000.0f);
 }
 
-// Steps a smoother k samples as k getNextValue calls would (a settled one does not move).
-void stepSmoother (Smoother& s, int k) noexcept
+// Steps a smoother k samples as k getNextValue calls would (a settled one does not move), writing
+// each sample's value to out where given; the value is kept in a register between the steps.
+void stepSmoother (Smoother& s, int k, float* out = nullptr) noexcept
 {
-    if (s.isSmoothing())
-        for (int i = 0; i < k; ++i)
-            s.getNextValue();
+    int j = 0;
+    if (s.countdown > 0)
+    {
+        const int moving = juce::jmin (k, s.countdown - 1);
+        float cur = s.currentValue;
+        const float step = s.step;
+        for (; j < moving; ++j)
+        {
+            cur += step;
+            if (out != nullptr)
+                out[j] = cur;
+        }
+        s.currentValue = cur;
+        s.countdown -= moving;
+        if (j < k)
+            s.setCurrentAndTargetValue (s.target);
+    }
+    if (out != nullptr)
+        std::fill (out + j, out + k, s.target);
 }
 
 // Walks n samples of a stage whose settings are looked at every `period` samples: a control point
@@ -445,6 +462,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
         // shaped side term.
         constexpr int run = 32;
         float mid[run], side[run], aim[run], shaperIn[run], weight[run];
+        Smoother sign = enhanceSign; // a copy the loops can keep in registers
         for (int start = 0; start < n; start += run)
         {
             const int m = juce::jmin (run, n - start);
@@ -460,9 +478,9 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             {
                 if (std::abs (side[k]) > 0.0000001f)
                 {
-                    const float sign = side[k] >= 0.0f ? 1.0f : -1.0f;
-                    if (sign != enhanceSign.getTargetValue())
-                        enhanceSign.setTargetValue (sign);
+                    const float sideSign = side[k] >= 0.0f ? 1.0f : -1.0f;
+                    if (sideSign != sign.getTargetValue())
+                        sign.setTargetValue (sideSign);
                 }
                 const float T = aim[k];
                 env = (env - T) * (env < T ? attack : release) + T;
@@ -470,7 +488,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 state = 0.5f * v + mid[k];
                 shaperIn[k] = 2.0f * v;
                 weight[k] = env;
-                aim[k] = enhanceSign.getNextValue();
+                aim[k] = sign.getNextValue();
             }
             tanhBlock (shaperIn, m);
             for (int k = 0; k < m; ++k)
@@ -481,6 +499,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 r[k] = mid[k] - side2;
             }
         }
+        enhanceSign = sign;
         enhanceEnvelope = env;
         enhanceState = state;
 
@@ -492,8 +511,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             for (int start = 0; start < n; start += run)
             {
                 const int m = juce::jmin (run, n - start);
-                for (int k = 0; k < m; ++k)
-                    wA[k] = width.getNextValue();
+                stepSmoother (width, m, wA);
                 float* const l = L + start;
                 float* const r = R + start;
                 for (int k = 0; k < m; ++k)
@@ -748,8 +766,9 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             for (int start = 0; start < n; start += run)
             {
                 const int m = juce::jmin (run, n - start);
+                stepSmoother (saturation, m, tA);
                 for (int k = 0; k < m; ++k)
-                    tA[k] = clamp01 (saturation.getNextValue());
+                    tA[k] = clamp01 (tA[k]);
                 for (int k = 0; k < m; ++k)
                     gainA[k] = -11.0f * tA[k] / 20.0f;
                 blockmath::exp10Block (gainA, m);
@@ -833,14 +852,15 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             for (int start = 0; start < n; start += run)
             {
                 const int m = juce::jmin (run, n - start);
-                for (int k = 0; k < m; ++k)
-                {
-                    for (int f = 0; f < 2; ++f)
-                        if (ramp[f])
-                            hzA[f][k] = clampFilterCutoff (hz[f]->getNextValue());
-                    onA[0][k] = hpfOn.getNextValue();
-                    onA[1][k] = lpfOn.getNextValue();
-                }
+                for (int f = 0; f < 2; ++f)
+                    if (ramp[f])
+                    {
+                        stepSmoother (*hz[f], m, hzA[f]);
+                        for (int k = 0; k < m; ++k)
+                            hzA[f][k] = clampFilterCutoff (hzA[f][k]);
+                    }
+                stepSmoother (hpfOn, m, onA[0]);
+                stepSmoother (lpfOn, m, onA[1]);
                 for (int f = 0; f < 2; ++f)
                 {
                     TptFilter& filter = *svf[f];
@@ -917,8 +937,9 @@ void DravMOKSignalPath::mixDryWet (float* const* channels, int numChannels, int 
         for (int start = 0; start < n; start += run)
         {
             const int m = juce::jmin (run, n - start);
+            stepSmoother (mix, m, weight);
             for (int k = 0; k < m; ++k)
-                weight[k] = clamp01 (mix.getNextValue());
+                weight[k] = clamp01 (weight[k]);
             for (int c = 0; c < numChannels; ++c)
             {
                 const float* const wet = engineSumBuffer.getReadPointer (juce::jmin (c, used - 1)) + start;
