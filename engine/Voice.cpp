@@ -2103,12 +2103,16 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
     float* xR = engine.mainOut.getWritePointer (1);
     if (engine.quad.isSmoothing())
     {
+        // The glides in these loops are copies kept in registers (the buffers' stores could
+        // otherwise touch them, so each step would go through memory).
+        Smoother quad = engine.quad;
         for (int i = 0; i < numSamples; ++i)
         {
-            const float qs = engine.quad.getNextValue() * 0.5f * chorusGain;
+            const float qs = quad.getNextValue() * 0.5f * chorusGain;
             xL[i] = mainL[i] + (aL[i] + bL[i]) * qs;
             xR[i] = mainR[i] + (aR[i] + bR[i]) * qs;
         }
+        engine.quad = quad;
     }
     else
     {
@@ -2152,25 +2156,30 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
                 g[i] = g[i] <= -100.0f ? -50.0f : g[i] / 20.0f;
             blockmath::exp10Block (g, numSamples);
         }
+        Smoother power = engine.power, polarity = engine.polarity;
         for (int i = 0; i < numSamples; ++i)
         {
-            const float pw = engine.power.getNextValue();
-            const float pol = engine.polarity.getNextValue();
+            const float pw = power.getNextValue();
+            const float pol = polarity.getNextValue();
             const float lg = levelRamping ? g[i] : levelBlock;
             g[i] = lg * pol * pw;
         }
+        engine.power = power;
+        engine.polarity = polarity;
         gains = g;
     }
     if (panRamping)
     {
         float* pc = engine.chorusInB.getWritePointer (1);
         float* ps = engine.chorusInA.getWritePointer (0);
+        Smoother pan = engine.pan;
         for (int i = 0; i < numSamples; ++i)
         {
-            const float theta = (engine.pan.getNextValue() + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+            const float theta = (pan.getNextValue() + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
             pc[i] = std::cos (theta);
             ps[i] = std::sin (theta);
         }
+        engine.pan = pan;
         pcs = pc;
         pss = ps;
     }
