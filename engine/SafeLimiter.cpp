@@ -92,11 +92,14 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
             const int m = juce::jmin (run, numSamples - start);
             if (! settled)
             {
+                Smoother en = limiterEnable, rel = limiterRelease;
                 for (int k = 0; k < m; ++k)
                 {
-                    enable[k] = limiterEnable.getNextValue();
-                    release[k] = limiterRelease.getNextValue();
+                    enable[k] = en.getNextValue();
+                    release[k] = rel.getNextValue();
                 }
+                limiterEnable = en;
+                limiterRelease = rel;
             }
             std::fill (peak, peak + m, 0.0f);
             for (int ch = 0; ch < numChannels; ++ch)
@@ -105,17 +108,19 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
                 for (int k = 0; k < m; ++k)
                     peak[k] = juce::jmax (peak[k], std::abs (x[k]));
             }
+            float g = limiterGain; // in a register through the recursion
             for (int k = 0; k < m; ++k)
             {
                 const float target = (peak[k] > limiterCeiling && peak[k] > 0.000000001f) ? limiterCeiling / peak[k] : 1.0f;
                 const float c = releaseAt (k);
-                if (limiterGain > target)
-                    limiterGain = target; // instant attack
+                if (g > target)
+                    g = target; // instant attack
                 else
-                    limiterGain = (1.0f - c) * target + c * limiterGain;
-                gain[k] = limiterGain;
-                result = juce::jmin (result, (limiterGain - 1.0f) * enableAt (k) + 1.0f);
+                    g = (1.0f - c) * target + c * g;
+                gain[k] = g;
+                result = juce::jmin (result, (g - 1.0f) * enableAt (k) + 1.0f);
             }
+            limiterGain = g;
             for (int ch = 0; ch < numChannels; ++ch)
             {
                 float* const x = channels[ch] + start;
