@@ -662,8 +662,9 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 const int m = juce::jmin (run, n - start);
                 if (rampAtStart)
                 {
+                    stepSmoother (vintage, m, uA);
                     for (int k = 0; k < m; ++k)
-                        settingsAt (k, vintage.getNextValue());
+                        settingsAt (k, uA[k]);
                     for (int k = 0; k < m; ++k)
                         gainA[k] = -2.0f * uA[k] / 20.0f;
                     blockmath::exp10Block (gainA, m);
