@@ -414,9 +414,12 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 depthShelfIdentity = depthShelfIdentity && dB == 0.0f;
             },
             [&] (int from, int to) {
-                if (! depthShelfIdentity)
-                    for (int c = 0; c < used; ++c)
-                        depthShelf[c].process (ch[c] + from, to - from);
+                if (depthShelfIdentity)
+                    return;
+                if (used > 1)
+                    processStereo (depthShelf[0], depthShelf[1], ch[0] + from, ch[1] + from, to - from);
+                else
+                    depthShelf[0].process (ch[0] + from, to - from);
             });
     }
 
