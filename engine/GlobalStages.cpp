@@ -171,6 +171,45 @@ void runFilterPair (TptFilter& hpf, TptFilter& lpf, int c, float* x, int n, floa
     lpf.s2[c] = l2;
 }
 
+#if DRAVMOK_HAS_FLOAT4
+// The four states of a high-pass and low-pass pair on a stereo pair, side by side: lanes 0-1 the
+// high-pass filter's channels, lanes 2-3 the low-pass filter's.
+struct FilterPairLanes
+{
+    Float4 s1, s2;
+
+    FilterPairLanes (const TptFilter& hpf, const TptFilter& lpf) noexcept
+        : s1 { hpf.s1[0], hpf.s1[1], lpf.s1[0], lpf.s1[1] }, s2 { hpf.s2[0], hpf.s2[1], lpf.s2[0], lpf.s2[1] }
+    {
+    }
+
+    void storeTo (TptFilter& hpf, TptFilter& lpf) const noexcept
+    {
+        hpf.s1[0] = s1[0];
+        hpf.s1[1] = s1[1];
+        lpf.s1[0] = s1[2];
+        lpf.s1[1] = s1[3];
+        hpf.s2[0] = s2[0];
+        hpf.s2[1] = s2[1];
+        lpf.s2[0] = s2[2];
+        lpf.s2[1] = s2[3];
+    }
+
+    // One step with gains G, gain terms H and K = G + R2; lanes outside active keep their state.
+    // Gives the high-pass lanes' high-pass output and the low-pass lanes' low-pass output.
+    forcedinline Float4 step (Float4 in, Int4 active, Float4 G, Float4 H, Float4 K) noexcept
+    {
+        const Int4 highPassLanes { -1, -1, 0, 0 };
+        const Float4 yHP = H * (in - s1 * K - s2);
+        const Float4 yBP = yHP * G + s1;
+        const Float4 yLP = yBP * G + s2;
+        s1 = select4 (active, yHP * G + yBP, s1);
+        s2 = select4 (active, yBP * G + yLP, s2);
+        return select4 (highPassLanes, yHP, yLP);
+    }
+};
+#endif
+
 // The same on a stereo pair: with vector code the four filter states sit side by side, each taking
 // the same steps as on its own.
 void runFilterPairStereo (TptFilter& hpf, TptFilter& lpf, float* L, float* R, int n, float on, float lon) noexcept
@@ -182,17 +221,8 @@ void runFilterPairStereo (TptFilter& hpf, TptFilter& lpf, float* L, float* R, in
     const Float4 H { hpf.h, hpf.h, lpf.h, lpf.h };
     const float hk = hpf.g + hpf.R2, lk = lpf.g + lpf.R2;
     const Float4 K { hk, hk, lk, lk };
-    Float4 S1 { hpf.s1[0], hpf.s1[1], lpf.s1[0], lpf.s1[1] };
-    Float4 S2 { hpf.s2[0], hpf.s2[1], lpf.s2[0], lpf.s2[1] };
-    const Int4 highPassLanes { -1, -1, 0, 0 };
-    const auto step = [&] (Float4 in, Int4 active) noexcept {
-        const Float4 yHP = H * (in - S1 * K - S2);
-        const Float4 yBP = yHP * G + S1;
-        const Float4 yLP = yBP * G + S2;
-        S1 = select4 (active, yHP * G + yBP, S1);
-        S2 = select4 (active, yBP * G + yLP, S2);
-        return select4 (highPassLanes, yHP, yLP);
-    };
+    FilterPairLanes lanes (hpf, lpf);
+    const auto step = [&] (Float4 in, Int4 active) noexcept { return lanes.step (in, active, G, H, K); };
 
     if (on == 0.0f && lon == 0.0f)
     {
@@ -221,15 +251,7 @@ void runFilterPairStereo (TptFilter& hpf, TptFilter& lpf, float* L, float* R, in
                 R[i] = yR + (out[3] - yR) * lon;
             });
     }
-
-    hpf.s1[0] = S1[0];
-    hpf.s1[1] = S1[1];
-    lpf.s1[0] = S1[2];
-    lpf.s1[1] = S1[3];
-    hpf.s2[0] = S2[0];
-    hpf.s2[1] = S2[1];
-    lpf.s2[0] = S2[2];
-    lpf.s2[1] = S2[3];
+    lanes.storeTo (hpf, lpf);
 #else
     runFilterPair (hpf, lpf, 0, L, n, on, lon);
     runFilterPair (hpf, lpf, 1, R, n, on, lon);
@@ -246,22 +268,12 @@ void runGlidingFilterPairStereo (TptFilter& hpf, TptFilter& lpf, const float (*g
 {
     if (n < 1)
         return;
-    Float4 S1 { hpf.s1[0], hpf.s1[1], lpf.s1[0], lpf.s1[1] };
-    Float4 S2 { hpf.s2[0], hpf.s2[1], lpf.s2[0], lpf.s2[1] };
+    FilterPairLanes lanes (hpf, lpf);
     const Float4 R2 { hpf.R2, hpf.R2, lpf.R2, lpf.R2 };
-    const Int4 highPassLanes { -1, -1, 0, 0 };
     Float4 G {}, H {};
     float yL = 0.0f, yR = 0.0f;
     runLanePipeline (
-        n,
-        [&] (Float4 in, Int4 active) noexcept {
-            const Float4 yHP = H * (in - S1 * (G + R2) - S2);
-            const Float4 yBP = yHP * G + S1;
-            const Float4 yLP = yBP * G + S2;
-            S1 = select4 (active, yHP * G + yBP, S1);
-            S2 = select4 (active, yBP * G + yLP, S2);
-            return select4 (highPassLanes, yHP, yLP);
-        },
+        n, [&] (Float4 in, Int4 active) noexcept { return lanes.step (in, active, G, H, G + R2); },
         [&] (int i, Float4 previous) noexcept {
             // The high-pass lanes take sample i, the low-pass lanes sample i - 1.
             if (i > 0)
@@ -280,14 +292,7 @@ void runGlidingFilterPairStereo (TptFilter& hpf, TptFilter& lpf, const float (*g
             L[i] = yL + (out[2] - yL) * w;
             R[i] = yR + (out[3] - yR) * w;
         });
-    hpf.s1[0] = S1[0];
-    hpf.s1[1] = S1[1];
-    lpf.s1[0] = S1[2];
-    lpf.s1[1] = S1[3];
-    hpf.s2[0] = S2[0];
-    hpf.s2[1] = S2[1];
-    lpf.s2[0] = S2[2];
-    lpf.s2[1] = S2[3];
+    lanes.storeTo (hpf, lpf);
 }
 #endif
 } // namespace
