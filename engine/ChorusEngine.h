@@ -478,7 +478,8 @@ void initialiseStageTables (ChorusEngine& engine, int engineIndex) noexcept;
 // Equal-power crossfade weights of one Weave bank by the samples a fade has left (1..length).
 struct WeaveFadeTable
 {
-    std::vector<float> cs, sn;
+    // Cosine and sine side by side for each count, so one load fetches both weights of a lane.
+    std::vector<float> weights;
 };
 
 // Sets the banks' crossfade lengths for this sample rate and fills the weight tables (short

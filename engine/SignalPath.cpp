@@ -366,7 +366,7 @@ size_t DravMOKSignalPath::getMemoryBytes() const noexcept
     size_t bytes = wowLineL.getMemoryBytes() + wowLineR.getMemoryBytes();
     bytes += (size_t) engineSumBuffer.getNumChannels() * (size_t) engineSumBuffer.getNumSamples() * sizeof (float);
     for (const auto& table : weaveFades)
-        bytes += (table.cs.size() + table.sn.size()) * sizeof (float);
+        bytes += table.weights.size() * sizeof (float);
     for (const auto& engine : engines)
     {
         bytes += engine.mainLineL.getMemoryBytes() + engine.mainLineR.getMemoryBytes();

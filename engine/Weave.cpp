@@ -62,14 +62,14 @@ float longFadeSamples (float fs) noexcept { return (float) juce::jmax (1, (int) 
 void fillFadeTable (WeaveFadeTable& table, float length)
 {
     const auto n = (size_t) length + 1;
-    table.cs.assign (n, 1.0f);
-    table.sn.assign (n, 0.0f);
+    table.weights.assign (2 * n, 0.0f);
+    table.weights[0] = 1.0f;
     for (size_t r = 1; r < n; ++r)
     {
         const float progress = clamp01 (1.0f - (float) r / length);
         const float theta = smoothstep (progress) * juce::MathConstants<float>::halfPi;
-        table.cs[r] = std::cos (theta);
-        table.sn[r] = std::sin (theta);
+        table.weights[2 * r] = std::cos (theta);
+        table.weights[2 * r + 1] = std::sin (theta);
     }
 }
 
@@ -895,12 +895,11 @@ inline void stepBankLines (Bank& bank, const WeaveFadeTable& table, float N, con
         alignas (16) int fadeIndex[lanes];
         for (int k = 0; k < lanes; ++k)
             fadeIndex[k] = bank.fadeRemaining[k] >= 1.0f ? (int) bank.fadeRemaining[k] : 0;
-        const float* tableCs = table.cs.data();
-        const float* tableSn = table.sn.data();
+        const float* weights = table.weights.data();
         for (int k = 0; k < lanes; ++k)
         {
-            cs[k] = tableCs[fadeIndex[k]];
-            sn[k] = tableSn[fadeIndex[k]];
+            cs[k] = weights[2 * fadeIndex[k]];
+            sn[k] = weights[2 * fadeIndex[k] + 1];
         }
 #if DRAVMOK_HAS_FLOAT4
         for (int k = 0; k < lanes; k += 4)
@@ -1000,8 +999,7 @@ struct BankContext
     const float* lines;  // the first line; lane offsets lead to each lane's A and B line
     float* slot;         // this sample's slot of the first line
     size_t bLines, stride;
-    const float* cs;     // crossfade weights
-    const float* sn;
+    const float* weights; // crossfade weights, cosine and sine side by side
     const float* lo;     // line delay limits, four lanes each
     const float* hi;
     const int* mask;     // four lanes
@@ -1012,7 +1010,7 @@ struct BankContext
     template <typename Bank>
     BankContext (Bank& bank, const WeaveFadeTable& table, float N, float g, float feedbackA, float feedbackB) noexcept
         : lines (bank.memory.data()), slot (bank.memory.data() + bank.pos), bLines ((size_t) Bank::count * (size_t) bank.stride),
-          stride ((size_t) bank.stride), cs (table.cs.data()), sn (table.sn.data()), lo (bank.delayLo), hi (bank.delayHi),
+          stride ((size_t) bank.stride), weights (table.weights.data()), lo (bank.delayLo), hi (bank.delayHi),
           mask (bank.maskLanes), gain (_mm_set1_ps (g)), fbA (_mm_set1_ps (feedbackA)), fbB (_mm_set1_ps (feedbackB)),
           before (_mm_set1_epi32 (bank.pos - 1))
     {
@@ -1174,8 +1172,11 @@ forcedinline GroupOutputs stepLanes (const Lanes& v, __m128 xL, __m128 xR) noexc
             _mm_store_si128 ((__m128i*) fadeIndex, _mm_and_si128 (_mm_cvttps_epi32 (remaining), _mm_castps_si128 (fading)));
             const uint32_t i0 = (uint32_t) fadeIndex[0], i1 = (uint32_t) fadeIndex[1], i2 = (uint32_t) fadeIndex[2],
                            i3 = (uint32_t) fadeIndex[3];
-            const __m128 c = _mm_setr_ps (v.of (0).cs[i0], v.of (1).cs[i1], v.of (2).cs[i2], v.of (3).cs[i3]);
-            const __m128 n = _mm_setr_ps (v.of (0).sn[i0], v.of (1).sn[i1], v.of (2).sn[i2], v.of (3).sn[i3]);
+            auto pair = [] (const float* w, uint32_t i) { return (const __m64*) (w + 2 * (size_t) i); };
+            const __m128 w01 = _mm_loadh_pi (_mm_loadl_pi (zero, pair (v.of (0).weights, i0)), pair (v.of (1).weights, i1));
+            const __m128 w23 = _mm_loadh_pi (_mm_loadl_pi (zero, pair (v.of (2).weights, i2)), pair (v.of (3).weights, i3));
+            const __m128 c = _mm_shuffle_ps (w01, w23, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m128 n = _mm_shuffle_ps (w01, w23, _MM_SHUFFLE (3, 1, 3, 1));
             A = selectLanes (fading, _mm_add_ps (_mm_mul_ps (A, c), _mm_mul_ps (RA, n)), A);
             B = selectLanes (fading, _mm_add_ps (_mm_mul_ps (B, c), _mm_mul_ps (RB, n)), B);
         }
