@@ -62,6 +62,9 @@ Result run (const juce::AudioBuffer<float>& source, double sampleRate, int block
     const double budgetSeconds = blockSize / sampleRate;
     const int earlyBlocks = (int) (2.0 * sampleRate / blockSize);
     Result r;
+    // Room for every block's time up front: a reallocation between blocks would push the next
+    // block's working set out of the caches and show as a slow block that the engine never causes.
+    r.blockSeconds.reserve ((size_t) (total / blockSize));
     double worst = 0.0, worstEarly = 0.0, elapsed = 0.0;
 
     int index = 0;
