@@ -193,6 +193,16 @@ void fillGlide (Smoother& s, float* out, int n) noexcept
         const int moving = juce::jmin (n, s.countdown - 1);
         float cur = s.currentValue;
         const float step = s.step;
+        // Four at a time: the same additions in the same order, a quarter of the loop's overhead.
+        for (; j + 4 <= moving; j += 4)
+        {
+            const float a = cur + step, b = a + step, c = b + step;
+            cur = c + step;
+            out[j] = a;
+            out[j + 1] = b;
+            out[j + 2] = c;
+            out[j + 3] = cur;
+        }
         for (; j < moving; ++j)
             out[j] = cur += step;
         s.currentValue = cur;
