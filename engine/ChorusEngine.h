@@ -46,6 +46,8 @@ public:
         sampleRate = rate;
         oscSampleRate = (float) rate;
         maxCentreDelay = juce::jlimit (1.0f, 100.0f, longestCentreMs);
+        const double perMs = std::floor (rate / 1000.0);
+        wholeSamplesPerMs = perMs >= 1.0 && perMs <= 16384.0 && perMs * 1000.0 == rate ? (float) perMs : 0.0f;
         for (auto& d : delay)
             d.prepare ((int) std::ceil ((20.0 * 1.0 * 0.5 + (double) maxCentreDelay) * rate / 1000.0));
         reset();
@@ -266,6 +268,14 @@ private:
     void sinesToDelays (float* delays, int n, Volume&& volume) const noexcept
     {
         const float centre = centreDelay;
+        if (const float perMs = wholeSamplesPerMs; perMs > 0.0f)
+        {
+            // delayMs (24 bits) times a whole number of samples per millisecond (at most 14 bits)
+            // is exact in double, so delayFor's double step gives this product rounded once.
+            for (int i = 0; i < n; ++i)
+                delays[i] = juce::jmax (1.0f, 20.0f * (delays[i] * volume (i)) + centre) * perMs;
+            return;
+        }
         const double rate = sampleRate;
         for (int i = 0; i < n; ++i)
             delays[i] = delayFor (delays[i], volume (i), centre, rate);
@@ -278,6 +288,8 @@ private:
     Smoother feedbackVolume[numChannels];
     float phase = 0.0f, centreDelay = 7.0f, maxCentreDelay = 100.0f;
     float lastOutput[numChannels] {};
+    // The rate in samples per millisecond where that is a whole number (48, 96, 192 kHz), else 0.
+    float wholeSamplesPerMs = 0.0f;
 };
 
 using MonoChorusUnit = ChorusUnit<1>;

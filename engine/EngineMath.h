@@ -243,9 +243,14 @@ struct SmootherLanes
         const Float4 absV = abs4 (v), absTarget = abs4 (target);
         const Float4 larger = select4 (absV < absTarget, absTarget, absV);
         const Int4 aim = ~((diff <= FLT_MIN) | (diff <= FLT_EPSILON * larger));
-        step = select4 (aim, (v - cur) / steps, step);
-        target = select4 (aim, v, target);
-        count = select4 (aim, steps, count);
+        // With no lane re-aimed (a held value, as a square wave's) the division and its selects
+        // would leave every lane as it is.
+        if (anyLaneSet (aim))
+        {
+            step = select4 (aim, (v - cur) / steps, step);
+            target = select4 (aim, v, target);
+            count = select4 (aim, steps, count);
+        }
         // A smoother at rest holds current == target, so landing on the target is what it returns.
         count = select4 (count > 0.0f, count - 1.0f, Float4 {});
         cur = select4 (count > 0.0f, cur + step, target);

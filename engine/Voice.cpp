@@ -194,6 +194,16 @@ void fillGlide (Smoother& s, float* out, int n) noexcept
         const int moving = juce::jmin (n, s.countdown - 1);
         float cur = s.currentValue;
         const float step = s.step;
+        // Four at a time: the same additions in the same order, a quarter of the loop's overhead.
+        for (; j + 4 <= moving; j += 4)
+        {
+            const float a = cur + step, b = a + step, c = b + step;
+            cur = c + step;
+            out[j] = a;
+            out[j + 1] = b;
+            out[j + 2] = c;
+            out[j + 3] = cur;
+        }
         for (; j < moving; ++j)
             out[j] = cur += step;
         s.currentValue = cur;
@@ -1906,11 +1916,21 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             outL[s] = yL * duckRun[j];
             outR[s] = yR * duckRun[j];
 
-            float wL, wR;
-            rotatedInputs (yL, yR, inL, inR, rsRun[j], rcRun[j], driveRun[j], fbRun[j], wL, wR);
 #if DRAVMOK_HAS_FLOAT4
             if (lineLanes)
             {
+                // Both sides' rotation and soft clip in lanes 0 and 1 (one division for the two),
+                // the same arithmetic as rotatedInputs.
+                const Float4 yy = { yL, yR, yL, yR };
+                const float rsJ = rsRun[j], fbJ = fbRun[j];
+                Float4 x = softClipCubic4 ((yy * rcRun[j] + swapPairs (yy) * Float4 { rsJ, -rsJ, rsJ, -rsJ })
+                                          * driveRun[j]);
+                const Float4 ax = abs4 (x);
+                const Float4 pk = maxLanes (swapPairs (ax), ax) * fbJ;
+                if (pk[0] > 0.92f)
+                    x *= 0.92f / maxLanes (Float4 {} + 0.000001f, pk)[0];
+                const Float4 w = Float4 { inL, inR, inL, inR } * 0.85f + (inL + inR) * 0.075f + x * fbJ;
+                const float wL = w[0], wR = w[1];
                 lineRings[0][linePos] = wL;
                 lineRings[2][linePos] = wR;
                 if (linePos < 3)
@@ -1922,6 +1942,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 continue;
             }
 #endif
+            float wL, wR;
+            rotatedInputs (yL, yR, inL, inR, rsRun[j], rcRun[j], driveRun[j], fbRun[j], wL, wR);
             engine.mainLineL.write (wL);
             engine.mainLineR.write (wR);
         }
