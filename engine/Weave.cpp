@@ -371,16 +371,22 @@ using LongBank = StageBank<ChorusEngine::numLongStages>;
 const LaneTables<ShortBank::lanes, ShortBank::count> shortLanes (true);
 const LaneTables<LongBank::lanes, LongBank::count> longLanes (false);
 
+// The short stages' first modulator steps, the only per-sample steps that follow from c.
+void weaveShortSteps (ChorusEngine& engine, float b, float c, float invFs) noexcept
+{
+    const auto& sb = engine.shortBank;
+    for (int k = 0; k < ShortBank::lanes; ++k)
+        engine.weaveShortIncA[k] = (sb.rateA[k] + (shortLanes.addAb[k] * b + shortLanes.addAc[k] * c)) * invFs;
+}
+
 // The per-sample steps and gains that follow from the Weave amounts b and c (and the rate).
 void weaveSteps (ChorusEngine& engine, float b, float c, float invFs) noexcept
 {
-    const auto& sb = engine.shortBank;
     const auto& lb = engine.longBank;
     engine.weaveNetIncA = (0.019f + 0.01f * b) * invFs;
     engine.weaveNetIncB = (0.03f + 0.012f * b) * invFs;
     engine.weavePlacementDepth = 0.045f + 0.105f * b;
-    for (int k = 0; k < ShortBank::lanes; ++k)
-        engine.weaveShortIncA[k] = (sb.rateA[k] + (shortLanes.addAb[k] * b + shortLanes.addAc[k] * c)) * invFs;
+    weaveShortSteps (engine, b, c, invFs);
     for (int k = 0; k < LongBank::lanes; ++k)
     {
         engine.weaveLongIncA[k] = (lb.rateA[k] + longLanes.addAb[k] * b) * invFs;
@@ -1429,15 +1435,38 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     {
         const auto amounts = weaveAmounts (rs);
         // The steps and gains follow from b and c alone, which rest over wide stretches of the
-        // Weave amount, so most of a glide keeps them.
-        const bool stepsHold = engine.lastWeaveR >= 0.0f && amounts.b == engine.weaveB && amounts.c == engine.weaveC;
+        // Weave amount, so most of a glide keeps them; with b resting only the steps that take c
+        // move.
+        const bool known = engine.lastWeaveR >= 0.0f;
+        const bool bHolds = known && amounts.b == engine.weaveB;
+        const bool cHolds = known && amounts.c == engine.weaveC;
         engine.lastWeaveR = rs;
         engine.weaveA = amounts.a;
         engine.weaveB = amounts.b;
         engine.weaveC = amounts.c;
         engine.weaveP = amounts.p;
-        if (! stepsHold)
+        if (! bHolds)
             weaveSteps (engine, amounts.b, amounts.c, 1.0f / sampleRate);
+        else if (! cHolds)
+            weaveShortSteps (engine, amounts.b, amounts.c, 1.0f / sampleRate);
+#if DRAVMOK_WEAVE_SSE
+        // The first sample after a wake (the only time the diffuser reads are resolved) always
+        // lands here: the reads' weights, one vector per weight across the four lines.
+        if (! known)
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto& r = engine.diffuserReads[i];
+                engine.weaveDiffuserWeights[0][i] = r.c1;
+                engine.weaveDiffuserWeights[1][i] = r.c2;
+                engine.weaveDiffuserWeights[2][i] = r.c3;
+                engine.weaveDiffuserWeights[3][i] = r.c4;
+                engine.weaveDiffuserWeights[4][i] = r.f;
+            }
+#endif
+        // The tail's mixing weights.
+        engine.weaveLongSmoothing = 0.025f + 0.02f * amounts.a;
+        engine.weaveLongGain = 0.35f + 0.4f * amounts.a;
+        engine.weavePairGain = 0.24f + 0.34f * amounts.c + 0.42f * amounts.b;
     }
     const WeaveAmounts w { engine.weaveA, engine.weaveB, engine.weaveC, engine.weaveP };
     const float invFs = 1.0f / sampleRate;
@@ -1513,13 +1542,14 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     if (engine.weaveIdleChunk && engine.weaveHold > 0)
         --engine.weaveHold;
 
-    const float ks = 0.025f + 0.02f * w.a;
+    const float ks = engine.weaveLongSmoothing;
     engine.longSumL += (lgL - engine.longSumL) * ks;
     engine.longSumR += (lgR - engine.longSumR) * ks;
 
-    const float pg = (0.24f + 0.34f * w.c + 0.42f * w.b) * rf;
-    const float wetL = engine.longSumL * (0.35f + 0.4f * w.a) + accL + pg * pL;
-    const float wetR = engine.longSumR * (0.35f + 0.4f * w.a) + accR + pg * pR;
+    const float pg = engine.weavePairGain * rf;
+    const float lg = engine.weaveLongGain;
+    const float wetL = engine.longSumL * lg + accL + pg * pL;
+    const float wetR = engine.longSumR * lg + accR + pg * pR;
 
     const float hL = engine.weaveHighPass[0].processSample (wetL);
     const float hR = engine.weaveHighPass[1].processSample (wetR);
@@ -1527,6 +1557,30 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float g1 = engine.weaveDiffuserGain[0], g2 = engine.weaveDiffuserGain[1];
     const float g3 = engine.weaveDiffuserGain[2], g4 = engine.weaveDiffuserGain[3];
     auto& dl = engine.diffusers;
+#if DRAVMOK_WEAVE_SSE
+    // The four reads side by side, each lane with a line's own arithmetic. Each line is read, then
+    // written, once per sample from its wake on, so its read position stays on its write position.
+    __m128 v0 = _mm_loadu_ps (dl[0].getRing() + ((dl[0].getWritePosition() + engine.diffuserReads[0].offset) & dl[0].getRingMask()));
+    __m128 v1 = _mm_loadu_ps (dl[1].getRing() + ((dl[1].getWritePosition() + engine.diffuserReads[1].offset) & dl[1].getRingMask()));
+    __m128 v2 = _mm_loadu_ps (dl[2].getRing() + ((dl[2].getWritePosition() + engine.diffuserReads[2].offset) & dl[2].getRingMask()));
+    __m128 v3 = _mm_loadu_ps (dl[3].getRing() + ((dl[3].getWritePosition() + engine.diffuserReads[3].offset) & dl[3].getRingMask()));
+    _MM_TRANSPOSE4_PS (v0, v1, v2, v3);
+    const auto& dw = engine.weaveDiffuserWeights;
+    const __m128 inner = _mm_add_ps (_mm_add_ps (_mm_mul_ps (v1, _mm_load_ps (dw[1])), _mm_mul_ps (v2, _mm_load_ps (dw[2]))),
+                                     _mm_mul_ps (v3, _mm_load_ps (dw[3])));
+    alignas (16) float reads[4];
+    _mm_store_ps (reads, _mm_add_ps (_mm_mul_ps (v0, _mm_load_ps (dw[0])), _mm_mul_ps (_mm_load_ps (dw[4]), inner)));
+    const float y1 = reads[0] - g1 * hL;
+    dl[0].write (hL + g1 * y1);
+    const float y2 = reads[1] - g2 * hR;
+    dl[1].write (hR + g2 * y2);
+    const float y3 = reads[2] - g3 * y1;
+    dl[2].write (y1 + g3 * y3);
+    const float y4 = reads[3] - g4 * y2;
+    dl[3].write (y2 + g4 * y4);
+    for (auto& d : dl)
+        d.setPositions (d.getWritePosition());
+#else
     const float y1 = dl[0].read (engine.diffuserReads[0]) - g1 * hL;
     dl[0].write (hL + g1 * y1);
     const float y2 = dl[1].read (engine.diffuserReads[1]) - g2 * hR;
@@ -1535,6 +1589,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     dl[2].write (y1 + g3 * y3);
     const float y4 = dl[3].read (engine.diffuserReads[3]) - g4 * y2;
     dl[3].write (y2 + g4 * y4);
+#endif
     const float diff = engine.weaveDiffusion.getNextValue();
     const float dL = hL + (y3 - hL) * diff;
     const float dR = hR + (y4 - hR) * diff;
@@ -1549,8 +1604,23 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     engine.weaveFeedbackL = softClipCubic (qL * fbAmt + 0.74f * engine.weaveFeedbackL);
     engine.weaveFeedbackR = softClipCubic (qR * fbAmt + 0.74f * engine.weaveFeedbackR);
 
-    float og = rfRamping ? std::pow (10.0f, -3.6f * rf / 20.0f) : rfBlockGain;
-    og *= 3.107361f;
+    float og;
+    if (rfRamping)
+    {
+        // A glide often sits on one value for a while (its end, or steps below a float's
+        // resolution): the same argument gives the same gain.
+        const float gainArg = -3.6f * rf / 20.0f;
+        if (gainArg != engine.weaveGainArg)
+        {
+            engine.weaveGainArg = gainArg;
+            engine.weaveGainOut = std::pow (10.0f, gainArg) * 3.107361f;
+        }
+        og = engine.weaveGainOut;
+    }
+    else
+    {
+        og = rfBlockGain * 3.107361f;
+    }
     oL = xL + og * qL;
     oR = xR + og * qR;
 }
