@@ -37,9 +37,19 @@ struct WeaveAmounts
     float a, b, c, p;
 };
 
-WeaveAmounts weaveAmounts (float r) noexcept
+forcedinline WeaveAmounts weaveAmounts (float r) noexcept
 {
     const float x = clamp01 (r);
+    // Away from the curves' overlaps only one of them moves (the others sit exactly on 0 or 1
+    // there): that one alone, with the arithmetic of the general form below.
+    if (x > 0.46f && x < 0.72f)
+        return { smoothstep ((x - 0.4f) / 0.35f), 0.0f, 1.0f, 1.0f };
+    if (x > 0.16f && x < 0.4f)
+        return { 0.0f, 0.0f, smoothstep ((x - 0.1f) / 0.35f), 1.0f };
+    if (x > 0.76f)
+        return { 1.0f, smoothstep ((x - 0.72f) / 0.28f), 1.0f, 1.0f };
+    if (x < 0.1f)
+        return { 0.0f, 0.0f, 0.0f, smoothstep (x / 0.15f) };
 #if DRAVMOK_HAS_FLOAT4
     // The four curves side by side: one division for all of them, the same arithmetic per lane.
     const Float4 u = (Float4 { x, x, x, x } - Float4 { 0.4f, 0.72f, 0.1f, 0.0f }) / Float4 { 0.35f, 0.28f, 0.35f, 0.15f };
