@@ -237,12 +237,36 @@ struct SmootherLanes
         s.countdown = (int) count[lane];
     }
 
-    Float4 chase (Float4 v) noexcept
+    Float4 chase (Float4 v) noexcept { return advance (v, ~holds (v)); }
+
+    // The same as chase, with its usual case (every lane re-aimed, every ramp longer than one
+    // step) taken by a branch, so only that case's arithmetic links one sample's value to the next.
+    Float4 chaseMoving (Float4 v) noexcept
+    {
+        const Int4 still = holds (v);
+        if (anyLaneSet (still | (steps <= 1.0f)))
+            return advance (v, ~still);
+        step = (v - cur) / steps;
+        target = v;
+        count = steps - 1.0f;
+        cur = cur + step;
+        return cur;
+    }
+
+private:
+    // The lanes where v is the target already, as aimSmoother judges it (within FLT_MIN, or
+    // within FLT_EPSILON of the larger size). One bound, the larger of the two, gives the same
+    // answer: where v or the target is not a number, so is the difference, and it compares false.
+    Int4 holds (Float4 v) const noexcept
     {
         const Float4 diff = abs4 (v - target);
-        const Float4 absV = abs4 (v), absTarget = abs4 (target);
-        const Float4 larger = select4 (absV < absTarget, absTarget, absV);
-        const Int4 aim = ~((diff <= FLT_MIN) | (diff <= FLT_EPSILON * larger));
+        const Float4 larger = maxLanes (abs4 (target), abs4 (v));
+        return diff <= maxLanes (FLT_EPSILON * larger, Float4 {} + FLT_MIN);
+    }
+
+    // Re-aims the lanes of aim at v, then steps every lane.
+    Float4 advance (Float4 v, Int4 aim) noexcept
+    {
         // With no lane re-aimed (a held value, as a square wave's) the division and its selects
         // would leave every lane as it is.
         if (anyLaneSet (aim))
@@ -251,25 +275,10 @@ struct SmootherLanes
             target = select4 (aim, v, target);
             count = select4 (aim, steps, count);
         }
+        // Counts are whole and never below 0, so count > 0 ? count - 1 : 0 is the larger of count - 1 and 0.
         // A smoother at rest holds current == target, so landing on the target is what it returns.
-        count = select4 (count > 0.0f, count - 1.0f, Float4 {});
+        count = maxLanes (count - 1.0f, Float4 {});
         cur = select4 (count > 0.0f, cur + step, target);
-        return cur;
-    }
-
-    // The same as chase, with its usual case (every lane re-aimed, every ramp longer than one
-    // step) taken by a branch, so only that case's arithmetic links one sample's value to the next.
-    Float4 chaseMoving (Float4 v) noexcept
-    {
-        const Float4 diff = abs4 (v - target);
-        const Float4 absV = abs4 (v), absTarget = abs4 (target);
-        const Float4 larger = maxLanes (absTarget, absV);
-        if (anyLaneSet ((diff <= FLT_MIN) | (diff <= FLT_EPSILON * larger) | (steps <= 1.0f)))
-            return chase (v);
-        step = (v - cur) / steps;
-        target = v;
-        count = steps - 1.0f;
-        cur = cur + step;
         return cur;
     }
 };
