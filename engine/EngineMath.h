@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cfloat>
@@ -367,6 +368,45 @@ inline void aimSmoother (Smoother& s, float v) noexcept
 }
 
 inline void setSmoother (Smoother& s, float v) noexcept { s.setCurrentAndTargetValue (v); }
+
+// Steps a smoother n samples as n getNextValue calls would (a settled one does not move), writing
+// each sample's value to out where given; the value stays in a register between the steps.
+inline void stepGlide (Smoother& s, int n, float* out = nullptr) noexcept
+{
+    int j = 0;
+    if (s.countdown > 0)
+    {
+        const int moving = juce::jmin (n, s.countdown - 1);
+        float cur = s.currentValue;
+        const float step = s.step;
+        if (out != nullptr)
+        {
+            // Four at a time: the same additions in the same order, a quarter of the loop's overhead.
+            for (; j + 4 <= moving; j += 4)
+            {
+                const float a = cur + step, b = a + step, c = b + step;
+                cur = c + step;
+                out[j] = a;
+                out[j + 1] = b;
+                out[j + 2] = c;
+                out[j + 3] = cur;
+            }
+            for (; j < moving; ++j)
+                out[j] = cur += step;
+        }
+        else
+        {
+            for (; j < moving; ++j)
+                cur += step;
+        }
+        s.currentValue = cur;
+        s.countdown -= moving;
+        if (j < n)
+            setSmoother (s, s.target);
+    }
+    if (out != nullptr)
+        std::fill (out + j, out + n, s.target);
+}
 
 // A ramp of t seconds is floor(fs * t) steps; also snaps the smoother to its target.
 inline void setRamp (Smoother& s, float fs, double seconds) { s.reset ((double) fs, seconds); }

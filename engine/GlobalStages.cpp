@@ -23,31 +23,6 @@ float wowDelay (float ms, float fs, int maxWow) noexcept
     return juce::jlimit (1.0f, (float) juce::jmax (1, maxWow - 1), fs * ms / 1000.0f);
 }
 
-// Steps a smoother k samples as k getNextValue calls would (a settled one does not move), writing
-// each sample's value to out where given; the value is kept in a register between the steps.
-void stepSmoother (Smoother& s, int k, float* out = nullptr) noexcept
-{
-    int j = 0;
-    if (s.countdown > 0)
-    {
-        const int moving = juce::jmin (k, s.countdown - 1);
-        float cur = s.currentValue;
-        const float step = s.step;
-        for (; j < moving; ++j)
-        {
-            cur += step;
-            if (out != nullptr)
-                out[j] = cur;
-        }
-        s.currentValue = cur;
-        s.countdown -= moving;
-        if (j < k)
-            s.setCurrentAndTargetValue (s.target);
-    }
-    if (out != nullptr)
-        std::fill (out + j, out + k, s.target);
-}
-
 // Walks n samples of a stage whose settings are looked at every `period` samples: a control point
 // falls on the sample where countdown runs out. step(k) advances the stage's smoothers over k
 // samples between control points; at a control point check() takes that sample's values and tells
@@ -407,7 +382,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
     {
         float dB = 0.0f;
         walkControlPoints (
-            depthCountdown, 16, n, [&] (int k) { stepSmoother (depthDb, k); },
+            depthCountdown, 16, n, [&] (int k) { stepGlide (depthDb, k); },
             [&] {
                 dB = juce::jlimit (-12.0f, 12.0f, depthDb.getNextValue());
                 return std::abs (dB - lastDepthDb) > 0.05f;
@@ -434,7 +409,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
         if (std::abs (fs - lastTiltSampleRate) > 0.5f)
             tiltCountdown = 1; // a new rate redesigns the shelves on this pass's first sample
         walkControlPoints (
-            tiltCountdown, 8, n, [&] (int k) { stepSmoother (tilt, k); },
+            tiltCountdown, 8, n, [&] (int k) { stepGlide (tilt, k); },
             [&] {
                 t = juce::jlimit (-12.0f, 12.0f, tilt.getNextValue());
                 return std::abs (t - lastTiltDb) > 0.01f || std::abs (fs - lastTiltSampleRate) > 0.5f;
@@ -519,7 +494,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             for (int start = 0; start < n; start += run)
             {
                 const int m = juce::jmin (run, n - start);
-                stepSmoother (width, m, wA);
+                stepGlide (width, m, wA);
                 float* const l = L + start;
                 float* const r = R + start;
                 for (int k = 0; k < m; ++k)
@@ -576,8 +551,8 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
 
         float lg = 1.0f, hg = 1.0f;
         const auto stepGains = [&] (int k) {
-            stepSmoother (vintageLowGain, k);
-            stepSmoother (vintageHighGain, k);
+            stepGlide (vintageLowGain, k);
+            stepGlide (vintageHighGain, k);
         };
         const auto controlPoint = [&] {
             lg = vintageLowGain.getNextValue();
@@ -670,7 +645,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 const int m = juce::jmin (run, n - start);
                 if (rampAtStart)
                 {
-                    stepSmoother (vintage, m, uA);
+                    stepGlide (vintage, m, uA);
                     for (int k = 0; k < m; ++k)
                         settingsAt (k, uA[k]);
                     for (int k = 0; k < m; ++k)
@@ -775,7 +750,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
             for (int start = 0; start < n; start += run)
             {
                 const int m = juce::jmin (run, n - start);
-                stepSmoother (saturation, m, tA);
+                stepGlide (saturation, m, tA);
                 for (int k = 0; k < m; ++k)
                     tA[k] = clamp01 (tA[k]);
                 for (int k = 0; k < m; ++k)
@@ -864,12 +839,12 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 for (int f = 0; f < 2; ++f)
                     if (ramp[f])
                     {
-                        stepSmoother (*hz[f], m, hzA[f]);
+                        stepGlide (*hz[f], m, hzA[f]);
                         for (int k = 0; k < m; ++k)
                             hzA[f][k] = clampFilterCutoff (hzA[f][k]);
                     }
-                stepSmoother (hpfOn, m, onA[0]);
-                stepSmoother (lpfOn, m, onA[1]);
+                stepGlide (hpfOn, m, onA[0]);
+                stepGlide (lpfOn, m, onA[1]);
                 for (int f = 0; f < 2; ++f)
                 {
                     TptFilter& filter = *svf[f];
@@ -946,7 +921,7 @@ void DravMOKSignalPath::mixDryWet (float* const* channels, int numChannels, int 
         for (int start = 0; start < n; start += run)
         {
             const int m = juce::jmin (run, n - start);
-            stepSmoother (mix, m, weight);
+            stepGlide (mix, m, weight);
             for (int k = 0; k < m; ++k)
                 weight[k] = clamp01 (weight[k]);
             for (int c = 0; c < numChannels; ++c)

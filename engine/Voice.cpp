@@ -185,39 +185,6 @@ void separatePair (float& x, float& y, float minimum, float fallbackSign) noexce
     y = clampOrdered (-1.0f, 1.0f, y - push);
 }
 
-// The values n getNextValue calls would return, written to out, leaving the smoother as they would.
-void fillGlide (Smoother& s, float* out, int n) noexcept
-{
-    int j = 0;
-    if (s.countdown > 0)
-    {
-        const int moving = juce::jmin (n, s.countdown - 1);
-        float cur = s.currentValue;
-        const float step = s.step;
-        // Four at a time: the same additions in the same order, a quarter of the loop's overhead.
-        for (; j + 4 <= moving; j += 4)
-        {
-            const float a = cur + step, b = a + step, c = b + step;
-            cur = c + step;
-            out[j] = a;
-            out[j + 1] = b;
-            out[j + 2] = c;
-            out[j + 3] = cur;
-        }
-        for (; j < moving; ++j)
-            out[j] = cur += step;
-        s.currentValue = cur;
-        s.countdown -= moving;
-        if (j < n)
-        {
-            setSmoother (s, s.target);
-            out[j++] = s.target;
-        }
-    }
-    for (; j < n; ++j)
-        out[j] = s.target;
-}
-
 // The clamped swirl values of n glide values and their macro stages (computeMacroStages of each),
 // four at a time where the compiler offers lanes.
 #if DRAVMOK_HAS_FLOAT4
@@ -1486,13 +1453,13 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         const int n = juce::jmin (glideRun, numSamples - i);
         runEnd = i + n;
         {
-            fillGlide (detuneS, detuneRun, n);
+            stepGlide (detuneS, n, detuneRun);
             deriveDetuneRun (detuneRun, n, msScale, detuneDerived);
-            fillGlide (rateS, rateRun, n);
+            stepGlide (rateS, n, rateRun);
             morphCountdown = morphS.countdown;
             if (engine.morphing)
-                fillGlide (morphS, morphRun, n);
-            fillGlide (depthS, depthRun, n);
+                stepGlide (morphS, n, morphRun);
+            stepGlide (depthS, n, depthRun);
             {
                 // Density and modulation depth follow the depth glide and detune.
                 const float fixedDensity = quadAtStart * 0.25f, vintageDensity = vintageAmount * 0.2f,
@@ -1515,11 +1482,11 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     modDepthRun[k] = (1.0f - 0.18f * densityRun[k]) * (1.0f + 0.38f * detuneDerived.det[k]) * dep * modScale;
                 }
             }
-            fillGlide (spaceMsS, spaceRun, n);
-            fillGlide (jumpS, jumpRun, n);
-            fillGlide (swirlS, swirlRun, n);
+            stepGlide (spaceMsS, n, spaceRun);
+            stepGlide (jumpS, n, jumpRun);
+            stepGlide (swirlS, n, swirlRun);
             swirlStageRun (swirlRun, n, swRun, stageLanes);
-            fillGlide (feedbackS, feedbackRun, n);
+            stepGlide (feedbackS, n, feedbackRun);
         }
 
         // The taps: phase step, Random draws, shape (or the morph's blend), glide and one-pole;
@@ -2173,7 +2140,7 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
         {
             // The level's gains for the whole pass at once (decibels / 20 first; at or below
             // -100 dB the gain is silence, and 10^-50 rounds to a float zero).
-            fillGlide (engine.levelDb, g, numSamples);
+            stepGlide (engine.levelDb, numSamples, g);
             for (int i = 0; i < numSamples; ++i)
                 g[i] = g[i] <= -100.0f ? -50.0f : g[i] / 20.0f;
             blockmath::exp10Block (g, numSamples);
