@@ -9,6 +9,15 @@
  #define DRAVMOK_WEAVE_SSE 0
 #endif
 
+// Where the compiler can build single functions for AVX2, the banks also have an eight-lane path,
+// taken when the processor has AVX2 (chosen at run time; the baseline build runs anywhere).
+#if DRAVMOK_WEAVE_SSE && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+ #define DRAVMOK_WEAVE_AVX2 1
+#else
+ #define DRAVMOK_WEAVE_AVX2 0
+#endif
+
 using namespace dravmok;
 
 namespace
@@ -1282,6 +1291,273 @@ struct StageSums
 };
 #endif
 
+#if DRAVMOK_WEAVE_AVX2
+// The eight-lane path: both banks' sixteen stages in two groups, short stages 0..7, then short
+// stages 8 and 9 with long stages 0..5. Every lane does exactly the arithmetic of the four-lane
+// path (no fused multiply-adds), so the two paths give the same samples to the bit.
+ #if defined(__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target("avx2")
+ #endif
+
+inline __m256 join (__m128 lo, __m128 hi) noexcept { return _mm256_insertf128_ps (_mm256_castps128_ps256 (lo), hi, 1); }
+inline __m256i join (__m128i lo, __m128i hi) noexcept
+{
+    return _mm256_insertf128_si256 (_mm256_castsi128_si256 (lo), hi, 1);
+}
+
+// Short stages 0..7.
+struct WideShortLanes
+{
+    ShortBank& bank;
+    const BankContext& c;
+    static constexpr bool feedback = false;
+
+    template <typename F>
+    forcedinline __m256 get (F field) const noexcept { return _mm256_loadu_ps (field (bank)); }
+    template <typename F>
+    forcedinline void put (F field, __m256 v) const noexcept { _mm256_storeu_ps (field (bank), v); }
+    forcedinline __m256i offsets (bool bLines) const noexcept
+    {
+        return _mm256_loadu_si256 ((const __m256i*) (bLines ? bank.laneOffsetB : bank.laneOffset));
+    }
+    forcedinline __m256i before() const noexcept { return join (c.before, c.before); }
+    forcedinline __m256i mask() const noexcept { return _mm256_set1_epi32 (*c.mask); }
+    forcedinline __m256 lo() const noexcept { return _mm256_set1_ps (*c.lo); }
+    forcedinline __m256 hi() const noexcept { return _mm256_set1_ps (*c.hi); }
+    forcedinline const BankContext& of (int) const noexcept { return c; }
+    forcedinline __m256 pick (__m128 BankContext::*v) const noexcept { return join (c.*v, c.*v); }
+    forcedinline float* slot (int j) const noexcept { return c.slot + (size_t) j * c.stride; }
+};
+
+// Short stages 8, 9 (lanes 0, 1) and long stages 0..5 (lanes 2..7).
+struct WideMixedLanes
+{
+    ShortBank& s;
+    LongBank& l;
+    const BankContext& cs;
+    const BankContext& cl;
+    static constexpr bool feedback = true;
+
+    template <typename F>
+    forcedinline __m256 get (F field) const noexcept
+    {
+        return join (_mm_movelh_ps (_mm_load_ps (field (s) + 8), _mm_load_ps (field (l))), _mm_loadu_ps (field (l) + 2));
+    }
+    template <typename F>
+    forcedinline void put (F field, __m256 v) const noexcept
+    {
+        const __m128 low = _mm256_castps256_ps128 (v);
+        _mm_storel_pi ((__m64*) (field (s) + 8), low);
+        _mm_storeh_pi ((__m64*) field (l), low);
+        _mm_storeu_ps (field (l) + 2, _mm256_extractf128_ps (v, 1));
+    }
+    forcedinline __m256i offsets (bool bLines) const noexcept
+    {
+        const int* so = bLines ? s.laneOffsetB : s.laneOffset;
+        const int* lo = bLines ? l.laneOffsetB : l.laneOffset;
+        return join (_mm_unpacklo_epi64 (_mm_load_si128 ((const __m128i*) (so + 8)), _mm_load_si128 ((const __m128i*) lo)),
+                     _mm_loadu_si128 ((const __m128i*) (lo + 2)));
+    }
+    forcedinline __m256i before() const noexcept { return join (_mm_unpacklo_epi64 (cs.before, cl.before), cl.before); }
+    forcedinline __m256i mask() const noexcept
+    {
+        const __m128i ms = _mm_set1_epi32 (*cs.mask), ml = _mm_set1_epi32 (*cl.mask);
+        return join (_mm_unpacklo_epi64 (ms, ml), ml);
+    }
+    forcedinline __m256 lo() const noexcept
+    {
+        const __m128 ls = _mm_set1_ps (*cs.lo), ll = _mm_set1_ps (*cl.lo);
+        return join (_mm_movelh_ps (ls, ll), ll);
+    }
+    forcedinline __m256 hi() const noexcept
+    {
+        const __m128 hs = _mm_set1_ps (*cs.hi), hl = _mm_set1_ps (*cl.hi);
+        return join (_mm_movelh_ps (hs, hl), hl);
+    }
+    forcedinline const BankContext& of (int j) const noexcept { return j < 2 ? cs : cl; }
+    forcedinline __m256 pick (__m128 BankContext::*v) const noexcept { return join (_mm_movelh_ps (cs.*v, cl.*v), cl.*v); }
+    forcedinline float* slot (int j) const noexcept
+    {
+        return j < 2 ? cs.slot + (size_t) (8 + j) * cs.stride : cl.slot + (size_t) (j - 2) * cl.stride;
+    }
+};
+
+// readLanes4 on eight lanes: each lane's row of four neighbours, two lanes to a row register,
+// turned into neighbour vectors four lanes at a time.
+template <typename Lanes>
+forcedinline __m256 readLanes8 (const Lanes& v, bool bLines, __m256 dv) noexcept
+{
+    const __m256 one = _mm256_set1_ps (1.0f);
+    const __m256i whole = _mm256_cvttps_epi32 (dv);
+    const __m256 f = _mm256_add_ps (_mm256_sub_ps (dv, _mm256_cvtepi32_ps (whole)), one);
+    alignas (32) int index[8];
+    const __m256i ringIndex = _mm256_and_si256 (_mm256_add_epi32 (whole, v.before()), v.mask());
+    _mm256_store_si256 ((__m256i*) index, _mm256_add_epi32 (ringIndex, v.offsets (bLines)));
+
+    __m256 row[4];
+    for (int j = 0; j < 4; ++j)
+        row[j] = join (_mm_loadu_ps (v.of (j).lines + (uint32_t) index[j]), _mm_loadu_ps (v.of (j + 4).lines + (uint32_t) index[j + 4]));
+    const __m256 t0 = _mm256_unpacklo_ps (row[0], row[1]), t1 = _mm256_unpacklo_ps (row[2], row[3]);
+    const __m256 t2 = _mm256_unpackhi_ps (row[0], row[1]), t3 = _mm256_unpackhi_ps (row[2], row[3]);
+    const __m256 n0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0)), n1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 n2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0)), n3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+
+    const __m256 d1 = _mm256_sub_ps (f, one), d2 = _mm256_sub_ps (f, _mm256_set1_ps (2.0f));
+    const __m256 d3 = _mm256_sub_ps (f, _mm256_set1_ps (3.0f));
+    const __m256 d12 = _mm256_mul_ps (d1, d2);
+    const __m256 c1 = _mm256_div_ps (_mm256_mul_ps (d12, d3), _mm256_set1_ps (-6.0f));
+    const __m256 c2 = _mm256_mul_ps (_mm256_mul_ps (d2, d3), _mm256_set1_ps (0.5f));
+    const __m256 c3 = _mm256_mul_ps (_mm256_mul_ps (d1, d3), _mm256_set1_ps (-0.5f));
+    const __m256 c4 = _mm256_div_ps (d12, _mm256_set1_ps (6.0f));
+    const __m256 inner = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (n1, c2), _mm256_mul_ps (n2, c3)), _mm256_mul_ps (n3, c4));
+    return _mm256_add_ps (_mm256_mul_ps (n0, c1), _mm256_mul_ps (f, inner));
+}
+
+// All-ones or all-zeros lanes of mask take a, the others b.
+inline __m256 selectLanes8 (__m256 mask, __m256 a, __m256 b) noexcept { return _mm256_blendv_ps (b, a, mask); }
+
+struct WideOutputs
+{
+    __m256 L, R;
+};
+
+// stepLanes on eight lanes.
+template <typename Lanes>
+forcedinline WideOutputs stepLanes8 (const Lanes& v, __m256 xL, __m256 xR) noexcept
+{
+    const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+    const __m256 remaining = v.get ([] (auto& bank) { return bank.fadeRemaining; });
+    const __m256 fading = _mm256_cmp_ps (remaining, one, _CMP_GE_OQ);
+    const int fadingLanes = _mm256_movemask_ps (fading);
+    const __m256 level = v.get ([] (auto& bank) { return bank.level.current; });
+
+    WideOutputs out { zero, zero };
+    if (_mm256_movemask_ps (_mm256_cmp_ps (level, zero, _CMP_NEQ_UQ)) != 0)
+    {
+        const __m256 lo = v.lo(), hi = v.hi();
+        auto limit = [lo, hi] (__m256 d) { return _mm256_max_ps (lo, _mm256_min_ps (hi, d)); };
+        const __m256 modA = v.get ([] (auto& bank) { return bank.modA.value; });
+        const __m256 modB = v.get ([] (auto& bank) { return bank.modB.value; });
+        __m256 A = readLanes8 (v, false, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.delayA; }), modA)));
+        __m256 B = readLanes8 (v, true, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.delayB; }), modB)));
+        if (fadingLanes != 0)
+        {
+            const __m256 RA = readLanes8 (v, false, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.pendingA; }), modA)));
+            const __m256 RB = readLanes8 (v, true, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.pendingB; }), modB)));
+            alignas (32) int fadeIndex[8];
+            _mm256_store_si256 ((__m256i*) fadeIndex, _mm256_and_si256 (_mm256_cvttps_epi32 (remaining), _mm256_castps_si256 (fading)));
+            auto pair = [] (const float* w, int i) { return (const __m64*) (w + 2 * (size_t) (uint32_t) i); };
+            // Lanes j and j + 1 (cosine, sine, cosine, sine).
+            auto weights = [&] (int j) {
+                return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (v.of (j).weights, fadeIndex[j])),
+                                     pair (v.of (j + 1).weights, fadeIndex[j + 1]));
+            };
+            const __m256 w01 = join (weights (0), weights (4)), w23 = join (weights (2), weights (6));
+            const __m256 c = _mm256_shuffle_ps (w01, w23, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m256 n = _mm256_shuffle_ps (w01, w23, _MM_SHUFFLE (3, 1, 3, 1));
+            A = selectLanes8 (fading, _mm256_add_ps (_mm256_mul_ps (A, c), _mm256_mul_ps (RA, n)), A);
+            B = selectLanes8 (fading, _mm256_add_ps (_mm256_mul_ps (B, c), _mm256_mul_ps (RB, n)), B);
+        }
+        const __m256 g = _mm256_mul_ps (v.pick (&BankContext::gain), level);
+        const __m256 e = v.get ([] (auto& bank) { return bank.blend.value; });
+        out.L = _mm256_mul_ps (_mm256_mul_ps (v.get ([] (auto& bank) { return bank.weightL.value; }), _mm256_add_ps (A, _mm256_mul_ps (e, B))), g);
+        out.R = _mm256_mul_ps (_mm256_mul_ps (v.get ([] (auto& bank) { return bank.weightR.value; }), _mm256_add_ps (B, _mm256_mul_ps (e, A))), g);
+    }
+
+    if (fadingLanes != 0)
+    {
+        const __m256 left = _mm256_sub_ps (remaining, one);
+        const __m256 done = _mm256_and_ps (fading, _mm256_cmp_ps (left, zero, _CMP_LE_OQ));
+        v.put ([] (auto& bank) { return bank.fadeRemaining; }, _mm256_andnot_ps (done, selectLanes8 (fading, left, remaining)));
+        if (_mm256_movemask_ps (done) != 0)
+        {
+            v.put ([] (auto& bank) { return bank.delayA; },
+                   selectLanes8 (done, v.get ([] (auto& bank) { return bank.pendingA; }), v.get ([] (auto& bank) { return bank.delayA; })));
+            v.put ([] (auto& bank) { return bank.delayB; },
+                   selectLanes8 (done, v.get ([] (auto& bank) { return bank.pendingB; }), v.get ([] (auto& bank) { return bank.delayB; })));
+        }
+    }
+
+    const __m256 kw = v.get ([] (auto& bank) { return bank.crossMix.value; });
+    const __m256 rest = _mm256_sub_ps (one, kw);
+    __m256 a = _mm256_add_ps (_mm256_mul_ps (rest, xL), _mm256_mul_ps (kw, xR));
+    __m256 b = _mm256_add_ps (_mm256_mul_ps (rest, xR), _mm256_mul_ps (kw, xL));
+    if constexpr (Lanes::feedback)
+    {
+        a = _mm256_add_ps (a, v.pick (&BankContext::fbA));
+        b = _mm256_add_ps (b, v.pick (&BankContext::fbB));
+    }
+    for (int half = 0; half < 2; ++half)
+    {
+        __m128 ah = half == 0 ? _mm256_castps256_ps128 (a) : _mm256_extractf128_ps (a, 1);
+        __m128 bh = half == 0 ? _mm256_castps256_ps128 (b) : _mm256_extractf128_ps (b, 1);
+        for (int j = 4 * half; j < 4 * half + 4; ++j)
+        {
+            float* to = v.slot (j);
+            _mm_store_ss (to, ah);
+            _mm_store_ss (to + v.of (j).bLines, bh);
+            ah = _mm_shuffle_ps (ah, ah, _MM_SHUFFLE (0, 3, 2, 1));
+            bh = _mm_shuffle_ps (bh, bh, _MM_SHUFFLE (0, 3, 2, 1));
+        }
+    }
+
+    auto advance = [&v] (auto ramp) {
+        v.put ([ramp] (auto& bank) { return ramp (bank).value; },
+               _mm256_add_ps (v.get ([ramp] (auto& bank) { return ramp (bank).value; }), v.get ([ramp] (auto& bank) { return ramp (bank).step; })));
+    };
+    advance ([] (auto& bank) -> auto& { return bank.crossMix; });
+    advance ([] (auto& bank) -> auto& { return bank.modA; });
+    advance ([] (auto& bank) -> auto& { return bank.modB; });
+    advance ([] (auto& bank) -> auto& { return bank.blend; });
+    advance ([] (auto& bank) -> auto& { return bank.weightL; });
+    advance ([] (auto& bank) -> auto& { return bank.weightR; });
+    return out;
+}
+
+// Both groups, and the sums in the order of the stages (as StageSums adds them).
+__attribute__ ((noinline)) void stepBanksWide (ShortBank& sb, LongBank& lb, const BankContext& cs, const BankContext& cl,
+                                               float xL, float xR, NetworkSums& sums) noexcept
+{
+    const __m256 vxL = _mm256_set1_ps (xL), vxR = _mm256_set1_ps (xR);
+    const WideOutputs x = stepLanes8 (WideShortLanes { sb, cs }, vxL, vxR);
+    const WideOutputs y = stepLanes8 (WideMixedLanes { sb, lb, cs, cl }, vxL, vxR);
+
+    // Pairs of (left, right): short stages from x (0..7) and y's first two lanes (8, 9), long
+    // stages from y's lanes 2..7.
+    const __m128 xL0 = _mm256_castps256_ps128 (x.L), xR0 = _mm256_castps256_ps128 (x.R);
+    const __m128 xL1 = _mm256_extractf128_ps (x.L, 1), xR1 = _mm256_extractf128_ps (x.R, 1);
+    const __m128 yL0 = _mm256_castps256_ps128 (y.L), yR0 = _mm256_castps256_ps128 (y.R);
+    const __m128 yL1 = _mm256_extractf128_ps (y.L, 1), yR1 = _mm256_extractf128_ps (y.R, 1);
+    const __m128 s01 = _mm_unpacklo_ps (xL0, xR0), s23 = _mm_unpackhi_ps (xL0, xR0);
+    const __m128 s45 = _mm_unpacklo_ps (xL1, xR1), s67 = _mm_unpackhi_ps (xL1, xR1);
+    const __m128 s89 = _mm_unpacklo_ps (yL0, yR0), l01 = _mm_unpackhi_ps (yL0, yR0);
+    const __m128 l23 = _mm_unpacklo_ps (yL1, yR1), l45 = _mm_unpackhi_ps (yL1, yR1);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 v = _mm_add_ps (zero, _mm_movelh_ps (s01, l01));
+    v = _mm_add_ps (v, _mm_movehl_ps (l01, s01));
+    v = _mm_add_ps (v, _mm_movelh_ps (s23, l23));
+    v = _mm_add_ps (v, _mm_movehl_ps (l23, s23));
+    v = _mm_add_ps (v, _mm_movelh_ps (s45, l45));
+    v = _mm_add_ps (v, _mm_movehl_ps (l45, s45));
+    v = _mm_add_ps (v, _mm_movelh_ps (s67, zero));
+    v = _mm_add_ps (v, _mm_movehl_ps (zero, s67));
+    v = _mm_add_ps (v, _mm_movelh_ps (s89, zero));
+    v = _mm_add_ps (v, _mm_movehl_ps (zero, s89));
+    alignas (16) float s[4];
+    _mm_store_ps (s, v);
+    sums = { s[0], s[1], s[2], s[3] };
+}
+
+ #if defined(__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
+#endif
+
 // One sample of both banks: retargets (where targets are given), the line inputs (the input
 // cross-mix, plus the feedback on the long bank), the lines, and the stage outputs added into the
 // sums (placement weights, A/B blend, stage level times gain); the level glides and the control
@@ -1296,7 +1572,7 @@ struct BankTargets
 
 inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&tables)[2], const BankTargets& ts,
                        const BankTargets& tl, float thr, float N, float xL, float xR, float fbL, float fbR, float shortGain,
-                       float longGain, NetworkSums& sums) noexcept
+                       float longGain, bool wide, NetworkSums& sums) noexcept
 {
     if (ts.check != nullptr)
         startFades (sb, ts.a, ts.b, ts.check, thr, ts.fadeSamples);
@@ -1306,18 +1582,26 @@ inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&table
     sb.level.advance();
     lb.level.advance();
     const BankContext cs (sb, tables[0], N, shortGain, -0.0f, -0.0f), cl (lb, tables[1], N, longGain, fbL, fbR);
-    const __m128 vxL = _mm_set1_ps (xL), vxR = _mm_set1_ps (xR);
-    StageSums stageSums;
-    const auto shortLow = stepLanes (OneBankLanes<ShortBank, 0> { sb, cs }, vxL, vxR);
-    stageSums.addPairs (shortLow, stepLanes (OneBankLanes<LongBank, 0> { lb, cl }, vxL, vxR));
-    stageSums.addPairs (stepLanes (OneBankLanes<ShortBank, 4> { sb, cs }, vxL, vxR), { _mm_setzero_ps(), _mm_setzero_ps() });
-    stageSums.addShared (stepLanes (SharedLanes<ShortBank, LongBank> { sb, lb, cs, cl }, vxL, vxR));
-    sums = stageSums.get();
+ #if DRAVMOK_WEAVE_AVX2
+    if (wide)
+        stepBanksWide (sb, lb, cs, cl, xL, xR, sums);
+    else
+ #endif
+    {
+        const __m128 vxL = _mm_set1_ps (xL), vxR = _mm_set1_ps (xR);
+        StageSums stageSums;
+        const auto shortLow = stepLanes (OneBankLanes<ShortBank, 0> { sb, cs }, vxL, vxR);
+        stageSums.addPairs (shortLow, stepLanes (OneBankLanes<LongBank, 0> { lb, cl }, vxL, vxR));
+        stageSums.addPairs (stepLanes (OneBankLanes<ShortBank, 4> { sb, cs }, vxL, vxR), { _mm_setzero_ps(), _mm_setzero_ps() });
+        stageSums.addShared (stepLanes (SharedLanes<ShortBank, LongBank> { sb, lb, cs, cl }, vxL, vxR));
+        sums = stageSums.get();
+    }
     sb.copyRingStart();
     lb.copyRingStart();
     sb.advance();
     lb.advance();
 #else
+    juce::ignoreUnused (wide);
     stepBank<false> (sb, tables[0], N, xL, xR, 0.0f, 0.0f, shortGain, sums.sL, sums.sR);
     stepBank<true> (lb, tables[1], N, xL, xR, fbL, fbR, longGain, sums.lL, sums.lR);
 #endif
@@ -1546,7 +1830,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     NetworkSums sums { 0.0f, 0.0f, 0.0f, 0.0f };
     stepBanks (sb, lb, weaveFades, { tsA, tsB, shortCheck ? sb.targetCheck : nullptr, shortFade },
                { tlA, tlB, longCheck ? lb.targetCheck : nullptr, longFade }, thr, N, xL, xR, fbNow * engine.weaveFeedbackL,
-               fbNow * engine.weaveFeedbackR, norm * rf, rf, sums);
+               fbNow * engine.weaveFeedbackR, norm * rf, rf, wideWeaveLanes, sums);
     const float accL = sums.sL, accR = sums.sR, lgL = sums.lL, lgR = sums.lR;
 
     if (engine.weaveIdleChunk && engine.weaveHold > 0)
@@ -1633,4 +1917,15 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     }
     oL = xL + og * qL;
     oR = xR + og * qR;
+}
+
+bool dravmok::weaveCanRunWide() noexcept
+{
+#if DRAVMOK_WEAVE_AVX2
+    // The library's check also asks whether the system saves the wide registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
 }
