@@ -497,9 +497,6 @@ struct WeaveFadeTable
     std::vector<float> weights;
 };
 
-// Whether this processor can run the Weave banks eight stages at a time.
-bool weaveCanRunWide() noexcept;
-
 // Sets the banks' crossfade lengths for this sample rate and fills the weight tables (short
 // bank, long bank; both engines share them). Allocates: message thread.
 void prepareWeaveFades (ChorusEngine& engine, WeaveFadeTable (&tables)[2], float sampleRate);

@@ -138,6 +138,29 @@ inline float advancePhase (float phase, float step) noexcept
 }
 
 //==============================================================================
+// Eight-lane paths. Where the compiler can build single functions for AVX2, hot loops may have an
+// eight-lane version beside the baseline one; the processor picks it at run time when the CPU has
+// AVX2, so the baseline build still runs anywhere. Such a version does exactly the arithmetic of
+// the baseline (no fused multiply-adds), so both give the same samples to the bit. Its functions
+// go between DRAVMOK_BEGIN_EIGHT_LANES and DRAVMOK_END_EIGHT_LANES, and only ever run where
+// cpuHasEightLanes() said yes.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+ #define DRAVMOK_EIGHT_LANES 1
+ #if defined(__clang__)
+  #define DRAVMOK_BEGIN_EIGHT_LANES _Pragma ("clang attribute push (__attribute__ ((target (\"avx2\"))), apply_to = function)")
+  #define DRAVMOK_END_EIGHT_LANES _Pragma ("clang attribute pop")
+ #else
+  #define DRAVMOK_BEGIN_EIGHT_LANES _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2\")")
+  #define DRAVMOK_END_EIGHT_LANES _Pragma ("GCC pop_options")
+ #endif
+#else
+ #define DRAVMOK_EIGHT_LANES 0
+#endif
+
+// Whether this CPU (and its operating system) can run the eight-lane paths.
+bool cpuHasEightLanes() noexcept;
+
+//==============================================================================
 // Four floats side by side (the compiler's vector extension; SSE on x86, NEON on ARM).
 #if defined(__GNUC__) || defined(__clang__)
  #define DRAVMOK_HAS_FLOAT4 1

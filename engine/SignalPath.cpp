@@ -380,3 +380,14 @@ size_t DravMOKSignalPath::getMemoryBytes() const noexcept
     }
     return bytes;
 }
+
+bool dravmok::cpuHasEightLanes() noexcept
+{
+#if DRAVMOK_EIGHT_LANES
+    // The library's check also asks whether the operating system saves the wide registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
+}

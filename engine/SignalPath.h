@@ -71,9 +71,9 @@ public:
     const std::atomic<float>* levelParam = nullptr;
     const std::atomic<float>* limiterModeParam = nullptr;
 
-    // Whether the Weave banks run eight stages at a time (on processors with AVX2). Both paths give
-    // the same samples to the bit; tests switch this off to compare them.
-    bool wideWeaveLanes = dravmok::weaveCanRunWide();
+    // Whether the eight-lane paths run (on CPUs that have them). Both paths give the same samples
+    // to the bit; tests switch this off to compare them.
+    bool wideLanes = dravmok::cpuHasEightLanes();
 
     int maxDelaySamples = 1;
     int maxWowSamples = 1;

@@ -9,9 +9,7 @@
  #define DRAVMOK_WEAVE_SSE 0
 #endif
 
-// Where the compiler can build single functions for AVX2, the banks also have an eight-lane path,
-// taken when the processor has AVX2 (chosen at run time; the baseline build runs anywhere).
-#if DRAVMOK_WEAVE_SSE && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#if DRAVMOK_WEAVE_SSE && DRAVMOK_EIGHT_LANES
  #include <immintrin.h>
  #define DRAVMOK_WEAVE_AVX2 1
 #else
@@ -1551,11 +1549,7 @@ __attribute__ ((noinline)) void stepBanksWide (ShortBank& sb, LongBank& lb, cons
     sums = { s[0], s[1], s[2], s[3] };
 }
 
- #if defined(__clang__)
-  #pragma clang attribute pop
- #else
-  #pragma GCC pop_options
- #endif
+DRAVMOK_END_EIGHT_LANES
 #endif
 
 // One sample of both banks: retargets (where targets are given), the line inputs (the input
@@ -1830,7 +1824,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     NetworkSums sums { 0.0f, 0.0f, 0.0f, 0.0f };
     stepBanks (sb, lb, weaveFades, { tsA, tsB, shortCheck ? sb.targetCheck : nullptr, shortFade },
                { tlA, tlB, longCheck ? lb.targetCheck : nullptr, longFade }, thr, N, xL, xR, fbNow * engine.weaveFeedbackL,
-               fbNow * engine.weaveFeedbackR, norm * rf, rf, wideWeaveLanes, sums);
+               fbNow * engine.weaveFeedbackR, norm * rf, rf, wideLanes, sums);
     const float accL = sums.sL, accR = sums.sR, lgL = sums.lL, lgR = sums.lR;
 
     if (engine.weaveIdleChunk && engine.weaveHold > 0)
@@ -1919,13 +1913,3 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     oR = xR + og * qR;
 }
 
-bool dravmok::weaveCanRunWide() noexcept
-{
-#if DRAVMOK_WEAVE_AVX2
-    // The library's check also asks whether the system saves the wide registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-#else
-    return false;
-#endif
-}

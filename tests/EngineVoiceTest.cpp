@@ -544,6 +544,43 @@ TEST (EngineWeave, SleepAndWakeLeaveNoStaleSignal)
     EXPECT_LT (woken.getMagnitude (1, 0, 48000), 1.0e-6f);
 }
 
+// The eight-lane path of the Weave banks (taken on processors with AVX2) must give the four-lane
+// path's samples to the bit, through wakes, retargets, crossfades and every parameter moving.
+TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
+{
+    if (! dravmok::cpuHasEightLanes())
+        GTEST_SKIP() << "this processor has no eight-lane path";
+
+    for (double rate : { 48000.0, 44100.0 })
+    {
+        juce::AudioBuffer<float> outputs[2];
+        for (int wide = 0; wide < 2; ++wide)
+        {
+            EngineRig rig (rate, 256, 2, 99);
+            rig.path().wideLanes = wide == 1;
+            rig.set ({ { "reactOne", 1.0f }, { "reactTwo", 0.7f }, { "swirlOne", 0.6f }, { "spaceTwo", 120.0f } });
+            rig.prepare();
+            auto& out = outputs[wide];
+            out = noise (2, (int) rate * 2, 0.4f);
+            juce::Random moves (3);
+            juce::MidiBuffer midi;
+            for (int pos = 0, index = 0; pos < out.getNumSamples(); pos += 256, ++index)
+            {
+                // From half a second on, every parameter takes a new value every fourth block.
+                if (pos >= (int) rate / 2 && index % 4 == 0)
+                    for (auto* param : rig.processor.getParameters())
+                        if (param != rig.processor.getBypassParameter())
+                            param->setValueNotifyingHost (moves.nextFloat());
+                juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, pos, juce::jmin (256, out.getNumSamples() - pos));
+                rig.processor.processBlock (view, midi);
+            }
+            ASSERT_TRUE (allFinite (out));
+            EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
+        }
+        EXPECT_TRUE (identical (outputs[0], outputs[1])) << rate;
+    }
+}
+
 // The diffusers are cleared a slice per block while the network sleeps; a wake after any number
 // of sleeping blocks must find them silent. At 192 kHz the four rings just exceed one block's
 // slice, so a wake after one sleeping block has to finish the clearing itself.
