@@ -1016,6 +1016,24 @@ struct NetworkSums
 static_assert (ChorusEngine::numShortStages == 10 && ChorusEngine::numLongStages == 6,
                "two full groups of short stages, one of long stages and one shared group");
 
+// The limits of the bank's read delays for the line length N.
+template <typename Bank>
+forcedinline void keepLineLimits (Bank& bank, float N) noexcept
+{
+    if (bank.limitsFor != N)
+    {
+        // The lines hold at least a sample (maxDelay >= 1), so every read delay is one sample or more.
+        const LineDelayLimits limits (N, (float) bank.maxDelay);
+        jassert (limits.lo == 1.0f);
+        for (int j = 0; j < 4; ++j)
+        {
+            bank.delayLo[j] = limits.lo;
+            bank.delayHi[j] = limits.hi;
+        }
+        bank.limitsFor = N;
+    }
+}
+
 // One bank at this sample.
 struct BankContext
 {
@@ -1037,18 +1055,7 @@ struct BankContext
           mask (bank.maskLanes), gain (_mm_set1_ps (g)), fbA (_mm_set1_ps (feedbackA)), fbB (_mm_set1_ps (feedbackB)),
           before (_mm_set1_epi32 (bank.pos - 1))
     {
-        if (bank.limitsFor != N)
-        {
-            // The lines hold at least a sample (maxDelay >= 1), so every read delay is one sample or more.
-            const LineDelayLimits limits (N, (float) bank.maxDelay);
-            jassert (limits.lo == 1.0f);
-            for (int j = 0; j < 4; ++j)
-            {
-                bank.delayLo[j] = limits.lo;
-                bank.delayHi[j] = limits.hi;
-            }
-            bank.limitsFor = N;
-        }
+        keepLineLimits (bank, N);
     }
 };
 
@@ -1306,11 +1313,39 @@ inline __m256i join (__m128i lo, __m128i hi) noexcept
     return _mm256_insertf128_si256 (_mm256_castsi128_si256 (lo), hi, 1);
 }
 
+// One bank's lines at this sample, for the eight-lane groups.
+struct WideBank
+{
+    template <typename Bank>
+    WideBank (Bank& bank, const WeaveFadeTable& table) noexcept
+        : lines (bank.memory.data()), slot (bank.memory.data() + bank.pos), stride ((size_t) bank.stride),
+          bLines ((size_t) Bank::count * (size_t) bank.stride), weights (table.weights.data()), before (bank.pos - 1),
+          mask (bank.mask), hi (bank.delayHi[0])
+    {
+    }
+    const float* lines; // the first line; lane offsets lead to each lane's A and B line
+    float* slot;        // this sample's slot of the first line
+    size_t stride, bLines;
+    const float* weights; // crossfade weights, cosine and sine side by side
+    int before, mask;     // the ring position one sample on from this sample's write; the ring mask
+    float hi;             // the upper line delay limit (the lower one is one sample)
+};
+
+// Four lanes of a vector into four lines a stride apart from p.
+forcedinline void writeLanes (__m128 v, float* p, size_t stride) noexcept
+{
+    _mm_store_ss (p, v);
+    _mm_store_ss (p + stride, _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 2, 1, 1)));
+    _mm_store_ss (p + 2 * stride, _mm_movehl_ps (v, v));
+    _mm_store_ss (p + 3 * stride, _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 2, 1, 3)));
+}
+
 // Short stages 0..7.
 struct WideShortLanes
 {
     ShortBank& bank;
-    const BankContext& c;
+    const WideBank& c;
+    __m256 gainV;
     static constexpr bool feedback = false;
 
     template <typename F>
@@ -1321,13 +1356,25 @@ struct WideShortLanes
     {
         return _mm256_loadu_si256 ((const __m256i*) (bLines ? bank.laneOffsetB : bank.laneOffset));
     }
-    forcedinline __m256i before() const noexcept { return join (c.before, c.before); }
-    forcedinline __m256i mask() const noexcept { return _mm256_set1_epi32 (*c.mask); }
-    forcedinline __m256 lo() const noexcept { return _mm256_set1_ps (*c.lo); }
-    forcedinline __m256 hi() const noexcept { return _mm256_set1_ps (*c.hi); }
-    forcedinline const BankContext& of (int) const noexcept { return c; }
-    forcedinline __m256 pick (__m128 BankContext::*v) const noexcept { return join (c.*v, c.*v); }
-    forcedinline float* slot (int j) const noexcept { return c.slot + (size_t) j * c.stride; }
+    forcedinline __m256i before() const noexcept { return _mm256_set1_epi32 (c.before); }
+    forcedinline __m256i mask() const noexcept { return _mm256_set1_epi32 (c.mask); }
+    forcedinline __m256 lo() const noexcept { return _mm256_set1_ps (1.0f); }
+    forcedinline __m256 hi() const noexcept { return _mm256_set1_ps (c.hi); }
+    forcedinline const float* lines (int) const noexcept { return c.lines; }
+    forcedinline const float* weights (int) const noexcept { return c.weights; }
+    forcedinline __m256 gain() const noexcept { return gainV; }
+    forcedinline __m256 fbA() const noexcept { return _mm256_setzero_ps(); }
+    forcedinline __m256 fbB() const noexcept { return _mm256_setzero_ps(); }
+    // The line inputs, each lane's straight into its A and B lines.
+    forcedinline void write (__m256 a, __m256 b) const noexcept
+    {
+        float* p = c.slot;
+        const size_t s = c.stride;
+        writeLanes (_mm256_castps256_ps128 (a), p, s);
+        writeLanes (_mm256_castps256_ps128 (b), p + c.bLines, s);
+        writeLanes (_mm256_extractf128_ps (a, 1), p + 4 * s, s);
+        writeLanes (_mm256_extractf128_ps (b, 1), p + 4 * s + c.bLines, s);
+    }
 };
 
 // Short stages 8, 9 (lanes 0, 1) and long stages 0..5 (lanes 2..7).
@@ -1335,8 +1382,9 @@ struct WideMixedLanes
 {
     ShortBank& s;
     LongBank& l;
-    const BankContext& cs;
-    const BankContext& cl;
+    const WideBank& cs;
+    const WideBank& cl;
+    __m256 gainV, fbAV, fbBV;
     static constexpr bool feedback = true;
 
     template <typename F>
@@ -1359,27 +1407,37 @@ struct WideMixedLanes
         return join (_mm_unpacklo_epi64 (_mm_load_si128 ((const __m128i*) (so + 8)), _mm_load_si128 ((const __m128i*) lo)),
                      _mm_loadu_si128 ((const __m128i*) (lo + 2)));
     }
-    forcedinline __m256i before() const noexcept { return join (_mm_unpacklo_epi64 (cs.before, cl.before), cl.before); }
+    forcedinline __m256i before() const noexcept
+    {
+        return _mm256_setr_epi32 (cs.before, cs.before, cl.before, cl.before, cl.before, cl.before, cl.before, cl.before);
+    }
     forcedinline __m256i mask() const noexcept
     {
-        const __m128i ms = _mm_set1_epi32 (*cs.mask), ml = _mm_set1_epi32 (*cl.mask);
-        return join (_mm_unpacklo_epi64 (ms, ml), ml);
+        return _mm256_setr_epi32 (cs.mask, cs.mask, cl.mask, cl.mask, cl.mask, cl.mask, cl.mask, cl.mask);
     }
-    forcedinline __m256 lo() const noexcept
+    forcedinline __m256 lo() const noexcept { return _mm256_set1_ps (1.0f); }
+    forcedinline __m256 hi() const noexcept { return _mm256_setr_ps (cs.hi, cs.hi, cl.hi, cl.hi, cl.hi, cl.hi, cl.hi, cl.hi); }
+    forcedinline const float* lines (int j) const noexcept { return j < 2 ? cs.lines : cl.lines; }
+    forcedinline const float* weights (int j) const noexcept { return j < 2 ? cs.weights : cl.weights; }
+    forcedinline __m256 gain() const noexcept { return gainV; }
+    forcedinline __m256 fbA() const noexcept { return fbAV; }
+    forcedinline __m256 fbB() const noexcept { return fbBV; }
+    forcedinline void write (__m256 a, __m256 b) const noexcept
     {
-        const __m128 ls = _mm_set1_ps (*cs.lo), ll = _mm_set1_ps (*cl.lo);
-        return join (_mm_movelh_ps (ls, ll), ll);
-    }
-    forcedinline __m256 hi() const noexcept
-    {
-        const __m128 hs = _mm_set1_ps (*cs.hi), hl = _mm_set1_ps (*cl.hi);
-        return join (_mm_movelh_ps (hs, hl), hl);
-    }
-    forcedinline const BankContext& of (int j) const noexcept { return j < 2 ? cs : cl; }
-    forcedinline __m256 pick (__m128 BankContext::*v) const noexcept { return join (_mm_movelh_ps (cs.*v, cl.*v), cl.*v); }
-    forcedinline float* slot (int j) const noexcept
-    {
-        return j < 2 ? cs.slot + (size_t) (8 + j) * cs.stride : cl.slot + (size_t) (j - 2) * cl.stride;
+        const __m128 aLow = _mm256_castps256_ps128 (a), bLow = _mm256_castps256_ps128 (b);
+        float* s8 = cs.slot + 8 * cs.stride;
+        _mm_store_ss (s8, aLow);
+        _mm_store_ss (s8 + cs.bLines, bLow);
+        _mm_store_ss (s8 + cs.stride, _mm_shuffle_ps (aLow, aLow, _MM_SHUFFLE (3, 2, 1, 1)));
+        _mm_store_ss (s8 + cs.stride + cs.bLines, _mm_shuffle_ps (bLow, bLow, _MM_SHUFFLE (3, 2, 1, 1)));
+        float* l0 = cl.slot;
+        const size_t ls = cl.stride;
+        _mm_store_ss (l0, _mm_movehl_ps (aLow, aLow));
+        _mm_store_ss (l0 + cl.bLines, _mm_movehl_ps (bLow, bLow));
+        _mm_store_ss (l0 + ls, _mm_shuffle_ps (aLow, aLow, _MM_SHUFFLE (3, 2, 1, 3)));
+        _mm_store_ss (l0 + ls + cl.bLines, _mm_shuffle_ps (bLow, bLow, _MM_SHUFFLE (3, 2, 1, 3)));
+        writeLanes (_mm256_extractf128_ps (a, 1), l0 + 2 * ls, ls);
+        writeLanes (_mm256_extractf128_ps (b, 1), l0 + 2 * ls + cl.bLines, ls);
     }
 };
 
@@ -1397,7 +1455,7 @@ forcedinline __m256 readLanes8 (const Lanes& v, bool bLines, __m256 dv) noexcept
 
     __m256 row[4];
     for (int j = 0; j < 4; ++j)
-        row[j] = join (_mm_loadu_ps (v.of (j).lines + (uint32_t) index[j]), _mm_loadu_ps (v.of (j + 4).lines + (uint32_t) index[j + 4]));
+        row[j] = join (_mm_loadu_ps (v.lines (j) + (uint32_t) index[j]), _mm_loadu_ps (v.lines (j + 4) + (uint32_t) index[j + 4]));
     const __m256 t0 = _mm256_unpacklo_ps (row[0], row[1]), t1 = _mm256_unpacklo_ps (row[2], row[3]);
     const __m256 t2 = _mm256_unpackhi_ps (row[0], row[1]), t3 = _mm256_unpackhi_ps (row[2], row[3]);
     const __m256 n0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0)), n1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
@@ -1450,8 +1508,8 @@ forcedinline WideOutputs stepLanes8 (const Lanes& v, __m256 xL, __m256 xR) noexc
             auto pair = [] (const float* w, int i) { return (const __m64*) (w + 2 * (size_t) (uint32_t) i); };
             // Lanes j and j + 1 (cosine, sine, cosine, sine).
             auto weights = [&] (int j) {
-                return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (v.of (j).weights, fadeIndex[j])),
-                                     pair (v.of (j + 1).weights, fadeIndex[j + 1]));
+                return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (v.weights (j), fadeIndex[j])),
+                                     pair (v.weights (j + 1), fadeIndex[j + 1]));
             };
             const __m256 w01 = join (weights (0), weights (4)), w23 = join (weights (2), weights (6));
             const __m256 c = _mm256_shuffle_ps (w01, w23, _MM_SHUFFLE (2, 0, 2, 0));
@@ -1459,7 +1517,7 @@ forcedinline WideOutputs stepLanes8 (const Lanes& v, __m256 xL, __m256 xR) noexc
             A = selectLanes8 (fading, _mm256_add_ps (_mm256_mul_ps (A, c), _mm256_mul_ps (RA, n)), A);
             B = selectLanes8 (fading, _mm256_add_ps (_mm256_mul_ps (B, c), _mm256_mul_ps (RB, n)), B);
         }
-        const __m256 g = _mm256_mul_ps (v.pick (&BankContext::gain), level);
+        const __m256 g = _mm256_mul_ps (v.gain(), level);
         const __m256 e = v.get ([] (auto& bank) { return bank.blend.value; });
         out.L = _mm256_mul_ps (_mm256_mul_ps (v.get ([] (auto& bank) { return bank.weightL.value; }), _mm256_add_ps (A, _mm256_mul_ps (e, B))), g);
         out.R = _mm256_mul_ps (_mm256_mul_ps (v.get ([] (auto& bank) { return bank.weightR.value; }), _mm256_add_ps (B, _mm256_mul_ps (e, A))), g);
@@ -1485,22 +1543,10 @@ forcedinline WideOutputs stepLanes8 (const Lanes& v, __m256 xL, __m256 xR) noexc
     __m256 b = _mm256_add_ps (_mm256_mul_ps (rest, xR), _mm256_mul_ps (kw, xL));
     if constexpr (Lanes::feedback)
     {
-        a = _mm256_add_ps (a, v.pick (&BankContext::fbA));
-        b = _mm256_add_ps (b, v.pick (&BankContext::fbB));
+        a = _mm256_add_ps (a, v.fbA());
+        b = _mm256_add_ps (b, v.fbB());
     }
-    for (int half = 0; half < 2; ++half)
-    {
-        __m128 ah = half == 0 ? _mm256_castps256_ps128 (a) : _mm256_extractf128_ps (a, 1);
-        __m128 bh = half == 0 ? _mm256_castps256_ps128 (b) : _mm256_extractf128_ps (b, 1);
-        for (int j = 4 * half; j < 4 * half + 4; ++j)
-        {
-            float* to = v.slot (j);
-            _mm_store_ss (to, ah);
-            _mm_store_ss (to + v.of (j).bLines, bh);
-            ah = _mm_shuffle_ps (ah, ah, _MM_SHUFFLE (0, 3, 2, 1));
-            bh = _mm_shuffle_ps (bh, bh, _MM_SHUFFLE (0, 3, 2, 1));
-        }
-    }
+    v.write (a, b);
 
     auto advance = [&v] (auto ramp) {
         v.put ([ramp] (auto& bank) { return ramp (bank).value; },
@@ -1516,12 +1562,19 @@ forcedinline WideOutputs stepLanes8 (const Lanes& v, __m256 xL, __m256 xR) noexc
 }
 
 // Both groups, and the sums in the order of the stages (as StageSums adds them).
-__attribute__ ((noinline)) void stepBanksWide (ShortBank& sb, LongBank& lb, const BankContext& cs, const BankContext& cl,
-                                               float xL, float xR, NetworkSums& sums) noexcept
+__attribute__ ((noinline)) void stepBanksWide (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&tables)[2], float xL,
+                                               float xR, float fbL, float fbR, float shortGain, float longGain,
+                                               NetworkSums& sums) noexcept
 {
+    const WideBank cs (sb, tables[0]), cl (lb, tables[1]);
     const __m256 vxL = _mm256_set1_ps (xL), vxR = _mm256_set1_ps (xR);
-    const WideOutputs x = stepLanes8 (WideShortLanes { sb, cs }, vxL, vxR);
-    const WideOutputs y = stepLanes8 (WideMixedLanes { sb, lb, cs, cl }, vxL, vxR);
+    const WideOutputs x = stepLanes8 (WideShortLanes { sb, cs, _mm256_set1_ps (shortGain) }, vxL, vxR);
+    // No feedback into the short stages: -0 there, an exact no-op.
+    const __m256 noFeedback = _mm256_set1_ps (-0.0f);
+    const WideOutputs y = stepLanes8 (WideMixedLanes { sb, lb, cs, cl, _mm256_setr_ps (shortGain, shortGain, longGain, longGain, longGain, longGain, longGain, longGain),
+                                                       _mm256_blend_ps (_mm256_set1_ps (fbL), noFeedback, 0x03),
+                                                       _mm256_blend_ps (_mm256_set1_ps (fbR), noFeedback, 0x03) },
+                                      vxL, vxR);
 
     // Pairs of (left, right): short stages from x (0..7) and y's first two lanes (8, 9), long
     // stages from y's lanes 2..7.
@@ -1575,13 +1628,17 @@ inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&table
 #if DRAVMOK_WEAVE_SSE
     sb.level.advance();
     lb.level.advance();
-    const BankContext cs (sb, tables[0], N, shortGain, -0.0f, -0.0f), cl (lb, tables[1], N, longGain, fbL, fbR);
  #if DRAVMOK_WEAVE_AVX2
     if (wide)
-        stepBanksWide (sb, lb, cs, cl, xL, xR, sums);
+    {
+        keepLineLimits (sb, N);
+        keepLineLimits (lb, N);
+        stepBanksWide (sb, lb, tables, xL, xR, fbL, fbR, shortGain, longGain, sums);
+    }
     else
  #endif
     {
+        const BankContext cs (sb, tables[0], N, shortGain, -0.0f, -0.0f), cl (lb, tables[1], N, longGain, fbL, fbR);
         const __m128 vxL = _mm_set1_ps (xL), vxR = _mm_set1_ps (xR);
         StageSums stageSums;
         const auto shortLow = stepLanes (OneBankLanes<ShortBank, 0> { sb, cs }, vxL, vxR);
