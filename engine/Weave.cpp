@@ -1297,8 +1297,8 @@ struct StageSums
 #endif
 
 #if DRAVMOK_WEAVE_AVX2
-// The eight-lane path: both banks' sixteen stages in two groups, short stages 0..7, then short
-// stages 8 and 9 with long stages 0..5. Every lane does exactly the arithmetic of the four-lane
+// The eight-lane path: both banks' sixteen stages in two groups, short stages 0..7, then long
+// stages 0..5 with short stages 8 and 9. Every lane does exactly the arithmetic of the four-lane
 // path (no fused multiply-adds), so the two paths give the same samples to the bit.
  #if defined(__clang__)
   #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
@@ -1377,7 +1377,10 @@ struct WideShortLanes
     }
 };
 
-// Short stages 8, 9 (lanes 0, 1) and long stages 0..5 (lanes 2..7).
+// Long stages 0..5 (lanes 0..5) and short stages 8, 9 (lanes 6, 7). In this order each field
+// loads as the long bank's whole row (its two padding lanes replaced) blended with the short
+// bank's row from stage 2 on. Stores fill the long bank's padding lanes too: no step reads them,
+// and the control point's loops mask them out.
 struct WideMixedLanes
 {
     ShortBank& s;
@@ -1386,58 +1389,56 @@ struct WideMixedLanes
     const WideBank& cl;
     __m256 gainV, fbAV, fbBV;
     static constexpr bool feedback = true;
+    static_assert (LongBank::lanes == 8 && ShortBank::lanes >= 10, "one row of the long bank, short stages 8, 9 at 2 + 6");
 
     template <typename F>
     forcedinline __m256 get (F field) const noexcept
     {
-        return join (_mm_movelh_ps (_mm_load_ps (field (s) + 8), _mm_load_ps (field (l))), _mm_loadu_ps (field (l) + 2));
+        return _mm256_blend_ps (_mm256_loadu_ps (field (l)), _mm256_loadu_ps (field (s) + 2), 0xc0);
     }
     template <typename F>
     forcedinline void put (F field, __m256 v) const noexcept
     {
-        const __m128 low = _mm256_castps256_ps128 (v);
-        _mm_storel_pi ((__m64*) (field (s) + 8), low);
-        _mm_storeh_pi ((__m64*) field (l), low);
-        _mm_storeu_ps (field (l) + 2, _mm256_extractf128_ps (v, 1));
+        _mm256_storeu_ps (field (l), v);
+        _mm_storeh_pi ((__m64*) (field (s) + 8), _mm256_extractf128_ps (v, 1));
     }
     forcedinline __m256i offsets (bool bLines) const noexcept
     {
         const int* so = bLines ? s.laneOffsetB : s.laneOffset;
         const int* lo = bLines ? l.laneOffsetB : l.laneOffset;
-        return join (_mm_unpacklo_epi64 (_mm_load_si128 ((const __m128i*) (so + 8)), _mm_load_si128 ((const __m128i*) lo)),
-                     _mm_loadu_si128 ((const __m128i*) (lo + 2)));
+        return _mm256_blend_epi32 (_mm256_loadu_si256 ((const __m256i*) lo), _mm256_loadu_si256 ((const __m256i*) (so + 2)), 0xc0);
     }
     forcedinline __m256i before() const noexcept
     {
-        return _mm256_setr_epi32 (cs.before, cs.before, cl.before, cl.before, cl.before, cl.before, cl.before, cl.before);
+        return _mm256_setr_epi32 (cl.before, cl.before, cl.before, cl.before, cl.before, cl.before, cs.before, cs.before);
     }
     forcedinline __m256i mask() const noexcept
     {
-        return _mm256_setr_epi32 (cs.mask, cs.mask, cl.mask, cl.mask, cl.mask, cl.mask, cl.mask, cl.mask);
+        return _mm256_setr_epi32 (cl.mask, cl.mask, cl.mask, cl.mask, cl.mask, cl.mask, cs.mask, cs.mask);
     }
     forcedinline __m256 lo() const noexcept { return _mm256_set1_ps (1.0f); }
-    forcedinline __m256 hi() const noexcept { return _mm256_setr_ps (cs.hi, cs.hi, cl.hi, cl.hi, cl.hi, cl.hi, cl.hi, cl.hi); }
-    forcedinline const float* lines (int j) const noexcept { return j < 2 ? cs.lines : cl.lines; }
-    forcedinline const float* weights (int j) const noexcept { return j < 2 ? cs.weights : cl.weights; }
+    forcedinline __m256 hi() const noexcept { return _mm256_setr_ps (cl.hi, cl.hi, cl.hi, cl.hi, cl.hi, cl.hi, cs.hi, cs.hi); }
+    forcedinline const float* lines (int j) const noexcept { return j < 6 ? cl.lines : cs.lines; }
+    forcedinline const float* weights (int j) const noexcept { return j < 6 ? cl.weights : cs.weights; }
     forcedinline __m256 gain() const noexcept { return gainV; }
     forcedinline __m256 fbA() const noexcept { return fbAV; }
     forcedinline __m256 fbB() const noexcept { return fbBV; }
     forcedinline void write (__m256 a, __m256 b) const noexcept
     {
-        const __m128 aLow = _mm256_castps256_ps128 (a), bLow = _mm256_castps256_ps128 (b);
-        float* s8 = cs.slot + 8 * cs.stride;
-        _mm_store_ss (s8, aLow);
-        _mm_store_ss (s8 + cs.bLines, bLow);
-        _mm_store_ss (s8 + cs.stride, _mm_shuffle_ps (aLow, aLow, _MM_SHUFFLE (3, 2, 1, 1)));
-        _mm_store_ss (s8 + cs.stride + cs.bLines, _mm_shuffle_ps (bLow, bLow, _MM_SHUFFLE (3, 2, 1, 1)));
         float* l0 = cl.slot;
         const size_t ls = cl.stride;
-        _mm_store_ss (l0, _mm_movehl_ps (aLow, aLow));
-        _mm_store_ss (l0 + cl.bLines, _mm_movehl_ps (bLow, bLow));
-        _mm_store_ss (l0 + ls, _mm_shuffle_ps (aLow, aLow, _MM_SHUFFLE (3, 2, 1, 3)));
-        _mm_store_ss (l0 + ls + cl.bLines, _mm_shuffle_ps (bLow, bLow, _MM_SHUFFLE (3, 2, 1, 3)));
-        writeLanes (_mm256_extractf128_ps (a, 1), l0 + 2 * ls, ls);
-        writeLanes (_mm256_extractf128_ps (b, 1), l0 + 2 * ls + cl.bLines, ls);
+        writeLanes (_mm256_castps256_ps128 (a), l0, ls);
+        writeLanes (_mm256_castps256_ps128 (b), l0 + cl.bLines, ls);
+        const __m128 aHigh = _mm256_extractf128_ps (a, 1), bHigh = _mm256_extractf128_ps (b, 1);
+        _mm_store_ss (l0 + 4 * ls, aHigh);
+        _mm_store_ss (l0 + 4 * ls + cl.bLines, bHigh);
+        _mm_store_ss (l0 + 5 * ls, _mm_shuffle_ps (aHigh, aHigh, _MM_SHUFFLE (3, 2, 1, 1)));
+        _mm_store_ss (l0 + 5 * ls + cl.bLines, _mm_shuffle_ps (bHigh, bHigh, _MM_SHUFFLE (3, 2, 1, 1)));
+        float* s8 = cs.slot + 8 * cs.stride;
+        _mm_store_ss (s8, _mm_movehl_ps (aHigh, aHigh));
+        _mm_store_ss (s8 + cs.bLines, _mm_movehl_ps (bHigh, bHigh));
+        _mm_store_ss (s8 + cs.stride, _mm_shuffle_ps (aHigh, aHigh, _MM_SHUFFLE (3, 2, 1, 3)));
+        _mm_store_ss (s8 + cs.stride + cs.bLines, _mm_shuffle_ps (bHigh, bHigh, _MM_SHUFFLE (3, 2, 1, 3)));
     }
 };
 
@@ -1571,21 +1572,21 @@ __attribute__ ((noinline)) void stepBanksWide (ShortBank& sb, LongBank& lb, cons
     const WideOutputs x = stepLanes8 (WideShortLanes { sb, cs, _mm256_set1_ps (shortGain) }, vxL, vxR);
     // No feedback into the short stages: -0 there, an exact no-op.
     const __m256 noFeedback = _mm256_set1_ps (-0.0f);
-    const WideOutputs y = stepLanes8 (WideMixedLanes { sb, lb, cs, cl, _mm256_setr_ps (shortGain, shortGain, longGain, longGain, longGain, longGain, longGain, longGain),
-                                                       _mm256_blend_ps (_mm256_set1_ps (fbL), noFeedback, 0x03),
-                                                       _mm256_blend_ps (_mm256_set1_ps (fbR), noFeedback, 0x03) },
+    const WideOutputs y = stepLanes8 (WideMixedLanes { sb, lb, cs, cl, _mm256_setr_ps (longGain, longGain, longGain, longGain, longGain, longGain, shortGain, shortGain),
+                                                       _mm256_blend_ps (_mm256_set1_ps (fbL), noFeedback, 0xc0),
+                                                       _mm256_blend_ps (_mm256_set1_ps (fbR), noFeedback, 0xc0) },
                                       vxL, vxR);
 
-    // Pairs of (left, right): short stages from x (0..7) and y's first two lanes (8, 9), long
-    // stages from y's lanes 2..7.
+    // Pairs of (left, right): short stages from x (0..7) and y's last two lanes (8, 9), long
+    // stages from y's lanes 0..5.
     const __m128 xL0 = _mm256_castps256_ps128 (x.L), xR0 = _mm256_castps256_ps128 (x.R);
     const __m128 xL1 = _mm256_extractf128_ps (x.L, 1), xR1 = _mm256_extractf128_ps (x.R, 1);
     const __m128 yL0 = _mm256_castps256_ps128 (y.L), yR0 = _mm256_castps256_ps128 (y.R);
     const __m128 yL1 = _mm256_extractf128_ps (y.L, 1), yR1 = _mm256_extractf128_ps (y.R, 1);
     const __m128 s01 = _mm_unpacklo_ps (xL0, xR0), s23 = _mm_unpackhi_ps (xL0, xR0);
     const __m128 s45 = _mm_unpacklo_ps (xL1, xR1), s67 = _mm_unpackhi_ps (xL1, xR1);
-    const __m128 s89 = _mm_unpacklo_ps (yL0, yR0), l01 = _mm_unpackhi_ps (yL0, yR0);
-    const __m128 l23 = _mm_unpacklo_ps (yL1, yR1), l45 = _mm_unpackhi_ps (yL1, yR1);
+    const __m128 l01 = _mm_unpacklo_ps (yL0, yR0), l23 = _mm_unpackhi_ps (yL0, yR0);
+    const __m128 l45 = _mm_unpacklo_ps (yL1, yR1), s89 = _mm_unpackhi_ps (yL1, yR1);
     const __m128 zero = _mm_setzero_ps();
     __m128 v = _mm_add_ps (zero, _mm_movelh_ps (s01, l01));
     v = _mm_add_ps (v, _mm_movehl_ps (l01, s01));
