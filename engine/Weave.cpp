@@ -1562,11 +1562,45 @@ forcedinline WideOutputs stepLanes8 (const Lanes& v, __m256 xL, __m256 xR) noexc
     return out;
 }
 
-// Both groups, and the sums in the order of the stages (as StageSums adds them).
+// LaneSmoother::advance, eight lanes at a time where the bank has them.
+template <int lanes>
+forcedinline void advanceLevels8 (LaneSmoother<lanes>& s) noexcept
+{
+    if (! s.ramping)
+        return;
+    int left = 0;
+    int k = 0;
+    for (; k + 8 <= lanes; k += 8)
+    {
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 c = _mm256_sub_ps (_mm256_loadu_ps (s.countdown + k), _mm256_set1_ps (1.0f));
+        const __m256 live = _mm256_cmp_ps (c, zero, _CMP_GT_OQ);
+        _mm256_storeu_ps (s.current + k, selectLanes8 (live, _mm256_add_ps (_mm256_loadu_ps (s.current + k), _mm256_loadu_ps (s.step + k)),
+                                                       _mm256_loadu_ps (s.target + k)));
+        _mm256_storeu_ps (s.countdown + k, _mm256_and_ps (c, _mm256_cmp_ps (c, zero, _CMP_GE_OQ)));
+        left |= _mm256_movemask_ps (live);
+    }
+    for (; k < lanes; k += 4)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 c = _mm_sub_ps (_mm_load_ps (s.countdown + k), _mm_set1_ps (1.0f));
+        const __m128 live = _mm_cmpgt_ps (c, zero);
+        _mm_store_ps (s.current + k, selectLanes (live, _mm_add_ps (_mm_load_ps (s.current + k), _mm_load_ps (s.step + k)),
+                                                   _mm_load_ps (s.target + k)));
+        _mm_store_ps (s.countdown + k, _mm_and_ps (c, _mm_cmpge_ps (c, zero)));
+        left |= _mm_movemask_ps (live);
+    }
+    s.ramping = left != 0;
+}
+
+// Both groups, and the sums in the order of the stages (as StageSums adds them); first the
+// level glides move on by one sample.
 __attribute__ ((noinline)) void stepBanksWide (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&tables)[2], float xL,
                                                float xR, float fbL, float fbR, float shortGain, float longGain,
                                                NetworkSums& sums) noexcept
 {
+    advanceLevels8 (sb.level);
+    advanceLevels8 (lb.level);
     const WideBank cs (sb, tables[0]), cl (lb, tables[1]);
     const __m256 vxL = _mm256_set1_ps (xL), vxR = _mm256_set1_ps (xR);
     const WideOutputs x = stepLanes8 (WideShortLanes { sb, cs, _mm256_set1_ps (shortGain) }, vxL, vxR);
@@ -1627,8 +1661,6 @@ inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&table
     if (tl.check != nullptr)
         startFades (lb, tl.a, tl.b, tl.check, thr, tl.fadeSamples);
 #if DRAVMOK_WEAVE_SSE
-    sb.level.advance();
-    lb.level.advance();
  #if DRAVMOK_WEAVE_AVX2
     if (wide)
     {
@@ -1639,6 +1671,8 @@ inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&table
     else
  #endif
     {
+        sb.level.advance();
+        lb.level.advance();
         const BankContext cs (sb, tables[0], N, shortGain, -0.0f, -0.0f), cl (lb, tables[1], N, longGain, fbL, fbR);
         const __m128 vxL = _mm_set1_ps (xL), vxR = _mm_set1_ps (xR);
         StageSums stageSums;
