@@ -562,7 +562,8 @@ void longLaneTargets (const LongBank& lb, float a, float sN, float fs, float N, 
 }
 
 // Aims the bank's ramps from its values at this sample's phases to those at the phases one
-// interval on (steps inc per interval); values (phaseA, phaseB, ahead, out) works them out.
+// interval on (steps inc per interval); values (phaseA, phaseB, aheadA, aheadB, now, ahead) works
+// them out.
 template <typename Bank, typename Values>
 void aimBankRamps (Bank& bank, const float* incA, const float* incB, Values&& values) noexcept
 {
@@ -571,8 +572,7 @@ void aimBankRamps (Bank& bank, const float* incA, const float* incB, Values&& va
     advancePhases<lanes> (bank.phaseA, incA, pA);
     advancePhases<lanes> (bank.phaseB, incB, pB);
     LaneValues<lanes> now, ahead;
-    values (bank.phaseA, bank.phaseB, false, now);
-    values (pA, pB, true, ahead);
+    values (bank.phaseA, bank.phaseB, pA, pB, now, ahead);
     setRamps (bank, now, ahead);
 }
 
@@ -1637,6 +1637,167 @@ __attribute__ ((noinline)) void stepBanksWide (ShortBank& sb, LongBank& lb, cons
     sums = { s[0], s[1], s[2], s[3] };
 }
 
+// sin2Pi4 on eight lanes (the same steps).
+forcedinline __m256 sin2Pi8 (__m256 x) noexcept
+{
+    const __m256 t = _mm256_add_ps (x, _mm256_set1_ps (0.5f));
+    const __m256 whole = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (t));
+    const __m256 below = _mm256_sub_ps (whole, _mm256_and_ps (_mm256_cmp_ps (whole, t, _CMP_GT_OQ), _mm256_set1_ps (1.0f)));
+    __m256 y = _mm256_sub_ps (x, below);
+    y = selectLanes8 (_mm256_cmp_ps (y, _mm256_set1_ps (0.25f), _CMP_GT_OQ), _mm256_sub_ps (_mm256_set1_ps (0.5f), y),
+                      selectLanes8 (_mm256_cmp_ps (y, _mm256_set1_ps (-0.25f), _CMP_LT_OQ), _mm256_sub_ps (_mm256_set1_ps (-0.5f), y), y));
+    const __m256 a = _mm256_mul_ps (y, _mm256_set1_ps (twoPi));
+    const __m256 a2 = _mm256_mul_ps (a, a);
+    auto term = [a2] (float c, __m256 v) { return _mm256_add_ps (_mm256_set1_ps (c), _mm256_mul_ps (a2, v)); };
+    __m256 p = term (-2.5052108e-8f, _mm256_set1_ps (1.6059044e-10f));
+    p = term (2.7557319e-6f, p);
+    p = term (-1.9841270e-4f, p);
+    p = term (8.3333333e-3f, p);
+    p = term (-1.6666667e-1f, p);
+    p = term (1.0f, p);
+    return _mm256_mul_ps (a, p);
+}
+
+// x kept inside lo..hi as the four-lane limits do it.
+forcedinline __m256 limit8 (float lo, float hi, __m256 x) noexcept
+{
+    return _mm256_max_ps (_mm256_set1_ps (lo), _mm256_min_ps (_mm256_set1_ps (hi), x));
+}
+
+// Row j (0..2) of 24 lanes made of two 12-lane arrays: lanes 0..7 of a, then 8..11 of a with
+// 0..3 of b, then 4..11 of b.
+forcedinline __m256 row24 (const float* a, const float* b, int j) noexcept
+{
+    return j == 0 ? _mm256_loadu_ps (a) : (j == 1 ? join (_mm_load_ps (a + 8), _mm_load_ps (b)) : _mm256_loadu_ps (b + 4));
+}
+
+forcedinline void putRow24 (float* a, float* b, int j, __m256 v) noexcept
+{
+    if (j == 0)
+    {
+        _mm256_storeu_ps (a, v);
+    }
+    else if (j == 1)
+    {
+        _mm_store_ps (a + 8, _mm256_castps256_ps128 (v));
+        _mm_store_ps (b, _mm256_extractf128_ps (v, 1));
+    }
+    else
+    {
+        _mm256_storeu_ps (b + 4, v);
+    }
+}
+
+// One value for the lanes of a and one for those of b, over row j.
+forcedinline __m256 each24 (float a, float b, int j) noexcept
+{
+    return j == 0 ? _mm256_set1_ps (a) : (j == 1 ? join (_mm_set1_ps (a), _mm_set1_ps (b)) : _mm256_set1_ps (b));
+}
+
+// shortLaneValues at this control point and one interval on, as 24 lanes (12 of each): lanes
+// 0..7, then 8..11 of now with 0..3 of ahead, then 4..11 of ahead. Every lane does the
+// arithmetic of the four-lane version.
+__attribute__ ((noinline)) void shortLaneValuesWide (const float* gNow, const float* gNext, const float* phaseA, const float* phaseB,
+                                                     const float* aheadA, const float* aheadB, const NetworkState& now,
+                                                     const NetworkState& next, LaneValues<ShortBank::lanes>& vNow,
+                                                     LaneValues<ShortBank::lanes>& vAhead) noexcept
+{
+    static_assert (ShortBank::lanes == 12 && ShortBank::count == 10, "three rows of eight lanes");
+    const WeaveAmounts& w0 = now.w;
+    const WeaveAmounts& w1 = next.w;
+    alignas (32) float ex[24];
+    for (int j = 0; j < 3; ++j)
+    {
+        const __m256 sA = sin2Pi8 (row24 (phaseA, aheadA, j)), sB = sin2Pi8 (row24 (phaseB, aheadB, j));
+        const __m256 drive = each24 (1.0f + 0.4f * w0.b, 1.0f + 0.4f * w1.b, j);
+        const __m256 x = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (0.72f), sA), _mm256_mul_ps (_mm256_set1_ps (0.28f), sB)), drive);
+        const __m256 held = selectLanes8 (_mm256_cmp_ps (x, _mm256_set1_ps (-9.0f), _CMP_LT_OQ), _mm256_set1_ps (-9.0f),
+                                          selectLanes8 (_mm256_cmp_ps (_mm256_set1_ps (9.0f), x, _CMP_LT_OQ), _mm256_set1_ps (9.0f), x));
+        _mm256_store_ps (ex + 8 * j, _mm256_mul_ps (_mm256_set1_ps (2.0f), held));
+    }
+    // The exponentials one by one (the library's, to the bit).
+    for (int k = 0; k < ShortBank::count; ++k)
+    {
+        ex[k] = std::exp (ex[k]);
+        ex[12 + k] = std::exp (ex[12 + k]);
+    }
+
+    for (int j = 0; j < 3; ++j)
+    {
+        const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+        const __m256 e8 = _mm256_load_ps (ex + 8 * j);
+        __m256 o = _mm256_div_ps (_mm256_sub_ps (e8, one), _mm256_add_ps (e8, one));
+        // No stage in lanes 10, 11 of each instant.
+        o = j == 0 ? o : _mm256_blend_ps (o, zero, j == 1 ? 0x0c : 0xc0);
+
+        const __m256 g = row24 (gNow, gNext, j);
+        const __m256 wa = each24 (w0.a, w1.a, j);
+        const __m256 sx = _mm256_mul_ps (each24 (now.sx, next.sx, j), row24 (shortLanes.spreadPos, shortLanes.spreadPos, j));
+        const __m256 spreadAmt = selectLanes8 (_mm256_cmp_ps (sx, zero, _CMP_LT_OQ), zero,
+                                               selectLanes8 (_mm256_cmp_ps (sx, one, _CMP_GT_OQ), one, sx));
+        const __m256 L0 = each24 (0.1f + 0.7f * w0.a, 0.1f + 0.7f * w1.a, j);
+        const __m256 L1 = each24 (0.3f + 1.35f * w0.c + 0.95f * w0.b, 0.3f + 1.35f * w1.c + 0.95f * w1.b, j);
+        const __m256 L2 = each24 (0.05f + 0.35f * w0.c + 0.7f * w0.b, 0.05f + 0.35f * w1.c + 0.7f * w1.b, j);
+        const __m256 L = selectLanes8 (_mm256_cmp_ps (row24 (shortLanes.group0, shortLanes.group0, j), zero, _CMP_GT_OQ), L0,
+                                       selectLanes8 (_mm256_cmp_ps (row24 (shortLanes.group1, shortLanes.group1, j), zero, _CMP_GT_OQ), L1, L2));
+        const __m256 depthMsNow = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (0.95f), spreadAmt), _mm256_set1_ps (0.45f)), L);
+        const __m256 msScale = each24 (now.fs / 1000.0f, next.fs / 1000.0f, j);
+        const __m256 gp = _mm256_mul_ps (each24 (0.58f + 0.28f * w0.p, 0.58f + 0.28f * w1.p, j), g);
+        const __m256 ag = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), g);
+        const __m256 e = _mm256_add_ps (_mm256_add_ps (_mm256_set1_ps (0.035f), _mm256_mul_ps (_mm256_set1_ps (0.025f), _mm256_sub_ps (one, ag))),
+                                        _mm256_mul_ps (_mm256_set1_ps (0.03f), wa));
+        const __m256 scale = _mm256_div_ps (_mm256_mul_ps (row24 (shortLanes.scale, shortLanes.scale, j), each24 (1.0f + 0.2f * w0.b, 1.0f + 0.2f * w1.b, j)),
+                                            _mm256_add_ps (one, e));
+        const __m256 od = _mm256_mul_ps (o, depthMsNow);
+        putRow24 (vNow.modA, vAhead.modA, j, _mm256_mul_ps (od, msScale));
+        const __m256 negOd = _mm256_mul_ps (_mm256_xor_ps (o, _mm256_set1_ps (-0.0f)), depthMsNow);
+        putRow24 (vNow.modB, vAhead.modB, j, _mm256_mul_ps (_mm256_mul_ps (negOd, _mm256_set1_ps (0.82f)), msScale));
+        putRow24 (vNow.crossMix, vAhead.crossMix, j,
+             _mm256_add_ps (_mm256_add_ps (_mm256_set1_ps (0.08f), _mm256_mul_ps (_mm256_set1_ps (0.08f), ag)), _mm256_mul_ps (_mm256_set1_ps (0.07f), wa)));
+        putRow24 (vNow.blend, vAhead.blend, j, e);
+        const __m256 half = _mm256_set1_ps (0.5f);
+        putRow24 (vNow.weightL, vAhead.weightL, j, _mm256_mul_ps (_mm256_sqrt_ps (_mm256_mul_ps (_mm256_sub_ps (one, gp), half)), scale));
+        putRow24 (vNow.weightR, vAhead.weightR, j, _mm256_mul_ps (_mm256_sqrt_ps (_mm256_mul_ps (_mm256_add_ps (one, gp), half)), scale));
+    }
+}
+
+// longLaneValues at this control point and one interval on, a row of eight lanes each.
+__attribute__ ((noinline)) void longLaneValuesWide (const LongBank& lb, const float* phaseA, const float* phaseB, const float* aheadA,
+                                                    const float* aheadB, const NetworkState& now, const NetworkState& next,
+                                                    LaneValues<LongBank::lanes>& vNow, LaneValues<LongBank::lanes>& vAhead) noexcept
+{
+    static_assert (LongBank::lanes == 8, "one row of eight lanes");
+    for (int j = 0; j < 2; ++j)
+    {
+        const NetworkState& n = j == 0 ? now : next;
+        LaneValues<LongBank::lanes>& v = j == 0 ? vNow : vAhead;
+        const WeaveAmounts& w = n.w;
+        const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+        const __m256 sA = sin2Pi8 (_mm256_loadu_ps (j == 0 ? phaseA : aheadA));
+        const __m256 sB = sin2Pi8 (_mm256_mul_ps (_mm256_set1_ps (2.0f), _mm256_loadu_ps (j == 0 ? phaseB : aheadB)));
+        const float depth = 0.035f + 0.095f * w.b;
+        const __m256 side = selectLanes8 (_mm256_cmp_ps (_mm256_loadu_ps (longLanes.odd), zero, _CMP_GT_OQ), _mm256_set1_ps (n.lfoA),
+                                          _mm256_set1_ps (-n.lfoB));
+        const __m256 g = limit8 (-0.94f, 0.94f, _mm256_add_ps (_mm256_mul_ps (side, _mm256_set1_ps (depth)), _mm256_loadu_ps (lb.gain)));
+        const __m256 msScale = _mm256_set1_ps (n.fs / 1000.0f);
+        const __m256 spanA = _mm256_set1_ps (0.4f + 2.2f * w.a + 1.4f * w.b);
+        const __m256 spanB = _mm256_set1_ps (0.35f + 2.0f * w.a + 1.25f * w.b);
+        const __m256 kf = _mm256_loadu_ps (longLanes.index);
+        const __m256 wa = _mm256_set1_ps (w.a);
+        const __m256 u = _mm256_sub_ps (_mm256_mul_ps (_mm256_set1_ps (0.75f), sA), _mm256_mul_ps (_mm256_set1_ps (0.25f), sB));
+        const __m256 kStep = _mm256_mul_ps (_mm256_set1_ps (0.02f), kf);
+        const __m256 e = _mm256_add_ps (_mm256_add_ps (_mm256_set1_ps (0.1f), kStep), _mm256_mul_ps (_mm256_set1_ps (0.08f), wa));
+        const __m256 scale = _mm256_div_ps (_mm256_loadu_ps (longLanes.scale), _mm256_add_ps (one, e));
+        _mm256_storeu_ps (v.modA, _mm256_mul_ps (_mm256_mul_ps (u, spanA), msScale));
+        _mm256_storeu_ps (v.modB, _mm256_mul_ps (_mm256_mul_ps (_mm256_xor_ps (u, _mm256_set1_ps (-0.0f)), spanB), msScale));
+        _mm256_storeu_ps (v.crossMix, _mm256_add_ps (_mm256_add_ps (_mm256_set1_ps (0.1f), kStep), _mm256_mul_ps (_mm256_set1_ps (0.045f), wa)));
+        _mm256_storeu_ps (v.blend, e);
+        const __m256 half = _mm256_set1_ps (0.5f);
+        _mm256_storeu_ps (v.weightL, _mm256_mul_ps (_mm256_sqrt_ps (_mm256_mul_ps (_mm256_sub_ps (one, g), half)), scale));
+        _mm256_storeu_ps (v.weightR, _mm256_mul_ps (_mm256_sqrt_ps (_mm256_mul_ps (_mm256_add_ps (one, g), half)), scale));
+    }
+}
+
 DRAVMOK_END_EIGHT_LANES
 #endif
 
@@ -1753,8 +1914,13 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             incA[k] = (sb.rateA[k] + addA) * invFs * K;
             incB[k] = (sb.rateB[k] + addB) * invFs * K;
         }
-        aimBankRamps (sb, incA, incB, [&] (const float* phaseA, const float* phaseB, bool ahead, LaneValues<SL>& v) {
-            shortLaneValues (ahead ? gNext : gNow, phaseA, phaseB, ahead ? next : now, v);
+        aimBankRamps (sb, incA, incB, [&] (const float* pA, const float* pB, const float* aA, const float* aB, LaneValues<SL>& v0, LaneValues<SL>& v1) {
+#if DRAVMOK_WEAVE_AVX2
+            if (wideLanes)
+                return shortLaneValuesWide (gNow, gNext, pA, pB, aA, aB, now, next, v0, v1);
+#endif
+            shortLaneValues (gNow, pA, pB, now, v0);
+            shortLaneValues (gNext, aA, aB, next, v1);
         });
     }
     updateTargetChecks (sb, shortLanes.live, settled);
@@ -1779,8 +1945,13 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             incA[k] = (lb.rateA[k] + 0.01f * wNow.b) * invFs * K;
             incB[k] = lb.rateB[k] * invFs * K;
         }
-        aimBankRamps (lb, incA, incB, [&] (const float* phaseA, const float* phaseB, bool ahead, LaneValues<LL>& v) {
-            longLaneValues (lb, phaseA, phaseB, ahead ? next : now, v);
+        aimBankRamps (lb, incA, incB, [&] (const float* pA, const float* pB, const float* aA, const float* aB, LaneValues<LL>& v0, LaneValues<LL>& v1) {
+#if DRAVMOK_WEAVE_AVX2
+            if (wideLanes)
+                return longLaneValuesWide (lb, pA, pB, aA, aB, now, next, v0, v1);
+#endif
+            longLaneValues (lb, pA, pB, now, v0);
+            longLaneValues (lb, aA, aB, next, v1);
         });
     }
     updateTargetChecks (lb, longLanes.live, settled);
