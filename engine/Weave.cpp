@@ -1728,7 +1728,10 @@ __attribute__ ((noinline)) void shortLaneValuesWide (const float* gNow, const fl
         const __m256 e8 = _mm256_load_ps (ex + 8 * j);
         __m256 o = _mm256_div_ps (_mm256_sub_ps (e8, one), _mm256_add_ps (e8, one));
         // No stage in lanes 10, 11 of each instant.
-        o = j == 0 ? o : _mm256_blend_ps (o, zero, j == 1 ? 0x0c : 0xc0);
+        if (j == 1)
+            o = _mm256_blend_ps (o, zero, 0x0c);
+        else if (j == 2)
+            o = _mm256_blend_ps (o, zero, 0xc0);
 
         const __m256 g = row24 (gNow, gNext, j);
         const __m256 wa = each24 (w0.a, w1.a, j);
