@@ -561,20 +561,6 @@ void longLaneTargets (const LongBank& lb, float a, float sN, float fs, float N, 
     targetsToSamples<LL> (8.0f, 130.0f, fs, N, dA, dB);
 }
 
-// Aims the bank's ramps from its values at this sample's phases to those at the phases one
-// interval on (steps inc per interval); values (phaseA, phaseB, aheadA, aheadB, now, ahead) works
-// them out.
-template <typename Bank, typename Values>
-void aimBankRamps (Bank& bank, const float* incA, const float* incB, Values&& values) noexcept
-{
-    constexpr int lanes = Bank::lanes;
-    alignas (16) float pA[lanes], pB[lanes];
-    advancePhases<lanes> (bank.phaseA, incA, pA);
-    advancePhases<lanes> (bank.phaseB, incB, pB);
-    LaneValues<lanes> now, ahead;
-    values (bank.phaseA, bank.phaseB, pA, pB, now, ahead);
-    setRamps (bank, now, ahead);
-}
 
 // A stage is quiet when no fade runs and both pairs of targets stay inside the limit.
 template <typename Bank>
@@ -1801,7 +1787,87 @@ __attribute__ ((noinline)) void longLaneValuesWide (const LongBank& lb, const fl
     }
 }
 
+// advancePhases on eight lanes (the same steps).
+forcedinline __m256 advancePhases8 (__m256 phase, __m256 step) noexcept
+{
+    const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+    const __m256 p = _mm256_add_ps (phase, step);
+    const __m256 whole = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (p));
+    __m256 f = _mm256_sub_ps (p, _mm256_sub_ps (whole, _mm256_and_ps (_mm256_cmp_ps (whole, p, _CMP_GT_OQ), one)));
+    f = selectLanes8 (_mm256_cmp_ps (f, zero, _CMP_LT_OQ), _mm256_add_ps (f, one), f);
+    f = selectLanes8 (_mm256_cmp_ps (f, one, _CMP_GE_OQ), zero, f);
+    return selectLanes8 (_mm256_cmp_ps (p, one, _CMP_GE_OQ), f, p);
+}
+
+// A ramp's value and step from its values now and one interval on.
+forcedinline void aimRamps8 (float* value, float* step, __m256 now, __m256 ahead) noexcept
+{
+    _mm256_storeu_ps (value, now);
+    _mm256_storeu_ps (step, _mm256_mul_ps (_mm256_sub_ps (ahead, now), _mm256_set1_ps (1.0f / (float) weaveControlInterval)));
+}
+
+// The phases one interval on (advancePhases of both modulators) and setRamps for the short bank,
+// in rows of eight lanes: each pair of 12-lane arrays makes three rows.
+__attribute__ ((noinline)) void shortPhasesAheadWide (const ShortBank& sb, const float* incA, const float* incB, float* pA, float* pB) noexcept
+{
+    for (int j = 0; j < 3; ++j)
+        putRow24 (pA, pB, j, advancePhases8 (row24 (sb.phaseA, sb.phaseB, j), row24 (incA, incB, j)));
+}
+
+__attribute__ ((noinline)) void setShortRampsWide (ShortBank& sb, const LaneValues<ShortBank::lanes>& now,
+                                                   const LaneValues<ShortBank::lanes>& ahead) noexcept
+{
+    auto pair = [] (LaneRamp<ShortBank::lanes>& a, LaneRamp<ShortBank::lanes>& b, const float* nowA, const float* nowB,
+                       const float* aheadA, const float* aheadB) {
+        for (int j = 0; j < 3; ++j)
+        {
+            const __m256 n = row24 (nowA, nowB, j);
+            const __m256 s = _mm256_mul_ps (_mm256_sub_ps (row24 (aheadA, aheadB, j), n), _mm256_set1_ps (1.0f / (float) weaveControlInterval));
+            putRow24 (a.value, b.value, j, n);
+            putRow24 (a.step, b.step, j, s);
+        }
+    };
+    pair (sb.modA, sb.modB, now.modA, now.modB, ahead.modA, ahead.modB);
+    pair (sb.crossMix, sb.blend, now.crossMix, now.blend, ahead.crossMix, ahead.blend);
+    pair (sb.weightL, sb.weightR, now.weightL, now.weightR, ahead.weightL, ahead.weightR);
+}
+
+__attribute__ ((noinline)) void longPhasesAheadWide (const LongBank& lb, const float* incA, const float* incB, float* pA, float* pB) noexcept
+{
+    _mm256_storeu_ps (pA, advancePhases8 (_mm256_loadu_ps (lb.phaseA), _mm256_loadu_ps (incA)));
+    _mm256_storeu_ps (pB, advancePhases8 (_mm256_loadu_ps (lb.phaseB), _mm256_loadu_ps (incB)));
+}
+
+__attribute__ ((noinline)) void setLongRampsWide (LongBank& lb, const LaneValues<LongBank::lanes>& now,
+                                                  const LaneValues<LongBank::lanes>& ahead) noexcept
+{
+    aimRamps8 (lb.modA.value, lb.modA.step, _mm256_loadu_ps (now.modA), _mm256_loadu_ps (ahead.modA));
+    aimRamps8 (lb.modB.value, lb.modB.step, _mm256_loadu_ps (now.modB), _mm256_loadu_ps (ahead.modB));
+    aimRamps8 (lb.crossMix.value, lb.crossMix.step, _mm256_loadu_ps (now.crossMix), _mm256_loadu_ps (ahead.crossMix));
+    aimRamps8 (lb.blend.value, lb.blend.step, _mm256_loadu_ps (now.blend), _mm256_loadu_ps (ahead.blend));
+    aimRamps8 (lb.weightL.value, lb.weightL.step, _mm256_loadu_ps (now.weightL), _mm256_loadu_ps (ahead.weightL));
+    aimRamps8 (lb.weightR.value, lb.weightR.step, _mm256_loadu_ps (now.weightR), _mm256_loadu_ps (ahead.weightR));
+}
+
 DRAVMOK_END_EIGHT_LANES
+
+// The eight-lane forms of the phases ahead and setRamps, for aimBankRamps.
+inline void phasesAheadWide (const ShortBank& sb, const float* incA, const float* incB, float* pA, float* pB) noexcept
+{
+    shortPhasesAheadWide (sb, incA, incB, pA, pB);
+}
+inline void phasesAheadWide (const LongBank& lb, const float* incA, const float* incB, float* pA, float* pB) noexcept
+{
+    longPhasesAheadWide (lb, incA, incB, pA, pB);
+}
+inline void setRampsWide (ShortBank& sb, const LaneValues<ShortBank::lanes>& now, const LaneValues<ShortBank::lanes>& ahead) noexcept
+{
+    setShortRampsWide (sb, now, ahead);
+}
+inline void setRampsWide (LongBank& lb, const LaneValues<LongBank::lanes>& now, const LaneValues<LongBank::lanes>& ahead) noexcept
+{
+    setLongRampsWide (lb, now, ahead);
+}
 #endif
 
 // One sample of both banks: retargets (where targets are given), the line inputs (the input
@@ -1855,6 +1921,31 @@ inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&table
     stepBank<false> (sb, tables[0], N, xL, xR, 0.0f, 0.0f, shortGain, sums.sL, sums.sR);
     stepBank<true> (lb, tables[1], N, xL, xR, fbL, fbR, longGain, sums.lL, sums.lR);
 #endif
+}
+// Aims the bank's ramps from its values at this sample's phases to those at the phases one
+// interval on (steps inc per interval); values (phaseA, phaseB, aheadA, aheadB, now, ahead) works
+// them out.
+template <typename Bank, typename Values>
+void aimBankRamps (Bank& bank, const float* incA, const float* incB, bool wide, Values&& values) noexcept
+{
+    constexpr int lanes = Bank::lanes;
+    alignas (16) float pA[lanes], pB[lanes];
+    LaneValues<lanes> now, ahead;
+#if DRAVMOK_WEAVE_AVX2
+    if (wide)
+    {
+        phasesAheadWide (bank, incA, incB, pA, pB);
+        values (bank.phaseA, bank.phaseB, pA, pB, now, ahead);
+        setRampsWide (bank, now, ahead);
+        return;
+    }
+#else
+    juce::ignoreUnused (wide);
+#endif
+    advancePhases<lanes> (bank.phaseA, incA, pA);
+    advancePhases<lanes> (bank.phaseB, incB, pB);
+    values (bank.phaseA, bank.phaseB, pA, pB, now, ahead);
+    setRamps (bank, now, ahead);
 }
 } // namespace
 
@@ -1917,7 +2008,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             incA[k] = (sb.rateA[k] + addA) * invFs * K;
             incB[k] = (sb.rateB[k] + addB) * invFs * K;
         }
-        aimBankRamps (sb, incA, incB, [&] (const float* pA, const float* pB, const float* aA, const float* aB, LaneValues<SL>& v0, LaneValues<SL>& v1) {
+        aimBankRamps (sb, incA, incB, wideLanes, [&] (const float* pA, const float* pB, const float* aA, const float* aB, LaneValues<SL>& v0, LaneValues<SL>& v1) {
 #if DRAVMOK_WEAVE_AVX2
             if (wideLanes)
                 return shortLaneValuesWide (gNow, gNext, pA, pB, aA, aB, now, next, v0, v1);
@@ -1948,7 +2039,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             incA[k] = (lb.rateA[k] + 0.01f * wNow.b) * invFs * K;
             incB[k] = lb.rateB[k] * invFs * K;
         }
-        aimBankRamps (lb, incA, incB, [&] (const float* pA, const float* pB, const float* aA, const float* aB, LaneValues<LL>& v0, LaneValues<LL>& v1) {
+        aimBankRamps (lb, incA, incB, wideLanes, [&] (const float* pA, const float* pB, const float* aA, const float* aB, LaneValues<LL>& v0, LaneValues<LL>& v1) {
 #if DRAVMOK_WEAVE_AVX2
             if (wideLanes)
                 return longLaneValuesWide (lb, pA, pB, aA, aB, now, next, v0, v1);
