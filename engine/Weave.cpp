@@ -1305,7 +1305,7 @@ struct WideBank
     WideBank (Bank& bank, const WeaveFadeTable& table) noexcept
         : lines (bank.memory.data()), slot (bank.memory.data() + bank.pos), stride ((size_t) bank.stride),
           bLines ((size_t) Bank::count * (size_t) bank.stride), weights (table.weights.data()), before (bank.pos - 1),
-          mask (bank.mask), lo (bank.delayLo[0]), hi (bank.delayHi[0])
+          mask (bank.mask), hi (bank.delayHi[0])
     {
     }
     const float* lines; // the first line; lane offsets lead to each lane's A and B line
@@ -1313,7 +1313,7 @@ struct WideBank
     size_t stride, bLines;
     const float* weights; // crossfade weights, cosine and sine side by side
     int before, mask;     // the ring position one sample on from this sample's write; the ring mask
-    float lo, hi;         // the line delay limits
+    float hi;             // the upper line delay limit (the lower one is always one sample: maxDelay >= 1)
 };
 
 // Four lanes of a vector into four lines a stride apart from p.
@@ -1343,7 +1343,7 @@ struct WideShortLanes
     }
     forcedinline __m256i before() const noexcept { return _mm256_set1_epi32 (c.before); }
     forcedinline __m256i mask() const noexcept { return _mm256_set1_epi32 (c.mask); }
-    forcedinline __m256 lo() const noexcept { return _mm256_set1_ps (c.lo); }
+    forcedinline __m256 lo() const noexcept { return _mm256_set1_ps (1.0f); }
     forcedinline __m256 hi() const noexcept { return _mm256_set1_ps (c.hi); }
     forcedinline const float* lines (int) const noexcept { return c.lines; }
     forcedinline const float* weights (int) const noexcept { return c.weights; }
@@ -1401,7 +1401,7 @@ struct WideMixedLanes
     {
         return _mm256_setr_epi32 (cl.mask, cl.mask, cl.mask, cl.mask, cl.mask, cl.mask, cs.mask, cs.mask);
     }
-    forcedinline __m256 lo() const noexcept { return _mm256_setr_ps (cl.lo, cl.lo, cl.lo, cl.lo, cl.lo, cl.lo, cs.lo, cs.lo); }
+    forcedinline __m256 lo() const noexcept { return _mm256_set1_ps (1.0f); }
     forcedinline __m256 hi() const noexcept { return _mm256_setr_ps (cl.hi, cl.hi, cl.hi, cl.hi, cl.hi, cl.hi, cs.hi, cs.hi); }
     forcedinline const float* lines (int j) const noexcept { return j < 6 ? cl.lines : cs.lines; }
     forcedinline const float* weights (int j) const noexcept { return j < 6 ? cl.weights : cs.weights; }
