@@ -428,6 +428,16 @@ struct ChorusEngine
     // it did so with the Weave amount at rest); a chunk that keeps both keeps those findings.
     float checkedReact = 0, checkedSpace = 0;
     bool checksValid = false;
+    // With vector code the Weave tail runs both channels side by side (lanes 0 and 1; lanes 2 and 3
+    // idle): its state (the long sums, the feedback into the long bank, the high-pass's two state
+    // values) and the high-pass's b0, b1, b2, a1, a2 per channel, all set on each wake; and the four
+    // diffusers' common ring position (they share one layout and are written together).
+    alignas (16) float weaveTailState[4][4] {};
+    alignas (16) float weaveTailCoeffs[5][4] {};
+    int weaveDiffuserPos = 0;
+    // What a chunk's samples share (set as the chunk starts): Space over its range, the retarget
+    // threshold and the longest line delay (samples).
+    float weaveSpaceNorm = 0, weaveThreshold = 1, weaveMaxDelay = 1;
 
     std::array<LfoTap, numTaps> taps;
 

@@ -256,6 +256,18 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
         updateChorusPairSection (engine.pairSection, r, computeBaseLfoRate (e), engine.pairSection.stereo);
         engine.longSumL = engine.longSumR = 0.0f;
         engine.weaveFeedbackL = engine.weaveFeedbackR = 0.0f;
+        for (auto& row : engine.weaveTailState)
+            std::fill (row, row + 4, 0.0f);
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& hp = engine.weaveHighPass[c];
+            const float coeffs[5] = { hp.b0, hp.b1, hp.b2, hp.a1, hp.a2 };
+            for (int j = 0; j < 5; ++j)
+                engine.weaveTailCoeffs[j][c] = coeffs[j];
+        }
+        engine.weaveDiffuserPos = 0;
+        for (int i = 1; i < 4; ++i)
+            jassert (engine.diffusers[i].sharesLayoutWith (engine.diffusers[0]));
         engine.weaveControlCountdown = 0;
         engine.lastWeaveR = -1.0f; // the remembered steps belong to the rate of an earlier run
         setSmoother (engine.weaveFade, 0.0f);
@@ -298,6 +310,10 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
         engine.shortBank.anyTargetCheck = engine.longBank.anyTargetCheck = true;
     }
     aimSmoother (engine.weaveFade, r > 0.0005f ? 1.0f : 0.0f);
+    // Space has taken its steps for the chunk already; the rate and the line length hold.
+    engine.weaveSpaceNorm = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
+    engine.weaveThreshold = juce::jmax (fs * 0.00025f, 1.0f);
+    engine.weaveMaxDelay = N;
 
     float sumSquares = 0.0f;
     for (int k = 0; k < ChorusEngine::numShortStages; ++k)
@@ -2162,11 +2178,11 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     stepPhases<LL> (lb.phaseB, engine.weaveLongIncB);
 
     const float fs = sampleRate;
-    const float thr = juce::jmax (fs * 0.00025f, 1.0f);
-    const float N = (float) (maxDelaySamples - 1);
+    const float thr = engine.weaveThreshold;
+    const float N = engine.weaveMaxDelay;
     const float shortFade = engine.weaveShortFade;
     const float longFade = engine.weaveLongFade;
-    const float sN = clamp01 (engine.spaceMs.getCurrentValue() / 150.0f);
+    const float sN = engine.weaveSpaceNorm;
 
     // Both banks. Targets only matter where no crossfade runs and they may cross the threshold.
     alignas (16) float tsA[SL], tsB[SL], tlA[LL], tlB[LL];
@@ -2177,54 +2193,112 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     if (longCheck)
         longLaneTargets (lb, w.a, sN, fs, N, tlA, tlB);
     const float fbNow = engine.weaveFeedback.getCurrentValue();
+#if DRAVMOK_WEAVE_SSE
+    float* const tail = engine.weaveTailState[0];
+    const float* const feedback = engine.weaveTailState[1];
+#else
+    const float feedback[2] = { engine.weaveFeedbackL, engine.weaveFeedbackR };
+#endif
     NetworkSums sums { 0.0f, 0.0f, 0.0f, 0.0f };
     stepBanks (sb, lb, weaveFades, { tsA, tsB, shortCheck ? sb.targetCheck : nullptr, shortFade },
-               { tlA, tlB, longCheck ? lb.targetCheck : nullptr, longFade }, thr, N, xL, xR, fbNow * engine.weaveFeedbackL,
-               fbNow * engine.weaveFeedbackR, norm * rf, rf, wideLanes, sums);
-    const float accL = sums.sL, accR = sums.sR, lgL = sums.lL, lgR = sums.lR;
+               { tlA, tlB, longCheck ? lb.targetCheck : nullptr, longFade }, thr, N, xL, xR, fbNow * feedback[0],
+               fbNow * feedback[1], norm * rf, rf, wideLanes, sums);
 
     if (engine.weaveIdleChunk && engine.weaveHold > 0)
         --engine.weaveHold;
 
     const float ks = engine.weaveLongSmoothing;
-    engine.longSumL += (lgL - engine.longSumL) * ks;
-    engine.longSumR += (lgR - engine.longSumR) * ks;
-
     const float pg = engine.weavePairGain * rf;
     const float lg = engine.weaveLongGain;
-    const float wetL = engine.longSumL * lg + accL + pg * pL;
-    const float wetR = engine.longSumR * lg + accR + pg * pR;
-
-    const float hL = engine.weaveHighPass[0].processSample (wetL);
-    const float hR = engine.weaveHighPass[1].processSample (wetR);
-
     const float g1 = engine.weaveDiffuserGain[0], g2 = engine.weaveDiffuserGain[1];
     const float g3 = engine.weaveDiffuserGain[2], g4 = engine.weaveDiffuserGain[3];
-    auto& dl = engine.diffusers;
 #if DRAVMOK_WEAVE_SSE
-    // The four reads side by side, each lane with a line's own arithmetic. Each line is read, then
-    // written, once per sample from its wake on, so its read position stays on its write position.
-    __m128 v0 = _mm_loadu_ps (dl[0].getRing() + ((dl[0].getWritePosition() + engine.diffuserReads[0].offset) & dl[0].getRingMask()));
-    __m128 v1 = _mm_loadu_ps (dl[1].getRing() + ((dl[1].getWritePosition() + engine.diffuserReads[1].offset) & dl[1].getRingMask()));
-    __m128 v2 = _mm_loadu_ps (dl[2].getRing() + ((dl[2].getWritePosition() + engine.diffuserReads[2].offset) & dl[2].getRingMask()));
-    __m128 v3 = _mm_loadu_ps (dl[3].getRing() + ((dl[3].getWritePosition() + engine.diffuserReads[3].offset) & dl[3].getRingMask()));
+    // Both channels side by side (lanes 0 and 1), each lane with its channel's own arithmetic;
+    // lanes 2 and 3 stay at zero.
+    const __m128 zero = _mm_setzero_ps();
+    auto pair = [] (float l, float r) { return _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r)); };
+    const __m128 bankSums = _mm_loadu_ps (&sums.sL); // short L, R, long L, R
+    const __m128 shortSums = _mm_movelh_ps (bankSums, zero);
+    const __m128 longSums = _mm_movehl_ps (zero, bankSums);
+
+    __m128 longSum = _mm_load_ps (tail);
+    longSum = _mm_add_ps (longSum, _mm_mul_ps (_mm_sub_ps (longSums, longSum), _mm_set1_ps (ks)));
+    _mm_store_ps (tail, longSum);
+    const __m128 wet = _mm_add_ps (_mm_add_ps (_mm_mul_ps (longSum, _mm_set1_ps (lg)), shortSums),
+                                   _mm_mul_ps (_mm_set1_ps (pg), pair (pL, pR)));
+
+    // The high-pass (transposed direct form II).
+    const auto& hc = engine.weaveTailCoeffs;
+    const __m128 h = _mm_add_ps (_mm_mul_ps (_mm_load_ps (hc[0]), wet), _mm_load_ps (tail + 8));
+    _mm_store_ps (tail + 8, _mm_add_ps (_mm_sub_ps (_mm_mul_ps (_mm_load_ps (hc[1]), wet), _mm_mul_ps (_mm_load_ps (hc[3]), h)),
+                                        _mm_load_ps (tail + 12)));
+    _mm_store_ps (tail + 12, _mm_sub_ps (_mm_mul_ps (_mm_load_ps (hc[2]), wet), _mm_mul_ps (_mm_load_ps (hc[4]), h)));
+
+    // The four diffuser reads side by side, each lane with a line's own arithmetic. The lines
+    // share one layout and each is read, then written, once per sample from its wake on, so one
+    // position serves them all.
+    auto& dl = engine.diffusers;
+    const int pos = engine.weaveDiffuserPos;
+    const int mask = dl[0].getRingMask();
+    float* const ring[4] = { dl[0].getRing(), dl[1].getRing(), dl[2].getRing(), dl[3].getRing() };
+    __m128 v0 = _mm_loadu_ps (ring[0] + ((pos + engine.diffuserReads[0].offset) & mask));
+    __m128 v1 = _mm_loadu_ps (ring[1] + ((pos + engine.diffuserReads[1].offset) & mask));
+    __m128 v2 = _mm_loadu_ps (ring[2] + ((pos + engine.diffuserReads[2].offset) & mask));
+    __m128 v3 = _mm_loadu_ps (ring[3] + ((pos + engine.diffuserReads[3].offset) & mask));
     _MM_TRANSPOSE4_PS (v0, v1, v2, v3);
     const auto& dw = engine.weaveDiffuserWeights;
     const __m128 inner = _mm_add_ps (_mm_add_ps (_mm_mul_ps (v1, _mm_load_ps (dw[1])), _mm_mul_ps (v2, _mm_load_ps (dw[2]))),
                                      _mm_mul_ps (v3, _mm_load_ps (dw[3])));
-    alignas (16) float reads[4];
-    _mm_store_ps (reads, _mm_add_ps (_mm_mul_ps (v0, _mm_load_ps (dw[0])), _mm_mul_ps (_mm_load_ps (dw[4]), inner)));
-    const float y1 = reads[0] - g1 * hL;
-    dl[0].write (hL + g1 * y1);
-    const float y2 = reads[1] - g2 * hR;
-    dl[1].write (hR + g2 * y2);
-    const float y3 = reads[2] - g3 * y1;
-    dl[2].write (y1 + g3 * y3);
-    const float y4 = reads[3] - g4 * y2;
-    dl[3].write (y2 + g4 * y4);
-    for (auto& d : dl)
-        d.setPositions (d.getWritePosition());
+    const __m128 reads = _mm_add_ps (_mm_mul_ps (v0, _mm_load_ps (dw[0])), _mm_mul_ps (_mm_load_ps (dw[4]), inner));
+    // Lines 0 and 1 take the high-passed channels, lines 2 and 3 what lines 0 and 1 gave.
+    const __m128 gLo = pair (g1, g2), gHi = pair (g3, g4);
+    const __m128 y12 = _mm_sub_ps (_mm_movelh_ps (reads, zero), _mm_mul_ps (gLo, h));
+    const __m128 y34 = _mm_sub_ps (_mm_movehl_ps (zero, reads), _mm_mul_ps (gHi, y12));
+    const __m128 lineIn = _mm_movelh_ps (_mm_add_ps (h, _mm_mul_ps (gLo, y12)), _mm_add_ps (y12, _mm_mul_ps (gHi, y34)));
+    auto writeLines = [&] (int at) {
+        _mm_store_ss (ring[0] + at, lineIn);
+        _mm_store_ss (ring[1] + at, _mm_shuffle_ps (lineIn, lineIn, _MM_SHUFFLE (1, 1, 1, 1)));
+        _mm_store_ss (ring[2] + at, _mm_movehl_ps (lineIn, lineIn));
+        _mm_store_ss (ring[3] + at, _mm_shuffle_ps (lineIn, lineIn, _MM_SHUFFLE (3, 3, 3, 3)));
+    };
+    writeLines (pos);
+    if (pos < 3)
+        writeLines (dl[0].getRingSize() + pos); // the copy of the ring's start after its end
+    engine.weaveDiffuserPos = (pos - 1) & mask;
+
+    const float diff = engine.weaveDiffusion.getNextValue();
+    const __m128 d = _mm_add_ps (h, _mm_mul_ps (_mm_sub_ps (y34, h), _mm_set1_ps (diff)));
+
+    const float mixD = engine.weaveDriveMix.getNextValue();
+    const float v = engine.weaveDrive.getNextValue();
+    const float comp = 1.0f / juce::jmax (0.96f * v, 1.0f);
+    // softClipCubic of each lane (min and max keep jlimit's answer, a NaN included).
+    auto softClip = [] (__m128 x) {
+        const __m128 c = _mm_max_ps (_mm_set1_ps (-3.0f), _mm_min_ps (_mm_set1_ps (3.0f), x));
+        const __m128 cc = _mm_mul_ps (c, c);
+        const __m128 den = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (9.0f), c), c), _mm_set1_ps (27.0f)),
+                                       _mm_set1_ps (0.000001f));
+        return _mm_div_ps (_mm_mul_ps (c, _mm_add_ps (cc, _mm_set1_ps (27.0f))), den);
+    };
+    const __m128 driven = _mm_sub_ps (_mm_mul_ps (softClip (_mm_mul_ps (_mm_set1_ps (v), d)), _mm_set1_ps (comp)), d);
+    const __m128 q = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (driven, _mm_set1_ps (mixD)), d), _mm_set1_ps (fade));
+
+    const float fbAmt = engine.weaveFeedback.getNextValue();
+    _mm_store_ps (tail + 4, softClip (_mm_add_ps (_mm_mul_ps (q, _mm_set1_ps (fbAmt)),
+                                                  _mm_mul_ps (_mm_set1_ps (0.74f), _mm_load_ps (tail + 4)))));
+    const float qL = _mm_cvtss_f32 (q);
+    const float qR = _mm_cvtss_f32 (_mm_shuffle_ps (q, q, _MM_SHUFFLE (1, 1, 1, 1)));
 #else
+    engine.longSumL += (sums.lL - engine.longSumL) * ks;
+    engine.longSumR += (sums.lR - engine.longSumR) * ks;
+
+    const float wetL = engine.longSumL * lg + sums.sL + pg * pL;
+    const float wetR = engine.longSumR * lg + sums.sR + pg * pR;
+
+    const float hL = engine.weaveHighPass[0].processSample (wetL);
+    const float hR = engine.weaveHighPass[1].processSample (wetR);
+
+    auto& dl = engine.diffusers;
     const float y1 = dl[0].read (engine.diffuserReads[0]) - g1 * hL;
     dl[0].write (hL + g1 * y1);
     const float y2 = dl[1].read (engine.diffuserReads[1]) - g2 * hR;
@@ -2233,7 +2307,6 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     dl[2].write (y1 + g3 * y3);
     const float y4 = dl[3].read (engine.diffuserReads[3]) - g4 * y2;
     dl[3].write (y2 + g4 * y4);
-#endif
     const float diff = engine.weaveDiffusion.getNextValue();
     const float dL = hL + (y3 - hL) * diff;
     const float dR = hR + (y4 - hR) * diff;
@@ -2247,6 +2320,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const float fbAmt = engine.weaveFeedback.getNextValue();
     engine.weaveFeedbackL = softClipCubic (qL * fbAmt + 0.74f * engine.weaveFeedbackL);
     engine.weaveFeedbackR = softClipCubic (qR * fbAmt + 0.74f * engine.weaveFeedbackR);
+#endif
 
     float og;
     if (rfRamping)
