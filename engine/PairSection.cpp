@@ -195,17 +195,6 @@ forcedinline Float4 softClipCubic4 (Float4 x) noexcept
 }
 #endif
 
-#if DRAVMOK_HAS_FLOAT4
-// One getNextValue of every lane of a set of glides that are not re-aimed (a glide at rest holds
-// its current value on its target, so landing on the target is what it returns).
-forcedinline Float4 stepGlides (SmootherLanes& g) noexcept
-{
-    g.count = select4 (g.count > 0.0f, g.count - 1.0f, Float4 {});
-    g.cur = select4 (g.count > 0.0f, g.cur + g.step, g.target);
-    return g.cur;
-}
-#endif
-
 // One voice's sweep over m samples, as the unit steps it: each sample's delay (in samples) and
 // feedback gain.
 void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcept
@@ -344,73 +333,25 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
     }
     else
     {
-#if DRAVMOK_HAS_FLOAT4
-        // The eight glides as two sets of four lanes, each stepped as getNextValue steps it.
-        Smoother* const held[4] = { &s.rate, &s.depth, &s.centreMs, &s.feedback };
-        Smoother* const moving[4] = { &s.tone, &s.stereoAmount, &s.drive, &s.blend };
-        SmootherLanes first, second;
-        for (int j = 0; j < 4; ++j)
-        {
-            first.load (j, *held[j]);
-            second.load (j, *moving[j]);
-        }
-        const Float4 a = stepGlides (first);
-        rate = a[0];
-        depth = a[1];
-        centre = a[2];
-        fb = a[3];
-        for (int k = 0; k < m; ++k)
-        {
-            if (k > 0)
-                stepGlides (first);
-            const Float4 b = stepGlides (second);
-            if (k == 0)
-                tone = b[0];
-            t[k] = b[1];
-            drive[k] = b[2];
-            blend[k] = b[3];
-        }
-        for (int j = 0; j < 4; ++j)
-        {
-            first.store (j, *held[j]);
-            second.store (j, *moving[j]);
-        }
-        s.resting = ! anyLaneSet ((first.count > 0.0f) | (second.count > 0.0f));
-#else
-        // Stepped in local copies (kept in registers), written back after the run.
-        auto rateS = s.rate, depthS = s.depth, centreS = s.centreMs, fbS = s.feedback, toneS = s.tone,
-             stereoS = s.stereoAmount, driveS = s.drive, blendS = s.blend;
-        rate = rateS.getNextValue();
-        depth = depthS.getNextValue();
-        centre = centreS.getNextValue();
-        fb = fbS.getNextValue();
-        tone = toneS.getNextValue();
-        for (int k = 1; k < m; ++k)
-        {
-            rateS.getNextValue();
-            depthS.getNextValue();
-            centreS.getNextValue();
-            fbS.getNextValue();
-            toneS.getNextValue();
-        }
-        for (int k = 0; k < m; ++k)
-        {
-            t[k] = stereoS.getNextValue();
-            drive[k] = driveS.getNextValue();
-            blend[k] = blendS.getNextValue();
-        }
-        s.rate = rateS;
-        s.depth = depthS;
-        s.centreMs = centreS;
-        s.feedback = fbS;
-        s.tone = toneS;
-        s.stereoAmount = stereoS;
-        s.drive = driveS;
-        s.blend = blendS;
+        // Each glide stepped on its own (a settled one costs nothing): rate, depth, centre,
+        // feedback and tone are read on the run's first sample only, the rest every sample.
+        auto first = [m] (Smoother& g) noexcept {
+            float v;
+            stepGlide (g, 1, &v);
+            stepGlide (g, m - 1);
+            return v;
+        };
+        rate = first (s.rate);
+        depth = first (s.depth);
+        centre = first (s.centreMs);
+        fb = first (s.feedback);
+        tone = first (s.tone);
+        stepGlide (s.stereoAmount, m, t);
+        stepGlide (s.drive, m, drive);
+        stepGlide (s.blend, m, blend);
         s.resting = ! (s.rate.isSmoothing() || s.depth.isSmoothing() || s.centreMs.isSmoothing() || s.feedback.isSmoothing()
                        || s.stereoAmount.isSmoothing() || s.tone.isSmoothing() || s.drive.isSmoothing()
                        || s.blend.isSmoothing());
-#endif
     }
 
     if (update)
