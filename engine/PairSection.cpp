@@ -331,17 +331,49 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
     {
         // Each glide stepped on its own (a settled one costs nothing): rate, depth, centre,
         // feedback and tone are read on the run's first sample only, the rest every sample.
-        auto first = [m] (Smoother& g) noexcept {
-            float v;
-            stepGlide (g, 1, &v);
-            stepGlide (g, m - 1);
-            return v;
-        };
-        rate = first (s.rate);
-        depth = first (s.depth);
-        centre = first (s.centreMs);
-        fb = first (s.feedback);
-        tone = first (s.tone);
+        Smoother* const held[5] = { &s.rate, &s.depth, &s.centreMs, &s.feedback, &s.tone };
+        float firstValue[5];
+        for (int j = 0; j < 5; ++j)
+            stepGlide (*held[j], 1, firstValue + j);
+        rate = firstValue[0];
+        depth = firstValue[1];
+        centre = firstValue[2];
+        fb = firstValue[3];
+        tone = firstValue[4];
+        // The rest of the run: glides that move all through it take their steps side by side
+        // (the same additions per lane), the others on their own.
+        const int rest = m - 1;
+        int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+        if (rest > 0)
+        {
+            Smoother* lanes[4];
+            int n = 0;
+            for (; j < 5 && n < 4; ++j)
+            {
+                if (held[j]->countdown > rest)
+                    lanes[n++] = held[j];
+                else
+                    stepGlide (*held[j], rest);
+            }
+            Float4 cur {}, step {};
+            for (int i = 0; i < n; ++i)
+            {
+                cur[i] = lanes[i]->currentValue;
+                step[i] = lanes[i]->step;
+            }
+            if (n > 0)
+                for (int k = 0; k < rest; ++k)
+                    cur = cur + step;
+            for (int i = 0; i < n; ++i)
+            {
+                lanes[i]->currentValue = cur[i];
+                lanes[i]->countdown -= rest;
+            }
+        }
+#endif
+        for (; j < 5; ++j)
+            stepGlide (*held[j], rest);
         stepGlide (s.stereoAmount, m, t);
         stepGlide (s.drive, m, drive);
         stepGlide (s.blend, m, blend);
