@@ -451,7 +451,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         const int mask = la.getRingMask(), size = la.getRingSize();
         int pos = la.getWritePosition();
         float lastA = s.chorusA.lastOutput, lastB = s.chorusB.lastOutput;
-#if DRAVMOK_PAIR_SSE
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_PAIR_SSE
         // Every read reaches at least a millisecond back: where that is more samples than the run
         // holds, no read sees this run's writes, so the reads can all come first and the writes
         // (each voice's input less its last output times the feedback gain) after, in quads.
@@ -521,7 +521,7 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         const int mask = line.getRingMask(), size = line.getRingSize();
         const RingRead blendRead ((float) line.getMaximumDelay(), s.blendDelaySamples);
         const int pos = line.getWritePosition();
-#if DRAVMOK_PAIR_SSE
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_PAIR_SSE
         // The blend line's reads reach back at least one sample and never as far as this run's
         // later writes, so every write can come first and the reads after; the shelves then run
         // as two lanes of one vector (the same steps per lane), and all else in quads.
