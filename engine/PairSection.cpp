@@ -179,8 +179,8 @@ forcedinline void inQuads (int m, Quad&& quad, One&& one) noexcept
 // Lane-wise jlimit (lo, hi, x), sanitise (x) and softClipCubic (x), step for step.
 forcedinline Float4 limit4 (float lo, float hi, Float4 x) noexcept
 {
-    const Float4 l = Float4 {} + lo, h = Float4 {} + hi;
-    return select4 (x < l, l, select4 (h < x, h, x));
+    // min then max gives jlimit's answer in every lane, NaN included (it passes through both).
+    return clampLanes (Float4 {} + lo, Float4 {} + hi, x);
 }
 
 forcedinline Float4 sanitise4 (Float4 x) noexcept
@@ -192,17 +192,6 @@ forcedinline Float4 softClipCubic4 (Float4 x) noexcept
 {
     const Float4 c = limit4 (-3.0f, 3.0f, x);
     return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
-}
-#endif
-
-#if DRAVMOK_HAS_FLOAT4
-// One getNextValue of every lane of a set of glides that are not re-aimed (a glide at rest holds
-// its current value on its target, so landing on the target is what it returns).
-forcedinline Float4 stepGlides (SmootherLanes& g) noexcept
-{
-    g.count = select4 (g.count > 0.0f, g.count - 1.0f, Float4 {});
-    g.cur = select4 (g.count > 0.0f, g.cur + g.step, g.target);
-    return g.cur;
 }
 #endif
 
@@ -235,18 +224,14 @@ void sweepVoice (PairChorusVoice& v, int m, float* delays, float* gains) noexcep
     }
     else
     {
-        // The glides stepped in local copies (kept in registers), written back after the run.
+        // Each glide stepped on its own over the run (the same values as getNextValue per sample).
         const float perHz = twoPi / v.oscSampleRate;
-        auto frequency = v.frequency, oscVolume = v.oscVolume, feedbackVolume = v.feedbackVolume;
+        float hz[updateInterval];
+        stepGlide (v.frequency, m, hz);
+        stepGlide (v.oscVolume, m, volume);
+        stepGlide (v.feedbackVolume, m, gains);
         for (int k = 0; k < m; ++k)
-        {
-            angle[k] = stepPhase (perHz * frequency.getNextValue());
-            volume[k] = oscVolume.getNextValue();
-            gains[k] = feedbackVolume.getNextValue();
-        }
-        v.frequency = frequency;
-        v.oscVolume = oscVolume;
-        v.feedbackVolume = feedbackVolume;
+            angle[k] = stepPhase (perHz * hz[k]);
     }
     v.phase = phase;
 
@@ -344,73 +329,57 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
     }
     else
     {
+        // Each glide stepped on its own (a settled one costs nothing): rate, depth, centre,
+        // feedback and tone are read on the run's first sample only, the rest every sample.
+        Smoother* const held[5] = { &s.rate, &s.depth, &s.centreMs, &s.feedback, &s.tone };
+        float firstValue[5];
+        for (int j = 0; j < 5; ++j)
+            stepGlide (*held[j], 1, firstValue + j);
+        rate = firstValue[0];
+        depth = firstValue[1];
+        centre = firstValue[2];
+        fb = firstValue[3];
+        tone = firstValue[4];
+        // The rest of the run: glides that move all through it take their steps side by side
+        // (the same additions per lane), the others on their own.
+        const int rest = m - 1;
+        int j = 0;
 #if DRAVMOK_HAS_FLOAT4
-        // The eight glides as two sets of four lanes, each stepped as getNextValue steps it.
-        Smoother* const held[4] = { &s.rate, &s.depth, &s.centreMs, &s.feedback };
-        Smoother* const moving[4] = { &s.tone, &s.stereoAmount, &s.drive, &s.blend };
-        SmootherLanes first, second;
-        for (int j = 0; j < 4; ++j)
+        if (rest > 0)
         {
-            first.load (j, *held[j]);
-            second.load (j, *moving[j]);
+            Smoother* lanes[4];
+            int n = 0;
+            for (; j < 5 && n < 4; ++j)
+            {
+                if (held[j]->countdown > rest)
+                    lanes[n++] = held[j];
+                else
+                    stepGlide (*held[j], rest);
+            }
+            Float4 cur {}, step {};
+            for (int i = 0; i < n; ++i)
+            {
+                cur[i] = lanes[i]->currentValue;
+                step[i] = lanes[i]->step;
+            }
+            if (n > 0)
+                for (int k = 0; k < rest; ++k)
+                    cur = cur + step;
+            for (int i = 0; i < n; ++i)
+            {
+                lanes[i]->currentValue = cur[i];
+                lanes[i]->countdown -= rest;
+            }
         }
-        const Float4 a = stepGlides (first);
-        rate = a[0];
-        depth = a[1];
-        centre = a[2];
-        fb = a[3];
-        for (int k = 0; k < m; ++k)
-        {
-            if (k > 0)
-                stepGlides (first);
-            const Float4 b = stepGlides (second);
-            if (k == 0)
-                tone = b[0];
-            t[k] = b[1];
-            drive[k] = b[2];
-            blend[k] = b[3];
-        }
-        for (int j = 0; j < 4; ++j)
-        {
-            first.store (j, *held[j]);
-            second.store (j, *moving[j]);
-        }
-        s.resting = ! anyLaneSet ((first.count > 0.0f) | (second.count > 0.0f));
-#else
-        // Stepped in local copies (kept in registers), written back after the run.
-        auto rateS = s.rate, depthS = s.depth, centreS = s.centreMs, fbS = s.feedback, toneS = s.tone,
-             stereoS = s.stereoAmount, driveS = s.drive, blendS = s.blend;
-        rate = rateS.getNextValue();
-        depth = depthS.getNextValue();
-        centre = centreS.getNextValue();
-        fb = fbS.getNextValue();
-        tone = toneS.getNextValue();
-        for (int k = 1; k < m; ++k)
-        {
-            rateS.getNextValue();
-            depthS.getNextValue();
-            centreS.getNextValue();
-            fbS.getNextValue();
-            toneS.getNextValue();
-        }
-        for (int k = 0; k < m; ++k)
-        {
-            t[k] = stereoS.getNextValue();
-            drive[k] = driveS.getNextValue();
-            blend[k] = blendS.getNextValue();
-        }
-        s.rate = rateS;
-        s.depth = depthS;
-        s.centreMs = centreS;
-        s.feedback = fbS;
-        s.tone = toneS;
-        s.stereoAmount = stereoS;
-        s.drive = driveS;
-        s.blend = blendS;
+#endif
+        for (; j < 5; ++j)
+            stepGlide (*held[j], rest);
+        stepGlide (s.stereoAmount, m, t);
+        stepGlide (s.drive, m, drive);
+        stepGlide (s.blend, m, blend);
         s.resting = ! (s.rate.isSmoothing() || s.depth.isSmoothing() || s.centreMs.isSmoothing() || s.feedback.isSmoothing()
                        || s.stereoAmount.isSmoothing() || s.tone.isSmoothing() || s.drive.isSmoothing()
                        || s.blend.isSmoothing());
-#endif
     }
 
     if (update)
@@ -482,18 +451,60 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         const int mask = la.getRingMask(), size = la.getRingSize();
         int pos = la.getWritePosition();
         float lastA = s.chorusA.lastOutput, lastB = s.chorusB.lastOutput;
-        for (int k = 0; k < m; ++k)
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_PAIR_SSE
+        // Every read reaches at least a millisecond back: where that is more samples than the run
+        // holds, no read sees this run's writes, so the reads can all come first and the writes
+        // (each voice's input less its last output times the feedback gain) after, in quads.
+        if (s.sampleRate >= 1000.0 * (double) m)
         {
-            writeRing (ra, pos, size, inA[k] - lastA);
-            writeRing (rb, pos, size, inB[k] - lastB);
-            const float* p = ra + ((pos + backA[k]) & mask);
-            const float* q = rb + ((pos + backB[k]) & mask);
-            yA[k] = p[0] + fracA[k] * (p[1] - p[0]);
-            yB[k] = q[0] + fracB[k] * (q[1] - q[0]);
-            lastA = yA[k] * gainA[k];
-            lastB = yB[k] * gainB[k];
-            pos = (pos - 1) & mask;
+            for (int k = 0; k < m; ++k)
+            {
+                jassert (backA[k] >= m && backB[k] >= m);
+                const float* p = ra + ((pos - k + backA[k]) & mask);
+                const float* q = rb + ((pos - k + backB[k]) & mask);
+                yA[k] = p[0] + fracA[k] * (p[1] - p[0]);
+                yB[k] = q[0] + fracB[k] * (q[1] - q[0]);
+            }
+            for (auto [ring, in, y, gain, last] : { std::tuple { ra, inA, yA, gainA, &lastA }, std::tuple { rb, inB, yB, gainB, &lastB } })
+            {
+                // fed[k]: the output fed back into sample k's write.
+                float fed[updateInterval + 4];
+                fed[0] = *last;
+                int k = 0;
+                for (; k + 4 <= m; k += 4)
+                    store4 (fed + k + 1, load4 (y + k) * load4 (gain + k));
+                for (; k < m; ++k)
+                    fed[k + 1] = y[k] * gain[k];
+                *last = fed[m];
+                float* top = ring + pos;
+                k = 0;
+                if (pos >= m - 1) // the run's writes do not wrap: top, top - 1, ...
+                    for (; k + 4 <= m; k += 4)
+                    {
+                        const __m128 w = (__m128) (load4 (in + k) - load4 (fed + k));
+                        _mm_storeu_ps (top - k - 3, _mm_shuffle_ps (w, w, _MM_SHUFFLE (0, 1, 2, 3)));
+                    }
+                for (; k < m; ++k)
+                    ring[(pos - k) & mask] = in[k] - fed[k];
+                for (int j = 0; j < 3; ++j)
+                    ring[size + j] = ring[j];
+            }
+            pos = (pos - m) & mask;
         }
+        else
+#endif
+            for (int k = 0; k < m; ++k)
+            {
+                writeRing (ra, pos, size, inA[k] - lastA);
+                writeRing (rb, pos, size, inB[k] - lastB);
+                const float* p = ra + ((pos + backA[k]) & mask);
+                const float* q = rb + ((pos + backB[k]) & mask);
+                yA[k] = p[0] + fracA[k] * (p[1] - p[0]);
+                yB[k] = q[0] + fracB[k] * (q[1] - q[0]);
+                lastA = yA[k] * gainA[k];
+                lastB = yB[k] * gainB[k];
+                pos = (pos - 1) & mask;
+            }
         la.setPositions (pos);
         lb.setPositions (pos);
         s.chorusA.lastOutput = lastA;
@@ -505,48 +516,151 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
     {
         auto& first = s.toneShelf[0];
         auto& second = s.toneShelf[1];
-        const float a0 = first.b0, a1 = first.b1, a2 = first.b2, a3 = first.a1, a4 = first.a2;
-        const float c0 = second.b0, c1 = second.b1, c2 = second.b2, c3 = second.a1, c4 = second.a2;
-        float u0 = first.s0, u1 = first.s1, v0 = second.s0, v1 = second.s1;
-
         auto& line = s.blendLine;
         float* ring = line.getRing();
         const int mask = line.getRingMask(), size = line.getRingSize();
         const RingRead blendRead ((float) line.getMaximumDelay(), s.blendDelaySamples);
-        int pos = line.getWritePosition();
-        for (float* y : { yA, yB })
+        const int pos = line.getWritePosition();
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_PAIR_SSE
+        // The blend line's reads reach back at least one sample and never as far as this run's
+        // later writes, so every write can come first and the reads after; the shelves then run
+        // as two lanes of one vector (the same steps per lane), and all else in quads.
+        if (blendRead.back >= 1 && blendRead.back + 1 + m < size)
+        {
+            // Both voices sanitised and interleaved: y[2k] from A, y[2k + 1] from B.
+            alignas (16) float y[2 * updateInterval + 4], lo[2 * updateInterval + 4];
+            int k = 0;
+            for (; k + 4 <= m; k += 4)
+            {
+                const __m128 a = (__m128) sanitise4 (load4 (yA + k)), b = (__m128) sanitise4 (load4 (yB + k));
+                _mm_store_ps (y + 2 * k, _mm_unpacklo_ps (a, b));
+                _mm_store_ps (y + 2 * k + 4, _mm_unpackhi_ps (a, b));
+            }
+            for (; k < m; ++k)
+            {
+                y[2 * k] = sanitise (yA[k]);
+                y[2 * k + 1] = sanitise (yB[k]);
+            }
+            const __m128 B0 = _mm_setr_ps (first.b0, second.b0, 0.0f, 0.0f), B1 = _mm_setr_ps (first.b1, second.b1, 0.0f, 0.0f),
+                         B2 = _mm_setr_ps (first.b2, second.b2, 0.0f, 0.0f), A1 = _mm_setr_ps (first.a1, second.a1, 0.0f, 0.0f),
+                         A2 = _mm_setr_ps (first.a2, second.a2, 0.0f, 0.0f);
+            __m128 S0 = _mm_setr_ps (first.s0, second.s0, 0.0f, 0.0f), S1 = _mm_setr_ps (first.s1, second.s1, 0.0f, 0.0f);
+            for (k = 0; k < m; ++k)
+            {
+                const __m128 x = _mm_castpd_ps (_mm_load_sd ((const double*) (y + 2 * k)));
+                const __m128 out = _mm_add_ps (_mm_mul_ps (B0, x), S0);
+                S0 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (B1, x), _mm_mul_ps (A1, out)), S1);
+                S1 = _mm_sub_ps (_mm_mul_ps (B2, x), _mm_mul_ps (A2, out));
+                _mm_store_sd ((double*) (lo + 2 * k), _mm_castps_pd (out));
+            }
+            first.s0 = _mm_cvtss_f32 (S0);
+            second.s0 = _mm_cvtss_f32 (_mm_shuffle_ps (S0, S0, _MM_SHUFFLE (1, 1, 1, 1)));
+            first.s1 = _mm_cvtss_f32 (S1);
+            second.s1 = _mm_cvtss_f32 (_mm_shuffle_ps (S1, S1, _MM_SHUFFLE (1, 1, 1, 1)));
+
+            // left: the first shelf; o: the second, made finite and bounded (into right for now).
+            float* o = right;
+            for (k = 0; k + 4 <= m; k += 4)
+            {
+                const __m128 a = _mm_load_ps (lo + 2 * k), b = _mm_load_ps (lo + 2 * k + 4);
+                const Float4 l = (Float4) _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+                const Float4 r = (Float4) _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+                store4 (left + k, l);
+                store4 (o + k, limit4 (-8.0f, 8.0f, select4 (abs4 (r) <= FLT_MAX, r, l)));
+            }
+            for (; k < m; ++k)
+            {
+                left[k] = lo[2 * k];
+                o[k] = juce::jlimit (-8.0f, 8.0f, finiteOr (lo[2 * k + 1], lo[2 * k]));
+            }
+
+            // Where the run neither wraps nor reads past the ring's end, its writes and reads are
+            // runs of neighbouring samples, taken four at a time (in reverse order).
+            const bool unwrapped = pos >= m - 1;
+            float* top = ring + pos;
+            k = 0;
+            if (unwrapped)
+                for (; k + 4 <= m; k += 4)
+                {
+                    const __m128 w = _mm_loadu_ps (o + k);
+                    _mm_storeu_ps (top - k - 3, _mm_shuffle_ps (w, w, _MM_SHUFFLE (0, 1, 2, 3)));
+                }
+            for (; k < m; ++k)
+                ring[(pos - k) & mask] = o[k];
+            for (int j = 0; j < 3; ++j)
+                ring[size + j] = ring[j];
+
+            float dly[updateInterval];
+            const int from = pos + blendRead.back; // sample k reads from - k and the sample after it
+            k = 0;
+            if (unwrapped && from < size)
+                for (; k + 4 <= m; k += 4)
+                {
+                    const __m128 a = _mm_loadu_ps (ring + from - k - 3), b = _mm_loadu_ps (ring + from - k - 2);
+                    const Float4 p0 = (Float4) _mm_shuffle_ps (a, a, _MM_SHUFFLE (0, 1, 2, 3));
+                    const Float4 p1 = (Float4) _mm_shuffle_ps (b, b, _MM_SHUFFLE (0, 1, 2, 3));
+                    store4 (dly + k, p0 + blendRead.frac * (p1 - p0));
+                }
+            for (; k < m; ++k)
+                dly[k] = blendRead.at (ring, pos - k, mask);
+            line.setPositions (pos - m);
+
             inQuads (
                 m,
-                [y] ([[maybe_unused]] int k) {
-#if DRAVMOK_HAS_FLOAT4
-                    store4 (y + k, sanitise4 (load4 (y + k)));
-#endif
+                [&] (int j) {
+                    const Float4 ov = load4 (o + j), dv = load4 (dly + j);
+                    const Float4 d = limit4 (-8.0f, 8.0f, select4 (abs4 (dv) <= FLT_MAX, dv, ov));
+                    const Float4 b = load4 (blend + j);
+                    const Float4 X = select4 (b < 0.0f, Float4 {}, select4 (b > 1.0f, Float4 {} + 1.0f, b));
+                    store4 (right + j, (1.0f - X) * ov + X * d);
                 },
-                [y] (int k) { y[k] = sanitise (y[k]); });
-        for (int k = 0; k < m; ++k)
-        {
-            const float x0 = yA[k], x1 = yB[k];
-            const float l = a0 * x0 + u0;
-            u0 = (a1 * x0) - (a3 * l) + u1;
-            u1 = (a2 * x0) - (a4 * l);
-            float o = c0 * x1 + v0;
-            v0 = (c1 * x1) - (c3 * o) + v1;
-            v1 = (c2 * x1) - (c4 * o);
-            o = juce::jlimit (-8.0f, 8.0f, finiteOr (o, l));
-
-            writeRing (ring, pos, size, o);
-            float dly = blendRead.at (ring, pos, mask);
-            pos = (pos - 1) & mask;
-            dly = juce::jlimit (-8.0f, 8.0f, finiteOr (dly, o));
-            const float X = clamp01 (blend[k]);
-            left[k] = l;
-            right[k] = (1.0f - X) * o + X * dly;
+                [&] (int j) {
+                    const float d = juce::jlimit (-8.0f, 8.0f, finiteOr (dly[j], o[j]));
+                    const float X = clamp01 (blend[j]);
+                    right[j] = (1.0f - X) * o[j] + X * d;
+                });
         }
-        line.setPositions (pos);
-        first.s0 = u0;
-        first.s1 = u1;
-        second.s0 = v0;
-        second.s1 = v1;
+        else
+#endif
+        {
+            const float a0 = first.b0, a1 = first.b1, a2 = first.b2, a3 = first.a1, a4 = first.a2;
+            const float c0 = second.b0, c1 = second.b1, c2 = second.b2, c3 = second.a1, c4 = second.a2;
+            float u0 = first.s0, u1 = first.s1, v0 = second.s0, v1 = second.s1;
+            int at = pos;
+            for (float* y : { yA, yB })
+                inQuads (
+                    m,
+                    [y] ([[maybe_unused]] int k) {
+#if DRAVMOK_HAS_FLOAT4
+                        store4 (y + k, sanitise4 (load4 (y + k)));
+#endif
+                    },
+                    [y] (int k) { y[k] = sanitise (y[k]); });
+            for (int k = 0; k < m; ++k)
+            {
+                const float x0 = yA[k], x1 = yB[k];
+                const float l = a0 * x0 + u0;
+                u0 = (a1 * x0) - (a3 * l) + u1;
+                u1 = (a2 * x0) - (a4 * l);
+                float o = c0 * x1 + v0;
+                v0 = (c1 * x1) - (c3 * o) + v1;
+                v1 = (c2 * x1) - (c4 * o);
+                o = juce::jlimit (-8.0f, 8.0f, finiteOr (o, l));
+
+                writeRing (ring, at, size, o);
+                float dly = blendRead.at (ring, at, mask);
+                at = (at - 1) & mask;
+                dly = juce::jlimit (-8.0f, 8.0f, finiteOr (dly, o));
+                const float X = clamp01 (blend[k]);
+                left[k] = l;
+                right[k] = (1.0f - X) * o + X * dly;
+            }
+            line.setPositions (at);
+            first.s0 = u0;
+            first.s1 = u1;
+            second.s0 = v0;
+            second.s1 = v1;
+        }
     }
 
     // Mid/side by the stereo amount, then the drive.
