@@ -314,7 +314,7 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
                 const float db = level.getNextValue();
                 gain[k] = db <= -100.0f ? -50.0f : db * 0.05f;
             }
-            dravmok::blockmath::exp10Block (gain, m);
+            dravmok::blockmath::exp10Block (gain, m, signalPath.wideLanes);
             for (int ch = 0; ch < channelCount; ++ch)
                 for (int k = 0; k < m; ++k)
                     channels[ch][start + k] *= gain[k];

@@ -473,7 +473,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 weight[k] = env;
                 aim[k] = sign.getNextValue();
             }
-            tanhBlock (shaperIn, m);
+            tanhBlock (shaperIn, m, wideLanes);
             for (int k = 0; k < m; ++k)
             {
                 // With the envelope at rest the added side term is zero whatever the shaper gives.
@@ -650,7 +650,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                         settingsAt (k, uA[k]);
                     for (int k = 0; k < m; ++k)
                         gainA[k] = -2.0f * uA[k] / 20.0f;
-                    blockmath::exp10Block (gainA, m);
+                    blockmath::exp10Block (gainA, m, wideLanes);
                 }
                 wobbleDelays (wowPhase, fs, maxWow, m, moving);
                 for (int c = 0; c < used; ++c)
@@ -669,7 +669,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                         dry[c][k] = y;
                         shaped[c][k] = 1.5f * y;
                     }
-                    tanhBlock (shaped[c], m);
+                    tanhBlock (shaped[c], m, wideLanes);
                 }
                 walkControlPoints (vintageCountdown, 16, m, stepGains, controlPoint, redesign, [&] (int from, int to) {
                     if (used > 1)
@@ -724,7 +724,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                                 float* const x = ch[c] + start;
                                 for (int k = 0; k < m; ++k)
                                     shaped[c][k] *= driveGain;
-                                tanhBlock (shaped[c], m);
+                                tanhBlock (shaped[c], m, wideLanes);
                                 for (int k = 0; k < m; ++k)
                                 {
                                     const float y = (shaped[c][k] - x[k]) * t + x[k];
@@ -755,7 +755,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                     tA[k] = clamp01 (tA[k]);
                 for (int k = 0; k < m; ++k)
                     gainA[k] = -11.0f * tA[k] / 20.0f;
-                blockmath::exp10Block (gainA, m);
+                blockmath::exp10Block (gainA, m, wideLanes);
                 // The peak filter steps only on samples where the stage is on; those samples count
                 // down to its control points. Between control points it runs over spans of samples.
                 for (int k = 0; k < m;)
@@ -793,7 +793,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 }
                 for (int c = 0; c < used; ++c)
                 {
-                    tanhBlock (shaped[c], m);
+                    tanhBlock (shaped[c], m, wideLanes);
                     float* const x = ch[c] + start;
                     for (int k = 0; k < m; ++k)
                     {
@@ -850,7 +850,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                     TptFilter& filter = *svf[f];
                     if (ramp[f])
                     {
-                        blockmath::svfGainBlock (hzA[f], gA[f], m, filter.sampleRate);
+                        blockmath::svfGainBlock (hzA[f], gA[f], m, filter.sampleRate, wideLanes);
                         const float R2 = filter.R2;
                         for (int k = 0; k < m; ++k)
                         {

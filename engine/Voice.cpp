@@ -2143,7 +2143,7 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
             stepGlide (engine.levelDb, numSamples, g);
             for (int i = 0; i < numSamples; ++i)
                 g[i] = g[i] <= -100.0f ? -50.0f : g[i] / 20.0f;
-            blockmath::exp10Block (g, numSamples);
+            blockmath::exp10Block (g, numSamples, wideLanes);
         }
         Smoother power = engine.power, polarity = engine.polarity;
         for (int i = 0; i < numSamples; ++i)
