@@ -2092,16 +2092,21 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
     float* xR = engine.mainOut.getWritePointer (1);
     if (engine.quad.isSmoothing())
     {
-        // The glides in these loops are copies kept in registers (the buffers' stores could
-        // otherwise touch them, so each step would go through memory).
-        Smoother quad = engine.quad;
-        for (int i = 0; i < numSamples; ++i)
+        // In runs: the glide's values, then the mix over them.
+        constexpr int run = 64;
+        float q[run];
+        for (int start = 0; start < numSamples; start += run)
         {
-            const float qs = quad.getNextValue() * 0.5f * chorusGain;
-            xL[i] = mainL[i] + (aL[i] + bL[i]) * qs;
-            xR[i] = mainR[i] + (aR[i] + bR[i]) * qs;
+            const int m = juce::jmin (run, numSamples - start);
+            stepGlide (engine.quad, m, q);
+            for (int k = 0; k < m; ++k)
+            {
+                const int i = start + k;
+                const float qs = q[k] * 0.5f * chorusGain;
+                xL[i] = mainL[i] + (aL[i] + bL[i]) * qs;
+                xR[i] = mainR[i] + (aR[i] + bR[i]) * qs;
+            }
         }
-        engine.quad = quad;
     }
     else
     {
@@ -2145,30 +2150,37 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
                 g[i] = g[i] <= -100.0f ? -50.0f : g[i] / 20.0f;
             blockmath::exp10Block (g, numSamples, wideLanes);
         }
-        Smoother power = engine.power, polarity = engine.polarity;
-        for (int i = 0; i < numSamples; ++i)
+        else
         {
-            const float pw = power.getNextValue();
-            const float pol = polarity.getNextValue();
-            const float lg = levelRamping ? g[i] : levelBlock;
-            g[i] = lg * pol * pw;
+            std::fill (g, g + numSamples, levelBlock);
         }
-        engine.power = power;
-        engine.polarity = polarity;
+        // In runs: both glides' values, then the products.
+        constexpr int run = 64;
+        float pw[run], pol[run];
+        for (int start = 0; start < numSamples; start += run)
+        {
+            const int m = juce::jmin (run, numSamples - start);
+            stepGlide (engine.power, m, pw);
+            stepGlide (engine.polarity, m, pol);
+            for (int k = 0; k < m; ++k)
+                g[start + k] = g[start + k] * pol[k] * pw[k];
+        }
         gains = g;
     }
     if (panRamping)
     {
         float* pc = engine.chorusInB.getWritePointer (1);
         float* ps = engine.chorusInA.getWritePointer (0);
-        Smoother pan = engine.pan;
+        // The pans first, then their angles, then each angle's cosine and sine.
+        stepGlide (engine.pan, numSamples, pc);
+        for (int i = 0; i < numSamples; ++i)
+            pc[i] = (pc[i] + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
         for (int i = 0; i < numSamples; ++i)
         {
-            const float theta = (pan.getNextValue() + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+            const float theta = pc[i];
             pc[i] = std::cos (theta);
             ps[i] = std::sin (theta);
         }
-        engine.pan = pan;
         pcs = pc;
         pss = ps;
     }
