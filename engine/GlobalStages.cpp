@@ -824,9 +824,12 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                         if (std::abs (5.0f * tA[k] - lastSatPeakDb) > 0.05f)
                             redesign (tA[k]);
                     }
+                    // The span ends at the next silent sample or the next control point.
                     int end = k + 1;
-                    for (; end < m && tA[end] > 0.0001f && satCountdown > 1; ++end)
-                        --satCountdown;
+                    const int limit = juce::jmin (m, k + satCountdown);
+                    while (end < limit && tA[end] > 0.0001f)
+                        ++end;
+                    satCountdown -= end - (k + 1);
                     for (int c = 0; c < used; ++c)
                         std::copy (ch[c] + start + k, ch[c] + start + end, shaped[c] + k);
                     if (used > 1)
@@ -844,8 +847,10 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                     float* const x = ch[c] + start;
                     for (int k = 0; k < m; ++k)
                     {
+                        // Both sides worked and one picked, so the loop runs in vector lanes.
                         const float t = tA[k];
-                        const float y = t > 0.0001f ? (shaped[c][k] - x[k]) * t + x[k] : x[k];
+                        const float blended = (shaped[c][k] - x[k]) * t + x[k];
+                        const float y = t > 0.0001f ? blended : x[k];
                         x[k] = y * gainA[k];
                     }
                 }
