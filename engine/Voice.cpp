@@ -2099,7 +2099,18 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
         {
             const int m = juce::jmin (run, numSamples - start);
             stepGlide (engine.quad, m, q);
-            for (int k = 0; k < m; ++k)
+            int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+            // Four samples side by side (the same arithmetic on each).
+            for (; k + 4 <= m; k += 4)
+            {
+                const int i = start + k;
+                const Float4 qs = load4 (q + k) * 0.5f * chorusGain;
+                store4 (xL + i, load4 (mainL + i) + (load4 (aL + i) + load4 (bL + i)) * qs);
+                store4 (xR + i, load4 (mainR + i) + (load4 (aR + i) + load4 (bR + i)) * qs);
+            }
+#endif
+            for (; k < m; ++k)
             {
                 const int i = start + k;
                 const float qs = q[k] * 0.5f * chorusGain;
@@ -2186,7 +2197,21 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
     }
     const float gainBlock = levelBlock * engine.polarity.getTargetValue() * engine.power.getTargetValue();
     auto sum = [&] (auto gainAt, auto cosAt, auto sinAt) {
-        for (int i = 0; i < numSamples; ++i)
+        int i = 0;
+#if DRAVMOK_HAS_FLOAT4
+        // Stereo, four samples side by side (the same arithmetic on each).
+        if (sumR != nullptr)
+        {
+            const auto four = [] (auto at, int j) noexcept { return Float4 { at (j), at (j + 1), at (j + 2), at (j + 3) }; };
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                const Float4 gain = four (gainAt, i);
+                store4 (sumL + i, load4 (sumL + i) + load4 (xL + i) * gain * four (cosAt, i));
+                store4 (sumR + i, load4 (sumR + i) + load4 (xR + i) * gain * four (sinAt, i));
+            }
+        }
+#endif
+        for (; i < numSamples; ++i)
         {
             const float gain = gainAt (i);
             const float L = xL[i] * gain * cosAt (i);
