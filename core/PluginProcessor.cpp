@@ -305,21 +305,17 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
         // rounds to a float zero), then each channel.
         constexpr int run = 64;
         float gain[run];
-        auto level = outputLevelDb; // a copy the loop can keep in registers
         for (int start = 0; start < length; start += run)
         {
             const int m = juce::jmin (run, length - start);
+            dravmok::stepGlide (outputLevelDb, m, gain);
             for (int k = 0; k < m; ++k)
-            {
-                const float db = level.getNextValue();
-                gain[k] = db <= -100.0f ? -50.0f : db * 0.05f;
-            }
-            dravmok::blockmath::exp10Block (gain, m);
+                gain[k] = gain[k] <= -100.0f ? -50.0f : gain[k] * 0.05f;
+            dravmok::blockmath::exp10Block (gain, m, signalPath.wideLanes);
             for (int ch = 0; ch < channelCount; ++ch)
                 for (int k = 0; k < m; ++k)
                     channels[ch][start + k] *= gain[k];
         }
-        outputLevelDb = level;
     }
     else if (blockGain != 1.0f)
     {

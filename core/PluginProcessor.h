@@ -156,7 +156,7 @@ private:
     dravmok::Biquad outputHighPass[2];
     dravmok::Biquad outputLowPass[2];
     bool lowPassEnabled = true;
-    juce::SmoothedValue<float> outputLevelDb { 0.0f };
+    dravmok::LinearSmoother outputLevelDb { 0.0f }; // the framework smoother's steps, open for block loops
 
     dravmok::DeveloperState developerState;
     juce::CriticalSection developerStateLock;

@@ -83,6 +83,57 @@ void wobbleDelays (float& phase, float fs, int maxWow, int m, float (&moving)[2]
 
 using blockmath::tanhBlock;
 
+// A wow line over m samples: each sample the reads at the two taps that stay put (when Taps),
+// the advancing read at moving[k], then the write of x[k], as read (t1, false), read (t2, false),
+// read (moving[k], true) and write (x[k]) give; the reads' clamps and splits are worked before
+// the ring walk. The line's reads and writes always move together, so one position serves both.
+template <bool Taps>
+void wowLineRun (LinearDelay& line, float t1, float t2, const float* moving, const float* x, int m, float* r1,
+                 float* r2, float* r3) noexcept
+{
+    jassert (line.sharesLayoutWith (line));
+    const float maxDelay = (float) line.getMaximumDelay();
+    const auto split = [maxDelay] (float delay, int& offset, float& f) noexcept {
+        const float d = juce::jlimit (0.0f, maxDelay, delay);
+        offset = (int) d; // d >= 0, so truncation is floor
+        f = d - (float) offset;
+    };
+    int o1 = 0, o2 = 0;
+    float f1 = 0.0f, f2 = 0.0f;
+    if (Taps)
+    {
+        split (t1, o1, f1);
+        split (t2, o2, f2);
+    }
+    int o3[wobbleRun];
+    float f3[wobbleRun];
+    for (int k = 0; k < m; ++k)
+        split (moving[k], o3[k], f3[k]);
+
+    float* const ring = line.getRing();
+    const int mask = line.getRingMask(), size = line.getRingSize();
+    int pos = line.getWritePosition();
+    const auto read = [ring, mask] (int at, float f) noexcept {
+        const float* p = ring + (at & mask);
+        const float v1 = p[0], v2 = p[1];
+        return v1 + f * (v2 - v1);
+    };
+    for (int k = 0; k < m; ++k)
+    {
+        if (Taps)
+        {
+            r1[k] = read (pos + o1, f1);
+            r2[k] = read (pos + o2, f2);
+        }
+        r3[k] = read (pos + o3[k], f3[k]);
+        ring[pos] = x[k];
+        if (pos < 3)
+            ring[size + pos] = x[k];
+        pos = (pos - 1) & mask;
+    }
+    line.setPositions (pos);
+}
+
 // Two sections in series over a block; each section's steps do not depend on the other's, so a
 // pass per section gives the same samples as the sample-by-sample chain.
 void processShelfPair (Biquad& first, Biquad& second, float* data, int n) noexcept
@@ -473,7 +524,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 weight[k] = env;
                 aim[k] = sign.getNextValue();
             }
-            tanhBlock (shaperIn, m);
+            tanhBlock (shaperIn, m, wideLanes);
             for (int k = 0; k < m; ++k)
             {
                 // With the envelope at rest the added side term is zero whatever the shaper gives.
@@ -599,14 +650,13 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                     wobbleDelays (wowPhase, fs, maxWow, m, moving);
                     for (int c = 0; c < used; ++c)
                     {
-                        auto& line = c == 0 ? wowLineL : wowLineR;
                         float* const x = ch[c] + start;
+                        float r3[wobbleRun];
+                        wowLineRun<false> (c == 0 ? wowLineL : wowLineR, 0.0f, 0.0f, moving[c], x, m, nullptr, nullptr, r3);
                         for (int k = 0; k < m; ++k)
                         {
                             const float y = x[k];
-                            const float r3 = line.read (moving[c][k], true);
-                            line.write (y);
-                            x[k] = y + (r3 - y) * blend;
+                            x[k] = y + (r3[k] - y) * blend;
                         }
                     }
                 }
@@ -650,26 +700,23 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                         settingsAt (k, uA[k]);
                     for (int k = 0; k < m; ++k)
                         gainA[k] = -2.0f * uA[k] / 20.0f;
-                    blockmath::exp10Block (gainA, m);
+                    blockmath::exp10Block (gainA, m, wideLanes);
                 }
                 wobbleDelays (wowPhase, fs, maxWow, m, moving);
                 for (int c = 0; c < used; ++c)
                 {
-                    auto& line = c == 0 ? wowLineL : wowLineR;
                     const float t1 = c == 0 ? tapL1 : tapR1, t2 = c == 0 ? tapL2 : tapR2;
                     const float* const x = ch[c] + start;
+                    float r1[run], r2[run], r3[run];
+                    wowLineRun<true> (c == 0 ? wowLineL : wowLineR, t1, t2, moving[c], x, m, r1, r2, r3);
                     for (int k = 0; k < m; ++k)
                     {
-                        const float r1 = line.read (t1, false);
-                        const float r2 = line.read (t2, false);
-                        const float r3 = line.read (moving[c][k], true);
-                        line.write (x[k]);
-                        float y = x[k] + uA[k] * mixA[k] * (0.1f * fA[k] * r1 + 0.06f * fA[k] * r2);
-                        y = y + (r3 - y) * blendA[k];
+                        float y = x[k] + uA[k] * mixA[k] * (0.1f * fA[k] * r1[k] + 0.06f * fA[k] * r2[k]);
+                        y = y + (r3[k] - y) * blendA[k];
                         dry[c][k] = y;
                         shaped[c][k] = 1.5f * y;
                     }
-                    tanhBlock (shaped[c], m);
+                    tanhBlock (shaped[c], m, wideLanes);
                 }
                 walkControlPoints (vintageCountdown, 16, m, stepGains, controlPoint, redesign, [&] (int from, int to) {
                     if (used > 1)
@@ -724,7 +771,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                                 float* const x = ch[c] + start;
                                 for (int k = 0; k < m; ++k)
                                     shaped[c][k] *= driveGain;
-                                tanhBlock (shaped[c], m);
+                                tanhBlock (shaped[c], m, wideLanes);
                                 for (int k = 0; k < m; ++k)
                                 {
                                     const float y = (shaped[c][k] - x[k]) * t + x[k];
@@ -755,7 +802,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                     tA[k] = clamp01 (tA[k]);
                 for (int k = 0; k < m; ++k)
                     gainA[k] = -11.0f * tA[k] / 20.0f;
-                blockmath::exp10Block (gainA, m);
+                blockmath::exp10Block (gainA, m, wideLanes);
                 // The peak filter steps only on samples where the stage is on; those samples count
                 // down to its control points. Between control points it runs over spans of samples.
                 for (int k = 0; k < m;)
@@ -777,9 +824,12 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                         if (std::abs (5.0f * tA[k] - lastSatPeakDb) > 0.05f)
                             redesign (tA[k]);
                     }
+                    // The span ends at the next silent sample or the next control point.
                     int end = k + 1;
-                    for (; end < m && tA[end] > 0.0001f && satCountdown > 1; ++end)
-                        --satCountdown;
+                    const int limit = juce::jmin (m, k + satCountdown);
+                    while (end < limit && tA[end] > 0.0001f)
+                        ++end;
+                    satCountdown -= end - (k + 1);
                     for (int c = 0; c < used; ++c)
                         std::copy (ch[c] + start + k, ch[c] + start + end, shaped[c] + k);
                     if (used > 1)
@@ -793,12 +843,14 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                 }
                 for (int c = 0; c < used; ++c)
                 {
-                    tanhBlock (shaped[c], m);
+                    tanhBlock (shaped[c], m, wideLanes);
                     float* const x = ch[c] + start;
                     for (int k = 0; k < m; ++k)
                     {
+                        // Both sides worked and one picked, so the loop runs in vector lanes.
                         const float t = tA[k];
-                        const float y = t > 0.0001f ? (shaped[c][k] - x[k]) * t + x[k] : x[k];
+                        const float blended = (shaped[c][k] - x[k]) * t + x[k];
+                        const float y = t > 0.0001f ? blended : x[k];
                         x[k] = y * gainA[k];
                     }
                 }
@@ -850,7 +902,7 @@ void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
                     TptFilter& filter = *svf[f];
                     if (ramp[f])
                     {
-                        blockmath::svfGainBlock (hzA[f], gA[f], m, filter.sampleRate);
+                        blockmath::svfGainBlock (hzA[f], gA[f], m, filter.sampleRate, wideLanes);
                         const float R2 = filter.R2;
                         for (int k = 0; k < m; ++k)
                         {

@@ -2092,16 +2092,32 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
     float* xR = engine.mainOut.getWritePointer (1);
     if (engine.quad.isSmoothing())
     {
-        // The glides in these loops are copies kept in registers (the buffers' stores could
-        // otherwise touch them, so each step would go through memory).
-        Smoother quad = engine.quad;
-        for (int i = 0; i < numSamples; ++i)
+        // In runs: the glide's values, then the mix over them.
+        constexpr int run = 64;
+        float q[run];
+        for (int start = 0; start < numSamples; start += run)
         {
-            const float qs = quad.getNextValue() * 0.5f * chorusGain;
-            xL[i] = mainL[i] + (aL[i] + bL[i]) * qs;
-            xR[i] = mainR[i] + (aR[i] + bR[i]) * qs;
+            const int m = juce::jmin (run, numSamples - start);
+            stepGlide (engine.quad, m, q);
+            int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+            // Four samples side by side (the same arithmetic on each).
+            for (; k + 4 <= m; k += 4)
+            {
+                const int i = start + k;
+                const Float4 qs = load4 (q + k) * 0.5f * chorusGain;
+                store4 (xL + i, load4 (mainL + i) + (load4 (aL + i) + load4 (bL + i)) * qs);
+                store4 (xR + i, load4 (mainR + i) + (load4 (aR + i) + load4 (bR + i)) * qs);
+            }
+#endif
+            for (; k < m; ++k)
+            {
+                const int i = start + k;
+                const float qs = q[k] * 0.5f * chorusGain;
+                xL[i] = mainL[i] + (aL[i] + bL[i]) * qs;
+                xR[i] = mainR[i] + (aR[i] + bR[i]) * qs;
+            }
         }
-        engine.quad = quad;
     }
     else
     {
@@ -2143,38 +2159,59 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
             stepGlide (engine.levelDb, numSamples, g);
             for (int i = 0; i < numSamples; ++i)
                 g[i] = g[i] <= -100.0f ? -50.0f : g[i] / 20.0f;
-            blockmath::exp10Block (g, numSamples);
+            blockmath::exp10Block (g, numSamples, wideLanes);
         }
-        Smoother power = engine.power, polarity = engine.polarity;
-        for (int i = 0; i < numSamples; ++i)
+        else
         {
-            const float pw = power.getNextValue();
-            const float pol = polarity.getNextValue();
-            const float lg = levelRamping ? g[i] : levelBlock;
-            g[i] = lg * pol * pw;
+            std::fill (g, g + numSamples, levelBlock);
         }
-        engine.power = power;
-        engine.polarity = polarity;
+        // In runs: both glides' values, then the products.
+        constexpr int run = 64;
+        float pw[run], pol[run];
+        for (int start = 0; start < numSamples; start += run)
+        {
+            const int m = juce::jmin (run, numSamples - start);
+            stepGlide (engine.power, m, pw);
+            stepGlide (engine.polarity, m, pol);
+            for (int k = 0; k < m; ++k)
+                g[start + k] = g[start + k] * pol[k] * pw[k];
+        }
         gains = g;
     }
     if (panRamping)
     {
         float* pc = engine.chorusInB.getWritePointer (1);
         float* ps = engine.chorusInA.getWritePointer (0);
-        Smoother pan = engine.pan;
+        // The pans first, then their angles, then each angle's cosine and sine.
+        stepGlide (engine.pan, numSamples, pc);
+        for (int i = 0; i < numSamples; ++i)
+            pc[i] = (pc[i] + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
         for (int i = 0; i < numSamples; ++i)
         {
-            const float theta = (pan.getNextValue() + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+            const float theta = pc[i];
             pc[i] = std::cos (theta);
             ps[i] = std::sin (theta);
         }
-        engine.pan = pan;
         pcs = pc;
         pss = ps;
     }
     const float gainBlock = levelBlock * engine.polarity.getTargetValue() * engine.power.getTargetValue();
     auto sum = [&] (auto gainAt, auto cosAt, auto sinAt) {
-        for (int i = 0; i < numSamples; ++i)
+        int i = 0;
+#if DRAVMOK_HAS_FLOAT4
+        // Stereo, four samples side by side (the same arithmetic on each).
+        if (sumR != nullptr)
+        {
+            const auto four = [] (auto at, int j) noexcept { return Float4 { at (j), at (j + 1), at (j + 2), at (j + 3) }; };
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                const Float4 gain = four (gainAt, i);
+                store4 (sumL + i, load4 (sumL + i) + load4 (xL + i) * gain * four (cosAt, i));
+                store4 (sumR + i, load4 (sumR + i) + load4 (xR + i) * gain * four (sinAt, i));
+            }
+        }
+#endif
+        for (; i < numSamples; ++i)
         {
             const float gain = gainAt (i);
             const float L = xL[i] * gain * cosAt (i);

@@ -59,7 +59,7 @@ TEST (BlockMath, TanhWithinTwoUlpsOfTheLibrary)
     auto in = sweep (-12.0f, 12.0f, 200001);
     for (float x : { 0.0f, -0.0f, 1.0e-30f, -1.0e-8f, 0.015624f, 0.015626f, 9.5f, 20.5f, 1.0e6f, -1.0e30f })
         in.push_back (x);
-    expectCloseAndPairIndependent (in, blockmath::tanhBlock, [] (float x) { return std::tanh (x); }, 2);
+    expectCloseAndPairIndependent (in, [] (float* x, int n) { blockmath::tanhBlock (x, n); }, [] (float x) { return std::tanh (x); }, 2);
 
     float special[4] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity(), 0.5f };
@@ -78,7 +78,7 @@ TEST (BlockMath, TanhWithinTwoUlpsOfTheLibrary)
 TEST (BlockMath, TenToTheXWithinAnUlpOfTheLibrary)
 {
     const auto in = sweep (-6.0f, 2.0f, 200001);
-    expectCloseAndPairIndependent (in, blockmath::exp10Block, [] (float y) { return std::pow (10.0f, y); }, 1);
+    expectCloseAndPairIndependent (in, [] (float* x, int n) { blockmath::exp10Block (x, n); }, [] (float y) { return std::pow (10.0f, y); }, 1);
 }
 
 TEST (BlockMath, FilterGainsEqualTheLibraryTangent)
@@ -94,6 +94,57 @@ TEST (BlockMath, FilterGainsEqualTheLibraryTangent)
             const auto expected = static_cast<float> (std::tan (3.141592653589793 * hz[i] / rate));
             ASSERT_EQ (g[i], expected) << rate << " Hz rate, cutoff " << hz[i];
             ASSERT_EQ (alone[i], expected) << rate << " Hz rate, cutoff " << hz[i];
+        }
+    }
+}
+
+// The eight-lane versions work each value with the same operations: the same bits as the baseline,
+// specials and every block length (so every short end) included.
+TEST (BlockMath, EightLaneBlocksGiveTheBaselineValues)
+{
+    if (! cpuHasEightLanes())
+        GTEST_SKIP() << "no eight-lane paths on this CPU";
+
+    auto in = sweep (-30.0f, 30.0f, 40001);
+    for (float x : { 0.0f, -0.0f, 1.0e-30f, -1.0e-8f, 20.5f, -1.0e30f, std::numeric_limits<float>::quiet_NaN(),
+                     std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+        in.push_back (x);
+    const auto expectSame = [] (const std::vector<float>& a, const std::vector<float>& b, const char* what) {
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ (orderedBits (a[i]), orderedBits (b[i])) << what << " at " << i;
+    };
+    for (int length : { 1, 2, 3, 5, 7, 32, (int) in.size() })
+    {
+        const std::vector<float> part (in.end() - length, in.end());
+        for (bool tenToTheX : { false, true })
+        {
+            auto narrow = part, wide = part;
+            if (tenToTheX)
+            {
+                for (auto* v : { &narrow, &wide })
+                    for (auto& x : *v)
+                        x = juce::jlimit (-40.0f, 40.0f, x * 0.2f);
+                blockmath::exp10Block (narrow.data(), length, false);
+                blockmath::exp10Block (wide.data(), length, true);
+            }
+            else
+            {
+                blockmath::tanhBlock (narrow.data(), length, false);
+                blockmath::tanhBlock (wide.data(), length, true);
+            }
+            expectSame (narrow, wide, tenToTheX ? "10^x" : "tanh");
+        }
+    }
+
+    for (double rate : { 44100.0, 48000.0, 192000.0 })
+    {
+        const auto hz = sweep (10.0f, (float) std::min (20000.0, 0.48 * rate), 20003);
+        for (int length : { 1, 3, 6, (int) hz.size() })
+        {
+            std::vector<float> narrow ((size_t) length), wide ((size_t) length);
+            blockmath::svfGainBlock (hz.data(), narrow.data(), length, rate, false);
+            blockmath::svfGainBlock (hz.data(), wide.data(), length, rate, true);
+            expectSame (narrow, wide, "filter gain");
         }
     }
 }
