@@ -215,6 +215,10 @@ private:
 public:
 #endif
 
+    // A channel's line and its last feedback output, for passes that run several units side by side.
+    LinearDelay& lineOf (int ch) noexcept { return delay[ch]; }
+    float& lastOutputOf (int ch) noexcept { return lastOutput[ch]; }
+
     float processSample (float x) noexcept
     {
         static_assert (numChannels == 1, "one channel only");

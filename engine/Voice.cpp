@@ -3,8 +3,15 @@
 #include "core/Parameters.h"
 #include "engine/BlockMath.h"
 #include <limits>
+#if DRAVMOK_EIGHT_LANES
+ #include <immintrin.h>
+#endif
 
 using namespace dravmok;
+
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+static void runChorusUnitsWide (ChorusEngine& one, ChorusEngine& two, int numSamples) noexcept;
+#endif
 
 namespace
 {
@@ -23,6 +30,10 @@ forcedinline float clampOrdered (float lo, float hi, float value) noexcept
     return lo > upper ? lo : upper;
 #endif
 }
+
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+bool chorusUnitsFitEightLanes (ChorusEngine& one, ChorusEngine& two) noexcept;
+#endif
 
 struct TapDelays
 {
@@ -896,9 +907,20 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
             processEngineVoice (e, channels, numChannels, numSamples, usedChannels, deferred[e], nullptr);
     }
 
+    // With eight lanes, both engines' chorus units run together first (each engine's pass below
+    // touches its own state only).
+    bool unitsDone = false;
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+    if (wideLanes && chorusUnitsFitEightLanes (engines[0], engines[1]))
+    {
+        runChorusUnitsWide (engines[0], engines[1], numSamples);
+        unitsDone = true;
+    }
+#endif
     for (int e = 0; e < 2; ++e)
     {
-        runChorusUnits (engines[(size_t) e], numSamples);
+        if (! unitsDone)
+            runChorusUnits (engines[(size_t) e], numSamples);
         weaveActivate (e);
         processEngineOutput (e, numSamples, usedChannels);
     }
@@ -1973,6 +1995,191 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     return 0;
 }
 
+namespace
+{
+// The chorus units' settings glides moved on by m samples and handed to the units.
+void stepChorusSettings (ChorusEngine& engine, int m) noexcept
+{
+    const float rateA = engine.chorusRateA.skip (m);
+    const float rateB = engine.chorusRateB.skip (m);
+    const float depthA = engine.chorusDepthA.skip (m);
+    const float depthB = engine.chorusDepthB.skip (m);
+    const float centreA = engine.chorusCentreA.skip (m);
+    const float centreB = engine.chorusCentreB.skip (m);
+    const float feedbackA = engine.chorusFeedbackA.skip (m);
+    const float feedbackB = engine.chorusFeedbackB.skip (m);
+    engine.chorusA.setRate (rateA);
+    engine.chorusB.setRate (rateB);
+    engine.chorusA.setDepth (depthA);
+    engine.chorusB.setDepth (depthB);
+    engine.chorusA.setCentreDelay (juce::jlimit (1.0f, 100.0f, centreA));
+    engine.chorusB.setCentreDelay (juce::jlimit (1.0f, 100.0f, centreB));
+    engine.chorusA.setFeedback (feedbackA);
+    engine.chorusB.setFeedback (feedbackB);
+}
+
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+// Whether the two engines' four chorus units can run as eight lanes: their eight lines share one layout.
+bool chorusUnitsFitEightLanes (ChorusEngine& one, ChorusEngine& two) noexcept
+{
+    return StereoChorusUnit::lanesFit (one.chorusA, one.chorusB) && StereoChorusUnit::lanesFit (two.chorusA, two.chorusB)
+           && StereoChorusUnit::lanesFit (one.chorusA, two.chorusA);
+}
+#endif
+} // namespace
+
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+DRAVMOK_BEGIN_EIGHT_LANES
+namespace
+{
+constexpr int unitSweep = StereoChorusUnit::maxSweep;
+
+// The four units' lines of n samples as eight lanes (units in the order given, left then right of
+// each), after each unit's sweep: the arithmetic of the four-lane pass lane by lane. in: the first
+// engine's left and right input, then the second's; units 0 and 1 take the first engine's.
+forcedinline void runChorusLanes8 (StereoChorusUnit* const* units, int n, const float* const* in,
+                                   const float* const* delays, const float (*const* gains)[unitSweep], bool fixedGains,
+                                   float* const* out) noexcept
+{
+    LinearDelay* lines[8];
+    float* r[8];
+    float* lastOut[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        lines[k] = &units[k / 2]->lineOf (k % 2);
+        r[k] = lines[k]->getRing();
+        lastOut[k] = &units[k / 2]->lastOutputOf (k % 2);
+    }
+    const auto& first = *lines[0];
+    const int mask = first.getRingMask(), size = first.getRingSize();
+    int pos = first.getWritePosition();
+    const __m256 maxDelay = _mm256_set1_ps ((float) first.getMaximumDelay());
+    const __m256i maskLanes = _mm256_set1_epi32 (mask);
+    __m256 last = _mm256_setr_ps (*lastOut[0], *lastOut[1], *lastOut[2], *lastOut[3], *lastOut[4], *lastOut[5],
+                                  *lastOut[6], *lastOut[7]);
+
+    // Each sample's inputs (first left, first right, second left, second right) and delays (the
+    // four units'), four floats a sample, then spread over the lanes.
+    alignas (32) Float4 inputs[unitSweep], sweeps[unitSweep];
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 a = load4 (in[0] + i), b = load4 (in[1] + i), c = load4 (in[2] + i), d = load4 (in[3] + i);
+        transpose4 (a, b, c, d);
+        inputs[i] = a;
+        inputs[i + 1] = b;
+        inputs[i + 2] = c;
+        inputs[i + 3] = d;
+        a = load4 (delays[0] + i), b = load4 (delays[1] + i), c = load4 (delays[2] + i), d = load4 (delays[3] + i);
+        transpose4 (a, b, c, d);
+        sweeps[i] = a;
+        sweeps[i + 1] = b;
+        sweeps[i + 2] = c;
+        sweeps[i + 3] = d;
+    }
+    for (; i < n; ++i)
+    {
+        inputs[i] = Float4 { in[0][i], in[1][i], in[2][i], in[3][i] };
+        sweeps[i] = Float4 { delays[0][i], delays[1][i], delays[2][i], delays[3][i] };
+    }
+    const __m256i inputLanes = _mm256_setr_epi32 (0, 1, 0, 1, 2, 3, 2, 3);
+    const __m256i delayLanes = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256 fixedGain = _mm256_setr_ps (gains[0][0][0], gains[0][1][0], gains[1][0][0], gains[1][1][0],
+                                             gains[2][0][0], gains[2][1][0], gains[3][0][0], gains[3][1][0]);
+
+    alignas (32) Float4 outLow[unitSweep], outHigh[unitSweep];
+    for (i = 0; i < n; ++i)
+    {
+        const __m256 x = _mm256_sub_ps (
+            _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) inputs[i]), inputLanes), last);
+        const __m128 xLow = _mm256_castps256_ps128 (x), xHigh = _mm256_extractf128_ps (x, 1);
+        auto put = [] (float* p, __m128 v, auto lane) {
+            const int bits = _mm_extract_ps (v, decltype (lane)::value);
+            std::memcpy (p, &bits, sizeof (bits));
+        };
+        auto putAll = [&] (int at) {
+            put (r[0] + at, xLow, std::integral_constant<int, 0> {});
+            put (r[1] + at, xLow, std::integral_constant<int, 1> {});
+            put (r[2] + at, xLow, std::integral_constant<int, 2> {});
+            put (r[3] + at, xLow, std::integral_constant<int, 3> {});
+            put (r[4] + at, xHigh, std::integral_constant<int, 0> {});
+            put (r[5] + at, xHigh, std::integral_constant<int, 1> {});
+            put (r[6] + at, xHigh, std::integral_constant<int, 2> {});
+            put (r[7] + at, xHigh, std::integral_constant<int, 3> {});
+        };
+        putAll (pos);
+        if (pos < 3)
+            putAll (size + pos);
+
+        __m256 d = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) sweeps[i]), delayLanes);
+        d = _mm256_max_ps (_mm256_setzero_ps(), _mm256_min_ps (maxDelay, d));
+        const __m256i di = _mm256_cvttps_epi32 (d);
+        const __m256 f = _mm256_sub_ps (d, _mm256_cvtepi32_ps (di));
+        alignas (32) int at[8];
+        _mm256_store_si256 ((__m256i*) at, _mm256_and_si256 (_mm256_add_epi32 (di, _mm256_set1_epi32 (pos)), maskLanes));
+        // Each lane's two neighbours in one load (the ring's tail copy keeps them side by side).
+        auto pairOf = [&] (int k) {
+            return _mm_loadh_pi (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (r[k] + at[k]))),
+                                 (const __m64*) (r[k + 1] + at[k + 1]));
+        };
+        const __m256 p0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (0)), pairOf (4), 1);
+        const __m256 p1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (2)), pairOf (6), 1);
+        const __m256 v1 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m256 v2 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m256 y = _mm256_add_ps (v1, _mm256_mul_ps (f, _mm256_sub_ps (v2, v1)));
+        const __m256 g = fixedGains ? fixedGain
+                                    : _mm256_setr_ps (gains[0][0][i], gains[0][1][i], gains[1][0][i], gains[1][1][i],
+                                                      gains[2][0][i], gains[2][1][i], gains[3][0][i], gains[3][1][i]);
+        last = _mm256_mul_ps (y, g);
+        outLow[i] = (Float4) _mm256_castps256_ps128 (y);
+        outHigh[i] = (Float4) _mm256_extractf128_ps (y, 1);
+        pos = (pos - 1) & mask;
+    }
+    storeLanes (outLow, n, out);
+    storeLanes (outHigh, n, out + 4);
+
+    for (auto* line : lines)
+        line->setPositions (pos);
+    alignas (32) float lastLanes[8];
+    _mm256_store_ps (lastLanes, last);
+    for (int k = 0; k < 8; ++k)
+        *lastOut[k] = lastLanes[k];
+}
+} // namespace
+
+// Both engines' chorus units, their eight lines side by side: the same samples as runChorusUnits
+// of each engine. Only where chorusUnitsFitEightLanes.
+__attribute__ ((noinline)) static void runChorusUnitsWide (ChorusEngine& one, ChorusEngine& two, int numSamples) noexcept
+{
+    StereoChorusUnit* const units[4] = { &one.chorusA, &one.chorusB, &two.chorusA, &two.chorusB };
+    const float* const mains[4] = { one.mainOut.getReadPointer (0), one.mainOut.getReadPointer (1),
+                                    two.mainOut.getReadPointer (0), two.mainOut.getReadPointer (1) };
+    float* const outs[8] = { one.chorusInA.getWritePointer (0), one.chorusInA.getWritePointer (1),
+                             one.chorusInB.getWritePointer (0), one.chorusInB.getWritePointer (1),
+                             two.chorusInA.getWritePointer (0), two.chorusInA.getWritePointer (1),
+                             two.chorusInB.getWritePointer (0), two.chorusInB.getWritePointer (1) };
+    for (int start = 0; start < numSamples; start += unitSweep)
+    {
+        const int m = juce::jmin (unitSweep, numSamples - start);
+        stepChorusSettings (one, m);
+        stepChorusSettings (two, m);
+        alignas (32) float delays[4][unitSweep], gains[4][2][unitSweep];
+        bool fixedGains = true;
+        for (auto* unit : units)
+            fixedGains = fixedGains && unit->glidesAtRest();
+        for (int u = 0; u < 4; ++u)
+            units[u]->sweep (m, delays[u], gains[u]);
+        const float* const in[4] = { mains[0] + start, mains[1] + start, mains[2] + start, mains[3] + start };
+        const float* const sweeps[4] = { delays[0], delays[1], delays[2], delays[3] };
+        const float (*const unitGains[4])[unitSweep] = { gains[0], gains[1], gains[2], gains[3] };
+        float* const out[8] = { outs[0] + start, outs[1] + start, outs[2] + start, outs[3] + start,
+                                outs[4] + start, outs[5] + start, outs[6] + start, outs[7] + start };
+        runChorusLanes8 (units, m, in, sweeps, unitGains, fixedGains, out);
+    }
+}
+DRAVMOK_END_EIGHT_LANES
+#endif
+
 void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) noexcept
 {
     const float* mainL = engine.mainOut.getReadPointer (0);
@@ -1985,22 +2192,7 @@ void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) no
     for (int start = 0; start < numSamples; start += 32)
     {
         const int m = juce::jmin (32, numSamples - start);
-        const float rateA = engine.chorusRateA.skip (m);
-        const float rateB = engine.chorusRateB.skip (m);
-        const float depthA = engine.chorusDepthA.skip (m);
-        const float depthB = engine.chorusDepthB.skip (m);
-        const float centreA = engine.chorusCentreA.skip (m);
-        const float centreB = engine.chorusCentreB.skip (m);
-        const float feedbackA = engine.chorusFeedbackA.skip (m);
-        const float feedbackB = engine.chorusFeedbackB.skip (m);
-        engine.chorusA.setRate (rateA);
-        engine.chorusB.setRate (rateB);
-        engine.chorusA.setDepth (depthA);
-        engine.chorusB.setDepth (depthB);
-        engine.chorusA.setCentreDelay (juce::jlimit (1.0f, 100.0f, centreA));
-        engine.chorusB.setCentreDelay (juce::jlimit (1.0f, 100.0f, centreB));
-        engine.chorusA.setFeedback (feedbackA);
-        engine.chorusB.setFeedback (feedbackB);
+        stepChorusSettings (engine, m);
 
 #if DRAVMOK_HAS_FLOAT4
         // The two units' sweeps first, then their four lines side by side.
