@@ -541,13 +541,185 @@ void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noe
 // The longest run of samples runHeldVoices hands its sink at once.
 constexpr int heldRun = 32;
 
+#if DRAVMOK_EIGHT_LANES
+DRAVMOK_BEGIN_EIGHT_LANES
+using Float8 = float __attribute__ ((vector_size (32)));
+using Int8 = int __attribute__ ((vector_size (32)));
+
+forcedinline Float8 join8 (Float4 low, Float4 high) noexcept
+{
+    return (Float8) _mm256_insertf128_ps (_mm256_castps128_ps256 ((__m128) low), (__m128) high, 1);
+}
+forcedinline Float4 low8 (Float8 v) noexcept { return (Float4) _mm256_castps256_ps128 ((__m256) v); }
+forcedinline Float4 high8 (Float8 v) noexcept { return (Float4) _mm256_extractf128_ps ((__m256) v, 1); }
+forcedinline Float8 select8 (Int8 mask, Float8 a, Float8 b) noexcept
+{
+    return (Float8) (((Int8) a & mask) | ((Int8) b & ~mask));
+}
+forcedinline Float8 abs8 (Float8 x) noexcept { return (Float8) ((Int8) x & 0x7fffffff); }
+forcedinline Float8 max8 (Float8 a, Float8 b) noexcept { return (Float8) _mm256_max_ps ((__m256) a, (__m256) b); }
+forcedinline bool anyLaneSet8 (Int8 mask) noexcept { return _mm256_movemask_ps ((__m256) mask) != 0; }
+forcedinline Float8 floor8 (Float8 x) noexcept
+{
+    const Float8 t = __builtin_convertvector (__builtin_convertvector (x, Int8), Float8);
+    return t - (Float8) ((Int8) (t > x) & (Int8) (Float8 {} + 1.0f));
+}
+forcedinline Float8 wrapPhase8 (Float8 p) noexcept
+{
+    if (! anyLaneSet8 (p >= 1.0f))
+        return p;
+    const Float8 wrapped = p - floor8 (p);
+    return select8 (p >= 1.0f, select8 (wrapped >= 1.0f, Float8 {}, wrapped), p);
+}
+forcedinline Float8 sin2Pi8 (Float8 x) noexcept
+{
+    Float8 y = x - floor8 (x + 0.5f);
+    y = select8 (y > 0.25f, 0.5f - y, select8 (y < -0.25f, -0.5f - y, y));
+    const Float8 a = y * twoPi;
+    const Float8 a2 = a * a;
+    return a
+           * (1.0f
+              + a2 * (-1.6666667e-1f
+                      + a2 * (8.3333333e-3f + a2 * (-1.9841270e-4f + a2 * (2.7557319e-6f + a2 * (-2.5052108e-8f + a2 * 1.6059044e-10f))))));
+}
+forcedinline Float8 lfoShape8 (int waveform, Float8 x) noexcept
+{
+    Float8 p = x - floor8 (x);
+    p = select8 (p >= 1.0f, Float8 {}, p);
+    switch (waveform)
+    {
+        case 1: return 1.0f - 4.0f * abs8 (p - 0.5f);
+        case 2: return 2.0f * p - 1.0f;
+        case 3: return select8 (p < 0.5f, Float8 {} + 1.0f, Float8 {} - 1.0f);
+        default: return sin2Pi8 (p);
+    }
+}
+
+// Two SmootherLanes as one: x's lanes, then y's; chaseMoving lane by lane.
+struct SmootherLanes8
+{
+    SmootherLanes8 (const SmootherLanes& x, const SmootherLanes& y) noexcept
+        : cur (join8 (x.cur, y.cur)), target (join8 (x.target, y.target)), step (join8 (x.step, y.step)),
+          count (join8 (x.count, y.count)), steps (join8 (x.steps, y.steps))
+    {
+    }
+    void split (SmootherLanes& x, SmootherLanes& y) const noexcept
+    {
+        x.cur = low8 (cur), y.cur = high8 (cur);
+        x.target = low8 (target), y.target = high8 (target);
+        x.step = low8 (step), y.step = high8 (step);
+        x.count = low8 (count), y.count = high8 (count);
+    }
+    forcedinline Float8 chaseMoving (Float8 v) noexcept
+    {
+        const Float8 diff = abs8 (v - target);
+        const Float8 larger = max8 (abs8 (target), abs8 (v));
+        const Int8 still = diff <= max8 (FLT_EPSILON * larger, Float8 {} + FLT_MIN);
+        if (anyLaneSet8 (still | (steps <= 1.0f)))
+        {
+            const Int8 aim = ~still;
+            if (anyLaneSet8 (aim))
+            {
+                step = select8 (aim, (v - cur) / steps, step);
+                target = select8 (aim, v, target);
+                count = select8 (aim, steps, count);
+            }
+            count = max8 (count - 1.0f, Float8 {});
+            cur = select8 (count > 0.0f, cur + step, target);
+            return cur;
+        }
+        step = (v - cur) / steps;
+        target = v;
+        count = steps - 1.0f;
+        cur = cur + step;
+        return cur;
+    }
+    Float8 cur, target, step, count, steps;
+};
+
+// The taps of two engines at rest with one waveform, side by side (x's four, then y's): n samples'
+// phase steps and shapes, then their glides and one-poles, the arithmetic of runHeldVoices' passes
+// lane by lane. Each sample's first phase of each engine goes to firstX and firstY.
+struct HeldTaps8
+{
+    // Each engine's shape of its lanes (both in eight lanes where the waveforms agree).
+    template <int waveX, int waveY>
+    static forcedinline Float8 shapes (Float8 x) noexcept
+    {
+        if constexpr (waveX == waveY)
+            return lfoShape8 (waveX, x);
+        else
+            return (Float8) _mm256_blend_ps ((__m256) lfoShape8 (waveX, x), (__m256) lfoShape8 (waveY, x), 0xf0);
+    }
+
+    template <int waveX, int waveY>
+    forcedinline void run (int n, Float4* runX, Float4* runY, float* firstX, float* firstY) noexcept
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            phase = wrapPhase8 (phase + increment);
+            firstX[k] = phase[0];
+            firstY[k] = phase[4];
+            const Float8 cur = glide.chaseMoving (polarity * shapes<waveX, waveY> (phase + offset));
+            t = (t - cur) * smoothing + cur;
+            runX[k] = low8 (t);
+            runY[k] = high8 (t);
+        }
+    }
+    Float8 phase, t, increment, polarity, offset, smoothing;
+    SmootherLanes8 glide;
+};
+
+__attribute__ ((noinline)) void heldTapsWide (int waveX, int waveY, Float4& phaseX, Float4& phaseY, Float4 incrementX,
+                                               Float4 incrementY, Float4 polarityX, Float4 polarityY, Float4 offsetX,
+                                               Float4 offsetY, float smoothingX, float smoothingY, Float4& tX,
+                                               Float4& tY, SmootherLanes& glideX, SmootherLanes& glideY, int n,
+                                               Float4* runX, Float4* runY, float* firstX, float* firstY) noexcept
+{
+    HeldTaps8 taps { join8 (phaseX, phaseY),
+                     join8 (tX, tY),
+                     join8 (incrementX, incrementY),
+                     join8 (polarityX, polarityY),
+                     join8 (offsetX, offsetY),
+                     join8 (Float4 {} + smoothingX, Float4 {} + smoothingY),
+                     SmootherLanes8 (glideX, glideY) };
+    // The waveform pair picked once for the run (anything but 1..3 is a sine, as lfoShape4 takes it).
+    auto shapeIndex = [] (int w) { return w >= 1 && w <= 3 ? w : 0; };
+    switch (shapeIndex (waveX) * 4 + shapeIndex (waveY))
+    {
+        case 0: taps.run<0, 0> (n, runX, runY, firstX, firstY); break;
+        case 1: taps.run<0, 1> (n, runX, runY, firstX, firstY); break;
+        case 2: taps.run<0, 2> (n, runX, runY, firstX, firstY); break;
+        case 3: taps.run<0, 3> (n, runX, runY, firstX, firstY); break;
+        case 4: taps.run<1, 0> (n, runX, runY, firstX, firstY); break;
+        case 5: taps.run<1, 1> (n, runX, runY, firstX, firstY); break;
+        case 6: taps.run<1, 2> (n, runX, runY, firstX, firstY); break;
+        case 7: taps.run<1, 3> (n, runX, runY, firstX, firstY); break;
+        case 8: taps.run<2, 0> (n, runX, runY, firstX, firstY); break;
+        case 9: taps.run<2, 1> (n, runX, runY, firstX, firstY); break;
+        case 10: taps.run<2, 2> (n, runX, runY, firstX, firstY); break;
+        case 11: taps.run<2, 3> (n, runX, runY, firstX, firstY); break;
+        case 12: taps.run<3, 0> (n, runX, runY, firstX, firstY); break;
+        case 13: taps.run<3, 1> (n, runX, runY, firstX, firstY); break;
+        case 14: taps.run<3, 2> (n, runX, runY, firstX, firstY); break;
+        default: taps.run<3, 3> (n, runX, runY, firstX, firstY); break;
+    }
+    phaseX = low8 (taps.phase);
+    phaseY = high8 (taps.phase);
+    tX = low8 (taps.t);
+    tY = high8 (taps.t);
+    taps.glide.split (glideX, glideY);
+}
+DRAVMOK_END_EIGHT_LANES
+#endif
+
 // Works out the line delays of samples [start, end) of two engines at rest side by side (lanes:
 // x left, x right, y left, y right), the same arithmetic as the voice's loop one engine at a time.
 // Stops early when either engine's swirl drag begins; returns where it stopped. The delays go
 // to sink (first sample, samples, delays) a run of samples at a time.
 template <typename Sink>
 int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::atomic<bool>& dragX,
-                   const std::atomic<bool>& dragY, Sink&& sink) noexcept
+                   const std::atomic<bool>& dragY, [[maybe_unused]] bool wide, Sink&& sink) noexcept
 {
     auto pairOf = [] (float a, float b) { return Float4 { a, a, b, b }; };
     auto sides = [] (float a, float b) { return Float4 { -a, a, -b, b }; };
@@ -621,8 +793,21 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
         const int limit = juce::jmin (run, end - i);
         // A drag that begins takes over from the next run.
         const int n = dragX.load (std::memory_order_relaxed) || dragY.load (std::memory_order_relaxed) ? 0 : limit;
-        tapsX.shapes (phaseX, n, runX, firstX);
-        tapsY.shapes (phaseY, n, runY, firstY);
+#if DRAVMOK_EIGHT_LANES
+        // Eight lanes: shapes, glides and one-poles in one pass.
+        const bool tapsWide = wide;
+        if (tapsWide)
+            heldTapsWide (tapsX.wave, tapsY.wave, phaseX, phaseY, tapsX.increment, tapsY.increment, tapsX.polarity,
+                          tapsY.polarity, tapsX.offset, tapsY.offset, tapsX.smoothing, tapsY.smoothing, tX, tY, glideX,
+                          glideY, n, runX, runY, firstX, firstY);
+        else
+#else
+        const bool tapsWide = false;
+#endif
+        {
+            tapsX.shapes (phaseX, n, runX, firstX);
+            tapsY.shapes (phaseY, n, runY, firstY);
+        }
 
         // The stereo sines of tap 0's phase: both engines of two samples in one call (lanes 0
         // and 1 of an engine share their phase and shift).
@@ -635,7 +820,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
                 runAux[k + 1] = Float4 { v[2], v[2], v[3], v[3] } * det7 * sign;
         }
 
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < (tapsWide ? 0 : n); ++k)
         {
             runX[k] = Taps::follow (runX[k], tX, glideX, tapsX.smoothing);
             runY[k] = Taps::follow (runY[k], tY, glideY, tapsY.smoothing);
@@ -858,7 +1043,7 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
             VoiceLines lines (ex, ey, inL, inR);
             lines.run (0, from);
             end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
-                                 swirlDragging[y->engineIndex], [&lines] (int i, int n, const Float4* d) {
+                                 swirlDragging[y->engineIndex], wideLanes, [&lines] (int i, int n, const Float4* d) {
                                      alignas (16) Float4 y[heldRun];
                                      for (int k = 0; k < n; ++k)
                                          y[k] = lines.step (i + k, d[k]);
@@ -872,7 +1057,7 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
         else
         {
             end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
-                                 swirlDragging[y->engineIndex], [x, y] (int i, int n, const Float4* d) {
+                                 swirlDragging[y->engineIndex], wideLanes, [x, y] (int i, int n, const Float4* d) {
                                      for (int k = 0; k < n; ++k)
                                      {
                                          x->outL[i + k] = d[k][0];

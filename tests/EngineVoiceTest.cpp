@@ -618,6 +618,31 @@ TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
     }
 }
 
+// The eight-lane path of the resting voices' taps (both engines' four taps side by side) must give
+// the four-lane path's samples to the bit for every pair of waveforms, alike or not.
+TEST (EngineVoice, EightLaneRestingTapsGiveTheFourLaneSamples)
+{
+    if (! dravmok::cpuHasEightLanes())
+        GTEST_SKIP() << "this processor has no eight-lane path";
+
+    for (auto [one, two] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 1.0f }, std::pair { 2.0f, 3.0f },
+                             std::pair { 3.0f, 0.0f }, std::pair { 0.0f, 0.0f } })
+    {
+        juce::AudioBuffer<float> outputs[2];
+        for (int wide = 0; wide < 2; ++wide)
+        {
+            EngineRig rig (48000.0, 128);
+            rig.path().wideLanes = wide == 1;
+            rig.set ({ { "waveformOne", one }, { "waveformTwo", two }, { "quadOne", 1.0f }, { "detuneTwo", 0.6f } });
+            rig.prepare();
+            outputs[wide] = noise (2, 24000, 0.4f);
+            rig.runProcessor (outputs[wide]);
+            ASSERT_TRUE (allFinite (outputs[wide]));
+        }
+        EXPECT_TRUE (identical (outputs[0], outputs[1])) << one << " " << two;
+    }
+}
+
 // The diffusers are cleared a slice per block while the network sleeps; a wake after any number
 // of sleeping blocks must find them silent. At 192 kHz the four rings just exceed one block's
 // slice, so a wake after one sleeping block has to finish the clearing itself.
