@@ -2353,7 +2353,17 @@ __attribute__ ((noinline)) static void runChorusUnitsWide (ChorusEngine& one, Ch
         for (auto* unit : units)
             fixedGains = fixedGains && unit->glidesAtRest();
         for (int u = 0; u < 4; ++u)
-            units[u]->sweep (m, delays[u], gains[u]);
+        {
+            if (! fixedGains)
+            {
+                units[u]->sweep (m, delays[u], gains[u]);
+                continue;
+            }
+            // At rest, only the first sample's gains are read.
+            units[u]->sweepResting (m, delays[u]);
+            for (int ch = 0; ch < 2; ++ch)
+                gains[u][ch][0] = units[u]->restingGain (ch);
+        }
         const float* const in[4] = { mains[0] + start, mains[1] + start, mains[2] + start, mains[3] + start };
         const float* const sweeps[4] = { delays[0], delays[1], delays[2], delays[3] };
         const float (*const unitGains[4])[unitSweep] = { gains[0], gains[1], gains[2], gains[3] };
