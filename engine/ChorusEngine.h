@@ -97,13 +97,7 @@ public:
     {
         if (glidesAtRest())
         {
-            // Glides at rest return their targets: only the sweep's phase moves.
-            const float step = (juce::MathConstants<float>::twoPi / oscSampleRate) * frequency.getTargetValue();
-            const float volume = oscVolume.getTargetValue();
-            // The sines first (the phase walk and the library sine), then every delay at once.
-            for (int i = 0; i < n; ++i)
-                delays[i] = nextSine (step);
-            sinesToDelays (delays, n, [volume] (int) { return volume; });
+            sweepResting (n, delays);
             for (int ch = 0; ch < numChannels; ++ch)
                 std::fill (gains[ch], gains[ch] + n, feedbackVolume[ch].getTargetValue());
             return;
@@ -119,6 +113,20 @@ public:
         }
         sinesToDelays (delays, n, [&volumes] (int i) { return volumes[i]; });
     }
+
+    // sweep's delays while every glide is at rest (glidesAtRest()); each channel's gain is then
+    // restingGain (ch) for every sample.
+    void sweepResting (int n, float* delays) noexcept
+    {
+        // Glides at rest return their targets: only the sweep's phase moves.
+        const float step = (juce::MathConstants<float>::twoPi / oscSampleRate) * frequency.getTargetValue();
+        const float volume = oscVolume.getTargetValue();
+        // The sines first (the phase walk and the library sine), then every delay at once.
+        for (int i = 0; i < n; ++i)
+            delays[i] = nextSine (step);
+        sinesToDelays (delays, n, [volume] (int) { return volume; });
+    }
+    float restingGain (int ch) const noexcept { return feedbackVolume[ch].getTargetValue(); }
 
     // Whether every settings glide sits on its target (sweep then gives each channel one gain).
     bool glidesAtRest() const noexcept
@@ -214,6 +222,10 @@ private:
 
 public:
 #endif
+
+    // A channel's line and its last feedback output, for passes that run several units side by side.
+    LinearDelay& lineOf (int ch) noexcept { return delay[ch]; }
+    float& lastOutputOf (int ch) noexcept { return lastOutput[ch]; }
 
     float processSample (float x) noexcept
     {

@@ -3,8 +3,15 @@
 #include "core/Parameters.h"
 #include "engine/BlockMath.h"
 #include <limits>
+#if DRAVMOK_EIGHT_LANES
+ #include <immintrin.h>
+#endif
 
 using namespace dravmok;
+
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+static void runChorusUnitsWide (ChorusEngine& one, ChorusEngine& two, int numSamples) noexcept;
+#endif
 
 namespace
 {
@@ -23,6 +30,10 @@ forcedinline float clampOrdered (float lo, float hi, float value) noexcept
     return lo > upper ? lo : upper;
 #endif
 }
+
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+bool chorusUnitsFitEightLanes (ChorusEngine& one, ChorusEngine& two) noexcept;
+#endif
 
 struct TapDelays
 {
@@ -530,13 +541,185 @@ void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noe
 // The longest run of samples runHeldVoices hands its sink at once.
 constexpr int heldRun = 32;
 
+#if DRAVMOK_EIGHT_LANES
+DRAVMOK_BEGIN_EIGHT_LANES
+using Float8 = float __attribute__ ((vector_size (32)));
+using Int8 = int __attribute__ ((vector_size (32)));
+
+forcedinline Float8 join8 (Float4 low, Float4 high) noexcept
+{
+    return (Float8) _mm256_insertf128_ps (_mm256_castps128_ps256 ((__m128) low), (__m128) high, 1);
+}
+forcedinline Float4 low8 (Float8 v) noexcept { return (Float4) _mm256_castps256_ps128 ((__m256) v); }
+forcedinline Float4 high8 (Float8 v) noexcept { return (Float4) _mm256_extractf128_ps ((__m256) v, 1); }
+forcedinline Float8 select8 (Int8 mask, Float8 a, Float8 b) noexcept
+{
+    return (Float8) (((Int8) a & mask) | ((Int8) b & ~mask));
+}
+forcedinline Float8 abs8 (Float8 x) noexcept { return (Float8) ((Int8) x & 0x7fffffff); }
+forcedinline Float8 max8 (Float8 a, Float8 b) noexcept { return (Float8) _mm256_max_ps ((__m256) a, (__m256) b); }
+forcedinline bool anyLaneSet8 (Int8 mask) noexcept { return _mm256_movemask_ps ((__m256) mask) != 0; }
+forcedinline Float8 floor8 (Float8 x) noexcept
+{
+    const Float8 t = __builtin_convertvector (__builtin_convertvector (x, Int8), Float8);
+    return t - (Float8) ((Int8) (t > x) & (Int8) (Float8 {} + 1.0f));
+}
+forcedinline Float8 wrapPhase8 (Float8 p) noexcept
+{
+    if (! anyLaneSet8 (p >= 1.0f))
+        return p;
+    const Float8 wrapped = p - floor8 (p);
+    return select8 (p >= 1.0f, select8 (wrapped >= 1.0f, Float8 {}, wrapped), p);
+}
+forcedinline Float8 sin2Pi8 (Float8 x) noexcept
+{
+    Float8 y = x - floor8 (x + 0.5f);
+    y = select8 (y > 0.25f, 0.5f - y, select8 (y < -0.25f, -0.5f - y, y));
+    const Float8 a = y * twoPi;
+    const Float8 a2 = a * a;
+    return a
+           * (1.0f
+              + a2 * (-1.6666667e-1f
+                      + a2 * (8.3333333e-3f + a2 * (-1.9841270e-4f + a2 * (2.7557319e-6f + a2 * (-2.5052108e-8f + a2 * 1.6059044e-10f))))));
+}
+forcedinline Float8 lfoShape8 (int waveform, Float8 x) noexcept
+{
+    Float8 p = x - floor8 (x);
+    p = select8 (p >= 1.0f, Float8 {}, p);
+    switch (waveform)
+    {
+        case 1: return 1.0f - 4.0f * abs8 (p - 0.5f);
+        case 2: return 2.0f * p - 1.0f;
+        case 3: return select8 (p < 0.5f, Float8 {} + 1.0f, Float8 {} - 1.0f);
+        default: return sin2Pi8 (p);
+    }
+}
+
+// Two SmootherLanes as one: x's lanes, then y's; chaseMoving lane by lane.
+struct SmootherLanes8
+{
+    SmootherLanes8 (const SmootherLanes& x, const SmootherLanes& y) noexcept
+        : cur (join8 (x.cur, y.cur)), target (join8 (x.target, y.target)), step (join8 (x.step, y.step)),
+          count (join8 (x.count, y.count)), steps (join8 (x.steps, y.steps))
+    {
+    }
+    void split (SmootherLanes& x, SmootherLanes& y) const noexcept
+    {
+        x.cur = low8 (cur), y.cur = high8 (cur);
+        x.target = low8 (target), y.target = high8 (target);
+        x.step = low8 (step), y.step = high8 (step);
+        x.count = low8 (count), y.count = high8 (count);
+    }
+    forcedinline Float8 chaseMoving (Float8 v) noexcept
+    {
+        const Float8 diff = abs8 (v - target);
+        const Float8 larger = max8 (abs8 (target), abs8 (v));
+        const Int8 still = diff <= max8 (FLT_EPSILON * larger, Float8 {} + FLT_MIN);
+        if (anyLaneSet8 (still | (steps <= 1.0f)))
+        {
+            const Int8 aim = ~still;
+            if (anyLaneSet8 (aim))
+            {
+                step = select8 (aim, (v - cur) / steps, step);
+                target = select8 (aim, v, target);
+                count = select8 (aim, steps, count);
+            }
+            count = max8 (count - 1.0f, Float8 {});
+            cur = select8 (count > 0.0f, cur + step, target);
+            return cur;
+        }
+        step = (v - cur) / steps;
+        target = v;
+        count = steps - 1.0f;
+        cur = cur + step;
+        return cur;
+    }
+    Float8 cur, target, step, count, steps;
+};
+
+// The taps of two engines at rest with one waveform, side by side (x's four, then y's): n samples'
+// phase steps and shapes, then their glides and one-poles, the arithmetic of runHeldVoices' passes
+// lane by lane. Each sample's first phase of each engine goes to firstX and firstY.
+struct HeldTaps8
+{
+    // Each engine's shape of its lanes (both in eight lanes where the waveforms agree).
+    template <int waveX, int waveY>
+    static forcedinline Float8 shapes (Float8 x) noexcept
+    {
+        if constexpr (waveX == waveY)
+            return lfoShape8 (waveX, x);
+        else
+            return (Float8) _mm256_blend_ps ((__m256) lfoShape8 (waveX, x), (__m256) lfoShape8 (waveY, x), 0xf0);
+    }
+
+    template <int waveX, int waveY>
+    forcedinline void run (int n, Float4* runX, Float4* runY, float* firstX, float* firstY) noexcept
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            phase = wrapPhase8 (phase + increment);
+            firstX[k] = phase[0];
+            firstY[k] = phase[4];
+            const Float8 cur = glide.chaseMoving (polarity * shapes<waveX, waveY> (phase + offset));
+            t = (t - cur) * smoothing + cur;
+            runX[k] = low8 (t);
+            runY[k] = high8 (t);
+        }
+    }
+    Float8 phase, t, increment, polarity, offset, smoothing;
+    SmootherLanes8 glide;
+};
+
+__attribute__ ((noinline)) void heldTapsWide (int waveX, int waveY, Float4& phaseX, Float4& phaseY, Float4 incrementX,
+                                               Float4 incrementY, Float4 polarityX, Float4 polarityY, Float4 offsetX,
+                                               Float4 offsetY, float smoothingX, float smoothingY, Float4& tX,
+                                               Float4& tY, SmootherLanes& glideX, SmootherLanes& glideY, int n,
+                                               Float4* runX, Float4* runY, float* firstX, float* firstY) noexcept
+{
+    HeldTaps8 taps { join8 (phaseX, phaseY),
+                     join8 (tX, tY),
+                     join8 (incrementX, incrementY),
+                     join8 (polarityX, polarityY),
+                     join8 (offsetX, offsetY),
+                     join8 (Float4 {} + smoothingX, Float4 {} + smoothingY),
+                     SmootherLanes8 (glideX, glideY) };
+    // The waveform pair picked once for the run (anything but 1..3 is a sine, as lfoShape4 takes it).
+    auto shapeIndex = [] (int w) { return w >= 1 && w <= 3 ? w : 0; };
+    switch (shapeIndex (waveX) * 4 + shapeIndex (waveY))
+    {
+        case 0: taps.run<0, 0> (n, runX, runY, firstX, firstY); break;
+        case 1: taps.run<0, 1> (n, runX, runY, firstX, firstY); break;
+        case 2: taps.run<0, 2> (n, runX, runY, firstX, firstY); break;
+        case 3: taps.run<0, 3> (n, runX, runY, firstX, firstY); break;
+        case 4: taps.run<1, 0> (n, runX, runY, firstX, firstY); break;
+        case 5: taps.run<1, 1> (n, runX, runY, firstX, firstY); break;
+        case 6: taps.run<1, 2> (n, runX, runY, firstX, firstY); break;
+        case 7: taps.run<1, 3> (n, runX, runY, firstX, firstY); break;
+        case 8: taps.run<2, 0> (n, runX, runY, firstX, firstY); break;
+        case 9: taps.run<2, 1> (n, runX, runY, firstX, firstY); break;
+        case 10: taps.run<2, 2> (n, runX, runY, firstX, firstY); break;
+        case 11: taps.run<2, 3> (n, runX, runY, firstX, firstY); break;
+        case 12: taps.run<3, 0> (n, runX, runY, firstX, firstY); break;
+        case 13: taps.run<3, 1> (n, runX, runY, firstX, firstY); break;
+        case 14: taps.run<3, 2> (n, runX, runY, firstX, firstY); break;
+        default: taps.run<3, 3> (n, runX, runY, firstX, firstY); break;
+    }
+    phaseX = low8 (taps.phase);
+    phaseY = high8 (taps.phase);
+    tX = low8 (taps.t);
+    tY = high8 (taps.t);
+    taps.glide.split (glideX, glideY);
+}
+DRAVMOK_END_EIGHT_LANES
+#endif
+
 // Works out the line delays of samples [start, end) of two engines at rest side by side (lanes:
 // x left, x right, y left, y right), the same arithmetic as the voice's loop one engine at a time.
 // Stops early when either engine's swirl drag begins; returns where it stopped. The delays go
 // to sink (first sample, samples, delays) a run of samples at a time.
 template <typename Sink>
 int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::atomic<bool>& dragX,
-                   const std::atomic<bool>& dragY, Sink&& sink) noexcept
+                   const std::atomic<bool>& dragY, [[maybe_unused]] bool wide, Sink&& sink) noexcept
 {
     auto pairOf = [] (float a, float b) { return Float4 { a, a, b, b }; };
     auto sides = [] (float a, float b) { return Float4 { -a, a, -b, b }; };
@@ -610,8 +793,21 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
         const int limit = juce::jmin (run, end - i);
         // A drag that begins takes over from the next run.
         const int n = dragX.load (std::memory_order_relaxed) || dragY.load (std::memory_order_relaxed) ? 0 : limit;
-        tapsX.shapes (phaseX, n, runX, firstX);
-        tapsY.shapes (phaseY, n, runY, firstY);
+#if DRAVMOK_EIGHT_LANES
+        // Eight lanes: shapes, glides and one-poles in one pass.
+        const bool tapsWide = wide;
+        if (tapsWide)
+            heldTapsWide (tapsX.wave, tapsY.wave, phaseX, phaseY, tapsX.increment, tapsY.increment, tapsX.polarity,
+                          tapsY.polarity, tapsX.offset, tapsY.offset, tapsX.smoothing, tapsY.smoothing, tX, tY, glideX,
+                          glideY, n, runX, runY, firstX, firstY);
+        else
+#else
+        const bool tapsWide = false;
+#endif
+        {
+            tapsX.shapes (phaseX, n, runX, firstX);
+            tapsY.shapes (phaseY, n, runY, firstY);
+        }
 
         // The stereo sines of tap 0's phase: both engines of two samples in one call (lanes 0
         // and 1 of an engine share their phase and shift).
@@ -624,7 +820,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
                 runAux[k + 1] = Float4 { v[2], v[2], v[3], v[3] } * det7 * sign;
         }
 
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < (tapsWide ? 0 : n); ++k)
         {
             runX[k] = Taps::follow (runX[k], tX, glideX, tapsX.smoothing);
             runY[k] = Taps::follow (runY[k], tY, glideY, tapsY.smoothing);
@@ -847,7 +1043,7 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
             VoiceLines lines (ex, ey, inL, inR);
             lines.run (0, from);
             end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
-                                 swirlDragging[y->engineIndex], [&lines] (int i, int n, const Float4* d) {
+                                 swirlDragging[y->engineIndex], wideLanes, [&lines] (int i, int n, const Float4* d) {
                                      alignas (16) Float4 y[heldRun];
                                      for (int k = 0; k < n; ++k)
                                          y[k] = lines.step (i + k, d[k]);
@@ -861,7 +1057,7 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
         else
         {
             end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
-                                 swirlDragging[y->engineIndex], [x, y] (int i, int n, const Float4* d) {
+                                 swirlDragging[y->engineIndex], wideLanes, [x, y] (int i, int n, const Float4* d) {
                                      for (int k = 0; k < n; ++k)
                                      {
                                          x->outL[i + k] = d[k][0];
@@ -896,9 +1092,20 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
             processEngineVoice (e, channels, numChannels, numSamples, usedChannels, deferred[e], nullptr);
     }
 
+    // With eight lanes, both engines' chorus units run together first (each engine's pass below
+    // touches its own state only).
+    bool unitsDone = false;
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+    if (wideLanes && chorusUnitsFitEightLanes (engines[0], engines[1]))
+    {
+        runChorusUnitsWide (engines[0], engines[1], numSamples);
+        unitsDone = true;
+    }
+#endif
     for (int e = 0; e < 2; ++e)
     {
-        runChorusUnits (engines[(size_t) e], numSamples);
+        if (! unitsDone)
+            runChorusUnits (engines[(size_t) e], numSamples);
         weaveActivate (e);
         processEngineOutput (e, numSamples, usedChannels);
     }
@@ -1973,6 +2180,201 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     return 0;
 }
 
+namespace
+{
+// The chorus units' settings glides moved on by m samples and handed to the units.
+void stepChorusSettings (ChorusEngine& engine, int m) noexcept
+{
+    const float rateA = engine.chorusRateA.skip (m);
+    const float rateB = engine.chorusRateB.skip (m);
+    const float depthA = engine.chorusDepthA.skip (m);
+    const float depthB = engine.chorusDepthB.skip (m);
+    const float centreA = engine.chorusCentreA.skip (m);
+    const float centreB = engine.chorusCentreB.skip (m);
+    const float feedbackA = engine.chorusFeedbackA.skip (m);
+    const float feedbackB = engine.chorusFeedbackB.skip (m);
+    engine.chorusA.setRate (rateA);
+    engine.chorusB.setRate (rateB);
+    engine.chorusA.setDepth (depthA);
+    engine.chorusB.setDepth (depthB);
+    engine.chorusA.setCentreDelay (juce::jlimit (1.0f, 100.0f, centreA));
+    engine.chorusB.setCentreDelay (juce::jlimit (1.0f, 100.0f, centreB));
+    engine.chorusA.setFeedback (feedbackA);
+    engine.chorusB.setFeedback (feedbackB);
+}
+
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+// Whether the two engines' four chorus units can run as eight lanes: their eight lines share one layout.
+bool chorusUnitsFitEightLanes (ChorusEngine& one, ChorusEngine& two) noexcept
+{
+    return StereoChorusUnit::lanesFit (one.chorusA, one.chorusB) && StereoChorusUnit::lanesFit (two.chorusA, two.chorusB)
+           && StereoChorusUnit::lanesFit (one.chorusA, two.chorusA);
+}
+#endif
+} // namespace
+
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+DRAVMOK_BEGIN_EIGHT_LANES
+namespace
+{
+constexpr int unitSweep = StereoChorusUnit::maxSweep;
+
+// The four units' lines of n samples as eight lanes (units in the order given, left then right of
+// each), after each unit's sweep: the arithmetic of the four-lane pass lane by lane. in: the first
+// engine's left and right input, then the second's; units 0 and 1 take the first engine's.
+forcedinline void runChorusLanes8 (StereoChorusUnit* const* units, int n, const float* const* in,
+                                   const float* const* delays, const float (*const* gains)[unitSweep], bool fixedGains,
+                                   float* const* out) noexcept
+{
+    LinearDelay* lines[8];
+    float* r[8];
+    float* lastOut[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        lines[k] = &units[k / 2]->lineOf (k % 2);
+        r[k] = lines[k]->getRing();
+        lastOut[k] = &units[k / 2]->lastOutputOf (k % 2);
+    }
+    const auto& first = *lines[0];
+    const int mask = first.getRingMask(), size = first.getRingSize();
+    int pos = first.getWritePosition();
+    const __m256 maxDelay = _mm256_set1_ps ((float) first.getMaximumDelay());
+    const __m256i maskLanes = _mm256_set1_epi32 (mask);
+    __m256 last = _mm256_setr_ps (*lastOut[0], *lastOut[1], *lastOut[2], *lastOut[3], *lastOut[4], *lastOut[5],
+                                  *lastOut[6], *lastOut[7]);
+
+    // Each sample's inputs (first left, first right, second left, second right) and delays (the
+    // four units'), four floats a sample, then spread over the lanes.
+    alignas (32) Float4 inputs[unitSweep], sweeps[unitSweep];
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 a = load4 (in[0] + i), b = load4 (in[1] + i), c = load4 (in[2] + i), d = load4 (in[3] + i);
+        transpose4 (a, b, c, d);
+        inputs[i] = a;
+        inputs[i + 1] = b;
+        inputs[i + 2] = c;
+        inputs[i + 3] = d;
+        a = load4 (delays[0] + i), b = load4 (delays[1] + i), c = load4 (delays[2] + i), d = load4 (delays[3] + i);
+        transpose4 (a, b, c, d);
+        sweeps[i] = a;
+        sweeps[i + 1] = b;
+        sweeps[i + 2] = c;
+        sweeps[i + 3] = d;
+    }
+    for (; i < n; ++i)
+    {
+        inputs[i] = Float4 { in[0][i], in[1][i], in[2][i], in[3][i] };
+        sweeps[i] = Float4 { delays[0][i], delays[1][i], delays[2][i], delays[3][i] };
+    }
+    const __m256i inputLanes = _mm256_setr_epi32 (0, 1, 0, 1, 2, 3, 2, 3);
+    const __m256i delayLanes = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256 fixedGain = _mm256_setr_ps (gains[0][0][0], gains[0][1][0], gains[1][0][0], gains[1][1][0],
+                                             gains[2][0][0], gains[2][1][0], gains[3][0][0], gains[3][1][0]);
+
+    alignas (32) Float4 outLow[unitSweep], outHigh[unitSweep];
+    for (i = 0; i < n; ++i)
+    {
+        const __m256 x = _mm256_sub_ps (
+            _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) inputs[i]), inputLanes), last);
+        const __m128 xLow = _mm256_castps256_ps128 (x), xHigh = _mm256_extractf128_ps (x, 1);
+        auto put = [] (float* p, __m128 v, auto lane) {
+            const int bits = _mm_extract_ps (v, decltype (lane)::value);
+            std::memcpy (p, &bits, sizeof (bits));
+        };
+        auto putAll = [&] (int at) {
+            put (r[0] + at, xLow, std::integral_constant<int, 0> {});
+            put (r[1] + at, xLow, std::integral_constant<int, 1> {});
+            put (r[2] + at, xLow, std::integral_constant<int, 2> {});
+            put (r[3] + at, xLow, std::integral_constant<int, 3> {});
+            put (r[4] + at, xHigh, std::integral_constant<int, 0> {});
+            put (r[5] + at, xHigh, std::integral_constant<int, 1> {});
+            put (r[6] + at, xHigh, std::integral_constant<int, 2> {});
+            put (r[7] + at, xHigh, std::integral_constant<int, 3> {});
+        };
+        putAll (pos);
+        if (pos < 3)
+            putAll (size + pos);
+
+        __m256 d = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) sweeps[i]), delayLanes);
+        d = _mm256_max_ps (_mm256_setzero_ps(), _mm256_min_ps (maxDelay, d));
+        const __m256i di = _mm256_cvttps_epi32 (d);
+        const __m256 f = _mm256_sub_ps (d, _mm256_cvtepi32_ps (di));
+        alignas (32) int at[8];
+        _mm256_store_si256 ((__m256i*) at, _mm256_and_si256 (_mm256_add_epi32 (di, _mm256_set1_epi32 (pos)), maskLanes));
+        // Each lane's two neighbours in one load (the ring's tail copy keeps them side by side).
+        auto pairOf = [&] (int k) {
+            return _mm_loadh_pi (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (r[k] + at[k]))),
+                                 (const __m64*) (r[k + 1] + at[k + 1]));
+        };
+        const __m256 p0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (0)), pairOf (4), 1);
+        const __m256 p1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (2)), pairOf (6), 1);
+        const __m256 v1 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m256 v2 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m256 y = _mm256_add_ps (v1, _mm256_mul_ps (f, _mm256_sub_ps (v2, v1)));
+        const __m256 g = fixedGains ? fixedGain
+                                    : _mm256_setr_ps (gains[0][0][i], gains[0][1][i], gains[1][0][i], gains[1][1][i],
+                                                      gains[2][0][i], gains[2][1][i], gains[3][0][i], gains[3][1][i]);
+        last = _mm256_mul_ps (y, g);
+        outLow[i] = (Float4) _mm256_castps256_ps128 (y);
+        outHigh[i] = (Float4) _mm256_extractf128_ps (y, 1);
+        pos = (pos - 1) & mask;
+    }
+    storeLanes (outLow, n, out);
+    storeLanes (outHigh, n, out + 4);
+
+    for (auto* line : lines)
+        line->setPositions (pos);
+    alignas (32) float lastLanes[8];
+    _mm256_store_ps (lastLanes, last);
+    for (int k = 0; k < 8; ++k)
+        *lastOut[k] = lastLanes[k];
+}
+} // namespace
+
+// Both engines' chorus units, their eight lines side by side: the same samples as runChorusUnits
+// of each engine. Only where chorusUnitsFitEightLanes.
+__attribute__ ((noinline)) static void runChorusUnitsWide (ChorusEngine& one, ChorusEngine& two, int numSamples) noexcept
+{
+    StereoChorusUnit* const units[4] = { &one.chorusA, &one.chorusB, &two.chorusA, &two.chorusB };
+    const float* const mains[4] = { one.mainOut.getReadPointer (0), one.mainOut.getReadPointer (1),
+                                    two.mainOut.getReadPointer (0), two.mainOut.getReadPointer (1) };
+    float* const outs[8] = { one.chorusInA.getWritePointer (0), one.chorusInA.getWritePointer (1),
+                             one.chorusInB.getWritePointer (0), one.chorusInB.getWritePointer (1),
+                             two.chorusInA.getWritePointer (0), two.chorusInA.getWritePointer (1),
+                             two.chorusInB.getWritePointer (0), two.chorusInB.getWritePointer (1) };
+    for (int start = 0; start < numSamples; start += unitSweep)
+    {
+        const int m = juce::jmin (unitSweep, numSamples - start);
+        stepChorusSettings (one, m);
+        stepChorusSettings (two, m);
+        alignas (32) float delays[4][unitSweep], gains[4][2][unitSweep];
+        bool fixedGains = true;
+        for (auto* unit : units)
+            fixedGains = fixedGains && unit->glidesAtRest();
+        for (int u = 0; u < 4; ++u)
+        {
+            if (! fixedGains)
+            {
+                units[u]->sweep (m, delays[u], gains[u]);
+                continue;
+            }
+            // At rest, only the first sample's gains are read.
+            units[u]->sweepResting (m, delays[u]);
+            for (int ch = 0; ch < 2; ++ch)
+                gains[u][ch][0] = units[u]->restingGain (ch);
+        }
+        const float* const in[4] = { mains[0] + start, mains[1] + start, mains[2] + start, mains[3] + start };
+        const float* const sweeps[4] = { delays[0], delays[1], delays[2], delays[3] };
+        const float (*const unitGains[4])[unitSweep] = { gains[0], gains[1], gains[2], gains[3] };
+        float* const out[8] = { outs[0] + start, outs[1] + start, outs[2] + start, outs[3] + start,
+                                outs[4] + start, outs[5] + start, outs[6] + start, outs[7] + start };
+        runChorusLanes8 (units, m, in, sweeps, unitGains, fixedGains, out);
+    }
+}
+DRAVMOK_END_EIGHT_LANES
+#endif
+
 void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) noexcept
 {
     const float* mainL = engine.mainOut.getReadPointer (0);
@@ -1985,22 +2387,7 @@ void DravMOKSignalPath::runChorusUnits (ChorusEngine& engine, int numSamples) no
     for (int start = 0; start < numSamples; start += 32)
     {
         const int m = juce::jmin (32, numSamples - start);
-        const float rateA = engine.chorusRateA.skip (m);
-        const float rateB = engine.chorusRateB.skip (m);
-        const float depthA = engine.chorusDepthA.skip (m);
-        const float depthB = engine.chorusDepthB.skip (m);
-        const float centreA = engine.chorusCentreA.skip (m);
-        const float centreB = engine.chorusCentreB.skip (m);
-        const float feedbackA = engine.chorusFeedbackA.skip (m);
-        const float feedbackB = engine.chorusFeedbackB.skip (m);
-        engine.chorusA.setRate (rateA);
-        engine.chorusB.setRate (rateB);
-        engine.chorusA.setDepth (depthA);
-        engine.chorusB.setDepth (depthB);
-        engine.chorusA.setCentreDelay (juce::jlimit (1.0f, 100.0f, centreA));
-        engine.chorusB.setCentreDelay (juce::jlimit (1.0f, 100.0f, centreB));
-        engine.chorusA.setFeedback (feedbackA);
-        engine.chorusB.setFeedback (feedbackB);
+        stepChorusSettings (engine, m);
 
 #if DRAVMOK_HAS_FLOAT4
         // The two units' sweeps first, then their four lines side by side.

@@ -582,6 +582,68 @@ TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
     }
 }
 
+// The eight-lane path of the chorus units (both engines' four units side by side, taken on
+// processors with AVX2) must give the four-lane path's samples to the bit: at rest, with their
+// glides moving, and in blocks that do not split into whole groups of four or 32.
+TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
+{
+    if (! dravmok::cpuHasEightLanes())
+        GTEST_SKIP() << "this processor has no eight-lane path";
+
+    for (auto [rate, block] : { std::pair { 48000.0, 256 }, std::pair { 44100.0, 37 } })
+    {
+        juce::AudioBuffer<float> outputs[2];
+        for (int wide = 0; wide < 2; ++wide)
+        {
+            EngineRig rig (rate, block, 2, 5);
+            rig.path().wideLanes = wide == 1;
+            rig.prepare();
+            auto& out = outputs[wide];
+            out = noise (2, (int) rate, 0.4f);
+            juce::Random moves (11);
+            juce::MidiBuffer midi;
+            for (int pos = 0, index = 0; pos < out.getNumSamples(); pos += block, ++index)
+            {
+                // From a quarter second on, every parameter takes a new value every eighth block.
+                if (pos >= (int) rate / 4 && index % 8 == 0)
+                    for (auto* param : rig.processor.getParameters())
+                        if (param != rig.processor.getBypassParameter())
+                            param->setValueNotifyingHost (moves.nextFloat());
+                juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, pos, juce::jmin (block, out.getNumSamples() - pos));
+                rig.processor.processBlock (view, midi);
+            }
+            ASSERT_TRUE (allFinite (out));
+            EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
+        }
+        EXPECT_TRUE (identical (outputs[0], outputs[1])) << rate;
+    }
+}
+
+// The eight-lane path of the resting voices' taps (both engines' four taps side by side) must give
+// the four-lane path's samples to the bit for every pair of waveforms, alike or not.
+TEST (EngineVoice, EightLaneRestingTapsGiveTheFourLaneSamples)
+{
+    if (! dravmok::cpuHasEightLanes())
+        GTEST_SKIP() << "this processor has no eight-lane path";
+
+    for (auto [one, two] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 1.0f }, std::pair { 2.0f, 3.0f },
+                             std::pair { 3.0f, 0.0f }, std::pair { 0.0f, 0.0f } })
+    {
+        juce::AudioBuffer<float> outputs[2];
+        for (int wide = 0; wide < 2; ++wide)
+        {
+            EngineRig rig (48000.0, 128);
+            rig.path().wideLanes = wide == 1;
+            rig.set ({ { "waveformOne", one }, { "waveformTwo", two }, { "quadOne", 1.0f }, { "detuneTwo", 0.6f } });
+            rig.prepare();
+            outputs[wide] = noise (2, 24000, 0.4f);
+            rig.runProcessor (outputs[wide]);
+            ASSERT_TRUE (allFinite (outputs[wide]));
+        }
+        EXPECT_TRUE (identical (outputs[0], outputs[1])) << one << " " << two;
+    }
+}
+
 // The diffusers are cleared a slice per block while the network sleeps; a wake after any number
 // of sleeping blocks must find them silent. At 192 kHz the four rings just exceed one block's
 // slice, so a wake after one sleeping block has to finish the clearing itself.
