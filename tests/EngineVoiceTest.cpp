@@ -80,6 +80,24 @@ struct EngineRig
         }
     }
 
+    // Whole driver in blocks of `block` samples; from sample `from` on, every parameter but bypass
+    // takes a new seeded random value every `every`-th block.
+    void runWithParametersMoving (juce::AudioBuffer<float>& audio, juce::int64 seed, int from, int every)
+    {
+        juce::Random moves (seed);
+        juce::MidiBuffer midi;
+        for (int pos = 0, index = 0; pos < audio.getNumSamples(); pos += block, ++index)
+        {
+            if (pos >= from && index % every == 0)
+                for (auto* param : processor.getParameters())
+                    if (param != processor.getBypassParameter())
+                        param->setValueNotifyingHost (moves.nextFloat());
+            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), audio.getNumChannels(), pos,
+                                           juce::jmin (block, audio.getNumSamples() - pos));
+            processor.processBlock (view, midi);
+        }
+    }
+
     // Engines, global stages and mix only (no output filters or limiter).
     void runEngines (juce::AudioBuffer<float>& audio)
     {
@@ -563,18 +581,8 @@ TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
             rig.prepare();
             auto& out = outputs[wide];
             out = noise (2, (int) rate * 2, 0.4f);
-            juce::Random moves (3);
-            juce::MidiBuffer midi;
-            for (int pos = 0, index = 0; pos < out.getNumSamples(); pos += 256, ++index)
-            {
-                // From half a second on, every parameter takes a new value every fourth block.
-                if (pos >= (int) rate / 2 && index % 4 == 0)
-                    for (auto* param : rig.processor.getParameters())
-                        if (param != rig.processor.getBypassParameter())
-                            param->setValueNotifyingHost (moves.nextFloat());
-                juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, pos, juce::jmin (256, out.getNumSamples() - pos));
-                rig.processor.processBlock (view, midi);
-            }
+            // From half a second on, every parameter takes a new value every fourth block.
+            rig.runWithParametersMoving (out, 3, (int) rate / 2, 4);
             ASSERT_TRUE (allFinite (out));
             EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
         }
@@ -600,18 +608,8 @@ TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
             rig.prepare();
             auto& out = outputs[wide];
             out = noise (2, (int) rate, 0.4f);
-            juce::Random moves (11);
-            juce::MidiBuffer midi;
-            for (int pos = 0, index = 0; pos < out.getNumSamples(); pos += block, ++index)
-            {
-                // From a quarter second on, every parameter takes a new value every eighth block.
-                if (pos >= (int) rate / 4 && index % 8 == 0)
-                    for (auto* param : rig.processor.getParameters())
-                        if (param != rig.processor.getBypassParameter())
-                            param->setValueNotifyingHost (moves.nextFloat());
-                juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, pos, juce::jmin (block, out.getNumSamples() - pos));
-                rig.processor.processBlock (view, midi);
-            }
+            // From a quarter second on, every parameter takes a new value every eighth block.
+            rig.runWithParametersMoving (out, 11, (int) rate / 4, 8);
             ASSERT_TRUE (allFinite (out));
             EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
         }
