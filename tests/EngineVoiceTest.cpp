@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -143,6 +144,13 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
         if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
             return false;
     return true;
+}
+
+// What `render` gives with the eight-lane paths off ([0]) and on ([1]).
+template <typename Render>
+std::array<juce::AudioBuffer<float>, 2> withBothLanePaths (Render&& render)
+{
+    return { render (false), render (true) };
 }
 } // namespace
 
@@ -572,17 +580,18 @@ TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
 
     for (double rate : { 48000.0, 44100.0 })
     {
-        juce::AudioBuffer<float> outputs[2];
-        for (int wide = 0; wide < 2; ++wide)
-        {
+        const auto outputs = withBothLanePaths ([rate] (bool wide) {
             EngineRig rig (rate, 256, 2, 99);
-            rig.path().wideLanes = wide == 1;
+            rig.path().wideLanes = wide;
             rig.set ({ { "reactOne", 1.0f }, { "reactTwo", 0.7f }, { "swirlOne", 0.6f }, { "spaceTwo", 120.0f } });
             rig.prepare();
-            auto& out = outputs[wide];
-            out = noise (2, (int) rate * 2, 0.4f);
+            auto out = noise (2, (int) rate * 2, 0.4f);
             // From half a second on, every parameter takes a new value every fourth block.
             rig.runWithParametersMoving (out, 3, (int) rate / 2, 4);
+            return out;
+        });
+        for (const auto& out : outputs)
+        {
             ASSERT_TRUE (allFinite (out));
             EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
         }
@@ -600,16 +609,17 @@ TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
 
     for (auto [rate, block] : { std::pair { 48000.0, 256 }, std::pair { 44100.0, 37 } })
     {
-        juce::AudioBuffer<float> outputs[2];
-        for (int wide = 0; wide < 2; ++wide)
-        {
+        const auto outputs = withBothLanePaths ([rate = rate, block = block] (bool wide) {
             EngineRig rig (rate, block, 2, 5);
-            rig.path().wideLanes = wide == 1;
+            rig.path().wideLanes = wide;
             rig.prepare();
-            auto& out = outputs[wide];
-            out = noise (2, (int) rate, 0.4f);
+            auto out = noise (2, (int) rate, 0.4f);
             // From a quarter second on, every parameter takes a new value every eighth block.
             rig.runWithParametersMoving (out, 11, (int) rate / 4, 8);
+            return out;
+        });
+        for (const auto& out : outputs)
+        {
             ASSERT_TRUE (allFinite (out));
             EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
         }
@@ -627,17 +637,17 @@ TEST (EngineVoice, EightLaneRestingTapsGiveTheFourLaneSamples)
     for (auto [one, two] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 1.0f }, std::pair { 2.0f, 3.0f },
                              std::pair { 3.0f, 0.0f }, std::pair { 0.0f, 0.0f } })
     {
-        juce::AudioBuffer<float> outputs[2];
-        for (int wide = 0; wide < 2; ++wide)
-        {
+        const auto outputs = withBothLanePaths ([one = one, two = two] (bool wide) {
             EngineRig rig (48000.0, 128);
-            rig.path().wideLanes = wide == 1;
+            rig.path().wideLanes = wide;
             rig.set ({ { "waveformOne", one }, { "waveformTwo", two }, { "quadOne", 1.0f }, { "detuneTwo", 0.6f } });
             rig.prepare();
-            outputs[wide] = noise (2, 24000, 0.4f);
-            rig.runProcessor (outputs[wide]);
-            ASSERT_TRUE (allFinite (outputs[wide]));
-        }
+            auto out = noise (2, 24000, 0.4f);
+            rig.runProcessor (out);
+            return out;
+        });
+        for (const auto& out : outputs)
+            ASSERT_TRUE (allFinite (out));
         EXPECT_TRUE (identical (outputs[0], outputs[1])) << one << " " << two;
     }
 }
