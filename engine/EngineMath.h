@@ -160,6 +160,23 @@ inline float advancePhase (float phase, float step) noexcept
 // Whether this CPU (and its operating system) can run the eight-lane paths.
 bool cpuHasEightLanes() noexcept;
 
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+ #include <xmmintrin.h>
+#endif
+
+// Asks for the cache line holding p ahead of its use. Only a hint: it never faults and changes no
+// value. The long delay lines outgrow the core's caches, so their reads and writes stall without it.
+inline void prefetchLine (const float* p) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch (p, 0, 3);
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+    _mm_prefetch ((const char*) p, _MM_HINT_T0);
+#else
+    juce::ignoreUnused (p);
+#endif
+}
+
 //==============================================================================
 // Four floats side by side (the compiler's vector extension; SSE on x86, NEON on ARM).
 #if defined(__GNUC__) || defined(__clang__)

@@ -226,6 +226,20 @@ struct StageBank
     // Moves every line on by one sample, after all reads and writes of the sample.
     void advance() noexcept { pos = (pos - 1) & mask; }
 
+    // The ring runs towards lower addresses, sixteen samples to a cache line. The part of a line
+    // the writes come round to has rested since the longest read passed it and is usually out of
+    // the cache by then: every sixteenth sample each line asks for the cache line it writes three
+    // lines on. The reads ask for theirs on the samples where readsAhead() holds.
+    void prefetchWrites() const noexcept
+    {
+        if ((pos & 15) != 0)
+            return;
+        const size_t at = (size_t) ((pos - 48) & mask);
+        for (int k = 0; k < 2 * numStages; ++k)
+            prefetchLine (memory.data() + (size_t) k * (size_t) stride + at);
+    }
+    bool readsAhead() const noexcept { return (pos & 15) == 8; }
+
     std::vector<float> memory;
     int size = 1, mask = 0, stride = 4, pos = 0, maxDelay = 1;
     size_t cleared = 0; // floats from the start of memory known to be zero since the bank last ran

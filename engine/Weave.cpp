@@ -1048,13 +1048,14 @@ struct BankContext
     __m128 gain;         // output gain
     __m128 fbA, fbB;     // feedback into the lines (-0 where there is none: an exact no-op)
     __m128i before;      // the ring position one sample on from this sample's write
+    bool readsAhead;     // the reads ask for the cache lines they reach next (see StageBank::prefetchWrites)
 
     template <typename Bank>
     BankContext (Bank& bank, const WeaveFadeTable& table, float N, float g, float feedbackA, float feedbackB) noexcept
         : lines (bank.memory.data()), slot (bank.memory.data() + bank.pos), bLines ((size_t) Bank::count * (size_t) bank.stride),
           stride ((size_t) bank.stride), weights (table.weights.data()), lo (bank.delayLo), hi (bank.delayHi),
           mask (bank.maskLanes), gain (_mm_set1_ps (g)), fbA (_mm_set1_ps (feedbackA)), fbB (_mm_set1_ps (feedbackB)),
-          before (_mm_set1_epi32 (bank.pos - 1))
+          before (_mm_set1_epi32 (bank.pos - 1)), readsAhead (bank.readsAhead())
     {
         keepLineLimits (bank, N);
     }
@@ -1082,6 +1083,7 @@ struct OneBankLanes
     forcedinline __m128 lo() const noexcept { return _mm_load_ps (c.lo); }
     forcedinline __m128 hi() const noexcept { return _mm_load_ps (c.hi); }
     forcedinline const BankContext& of (int) const noexcept { return c; }
+    forcedinline bool readsAhead() const noexcept { return c.readsAhead; }
     forcedinline __m128 pick (__m128 BankContext::*v) const noexcept { return c.*v; }
     forcedinline float* slot (int j) const noexcept { return c.slot + (size_t) (k + j) * c.stride; }
 };
@@ -1122,6 +1124,7 @@ struct SharedLanes
     forcedinline __m128 lo() const noexcept { return _mm_movelh_ps (_mm_load_ps (cs.lo), _mm_load_ps (cl.lo)); }
     forcedinline __m128 hi() const noexcept { return _mm_movelh_ps (_mm_load_ps (cs.hi), _mm_load_ps (cl.hi)); }
     forcedinline const BankContext& of (int j) const noexcept { return j < 2 ? cs : cl; }
+    forcedinline bool readsAhead() const noexcept { return cs.readsAhead || cl.readsAhead; }
     forcedinline __m128 pick (__m128 BankContext::*v) const noexcept { return _mm_movelh_ps (cs.*v, cl.*v); }
     forcedinline float* slot (int j) const noexcept
     {
@@ -1148,6 +1151,20 @@ forcedinline __m128 readLanes4 (const Lanes& v, bool bLines, __m128 dv) noexcept
     for (int j = 0; j < 4; ++j)
         row[j] = j < Lanes::real ? _mm_loadu_ps (v.of (j).lines + (uint32_t) index[j]) : _mm_setzero_ps();
     _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
+
+    if (v.readsAhead())
+    {
+        // The cache lines these reads reach two and three lines on.
+        alignas (16) int ahead[8];
+        const __m128i o = v.offsets (bLines), m = v.mask();
+        _mm_store_si128 ((__m128i*) ahead, _mm_add_epi32 (_mm_and_si128 (_mm_sub_epi32 (ringIndex, _mm_set1_epi32 (32)), m), o));
+        _mm_store_si128 ((__m128i*) (ahead + 4), _mm_add_epi32 (_mm_and_si128 (_mm_sub_epi32 (ringIndex, _mm_set1_epi32 (48)), m), o));
+        for (int j = 0; j < Lanes::real; ++j)
+        {
+            prefetchLine (v.of (j).lines + (uint32_t) ahead[j]);
+            prefetchLine (v.of (j).lines + (uint32_t) ahead[j + 4]);
+        }
+    }
 
     const __m128 d1 = _mm_sub_ps (f, _mm_set1_ps (1.0f)), d2 = _mm_sub_ps (f, _mm_set1_ps (2.0f));
     const __m128 d3 = _mm_sub_ps (f, _mm_set1_ps (3.0f));
@@ -1321,7 +1338,7 @@ struct WideBank
     WideBank (Bank& bank, const WeaveFadeTable& table) noexcept
         : lines (bank.memory.data()), slot (bank.memory.data() + bank.pos), stride ((size_t) bank.stride),
           bLines ((size_t) Bank::count * (size_t) bank.stride), weights (table.weights.data()), before (bank.pos - 1),
-          mask (bank.mask), hi (bank.delayHi[0])
+          mask (bank.mask), hi (bank.delayHi[0]), readsAhead (bank.readsAhead())
     {
     }
     const float* lines; // the first line; lane offsets lead to each lane's A and B line
@@ -1330,6 +1347,7 @@ struct WideBank
     const float* weights; // crossfade weights, cosine and sine side by side
     int before, mask;     // the ring position one sample on from this sample's write; the ring mask
     float hi;             // the upper line delay limit (the lower one is always one sample: maxDelay >= 1)
+    bool readsAhead;      // the reads ask for the cache lines they reach next (see StageBank::prefetchWrites)
 };
 
 // Four lanes of a vector into four lines a stride apart from p.
@@ -1363,6 +1381,7 @@ struct WideShortLanes
     forcedinline __m256 hi() const noexcept { return _mm256_set1_ps (c.hi); }
     forcedinline const float* lines (int) const noexcept { return c.lines; }
     forcedinline const float* weights (int) const noexcept { return c.weights; }
+    forcedinline bool readsAhead() const noexcept { return c.readsAhead; }
     forcedinline __m256 gain() const noexcept { return gainV; }
     forcedinline __m256 fbA() const noexcept { return _mm256_setzero_ps(); }
     forcedinline __m256 fbB() const noexcept { return _mm256_setzero_ps(); }
@@ -1421,6 +1440,7 @@ struct WideMixedLanes
     forcedinline __m256 hi() const noexcept { return _mm256_setr_ps (cl.hi, cl.hi, cl.hi, cl.hi, cl.hi, cl.hi, cs.hi, cs.hi); }
     forcedinline const float* lines (int j) const noexcept { return j < 6 ? cl.lines : cs.lines; }
     forcedinline const float* weights (int j) const noexcept { return j < 6 ? cl.weights : cs.weights; }
+    forcedinline bool readsAhead() const noexcept { return cl.readsAhead || cs.readsAhead; }
     forcedinline __m256 gain() const noexcept { return gainV; }
     forcedinline __m256 fbA() const noexcept { return fbAV; }
     forcedinline __m256 fbB() const noexcept { return fbBV; }
@@ -1458,6 +1478,20 @@ forcedinline __m256 readLanes8 (const Lanes& v, bool bLines, __m256 dv) noexcept
     __m256 row[4];
     for (int j = 0; j < 4; ++j)
         row[j] = join (_mm_loadu_ps (v.lines (j) + (uint32_t) index[j]), _mm_loadu_ps (v.lines (j + 4) + (uint32_t) index[j + 4]));
+
+    if (v.readsAhead())
+    {
+        // The cache lines these reads reach two and three lines on.
+        alignas (32) int ahead[16];
+        const __m256i o = v.offsets (bLines), m = v.mask();
+        _mm256_store_si256 ((__m256i*) ahead, _mm256_add_epi32 (_mm256_and_si256 (_mm256_sub_epi32 (ringIndex, _mm256_set1_epi32 (32)), m), o));
+        _mm256_store_si256 ((__m256i*) (ahead + 8), _mm256_add_epi32 (_mm256_and_si256 (_mm256_sub_epi32 (ringIndex, _mm256_set1_epi32 (48)), m), o));
+        for (int j = 0; j < 8; ++j)
+        {
+            prefetchLine (v.lines (j) + (uint32_t) ahead[j]);
+            prefetchLine (v.lines (j) + (uint32_t) ahead[j + 8]);
+        }
+    }
     const __m256 t0 = _mm256_unpacklo_ps (row[0], row[1]), t1 = _mm256_unpacklo_ps (row[2], row[3]);
     const __m256 t2 = _mm256_unpackhi_ps (row[0], row[1]), t3 = _mm256_unpackhi_ps (row[2], row[3]);
     const __m256 n0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0)), n1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
@@ -1905,6 +1939,8 @@ inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&table
         startFades (sb, ts.a, ts.b, ts.check, thr, ts.fadeSamples);
     if (tl.check != nullptr)
         startFades (lb, tl.a, tl.b, tl.check, thr, tl.fadeSamples);
+    sb.prefetchWrites();
+    lb.prefetchWrites();
 #if DRAVMOK_WEAVE_SSE
  #if DRAVMOK_WEAVE_AVX2
     if (wide)
