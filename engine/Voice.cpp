@@ -97,6 +97,22 @@ void offsetDelays (float* left, float* right, const float* o, int start, int n, 
     }
 }
 
+// sanitise of n samples, four at a time where the compiler offers lanes (the same clamp lane by lane).
+void sanitiseRun (const float* in, int n, float limit, float* out) noexcept
+{
+    int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+    for (; j + 4 <= n; j += 4)
+    {
+        const Float4 x = load4 (in + j);
+        // Finite exactly where the size is at most the largest float (not-a-number compares false).
+        store4 (out + j, select4 (abs4 (x) <= FLT_MAX, clampLanes (Float4 {} - limit, Float4 {} + limit, x), Float4 {}));
+    }
+#endif
+    for (; j < n; ++j)
+        out[j] = sanitise (in[j], limit);
+}
+
 // The macro stages of a run of samples, one array per stage.
 struct StageLanes
 {
@@ -219,9 +235,9 @@ struct DetuneRun
 };
 
 // The detune quantities of n detune glide values (the voice's followDetune of each).
-void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r) noexcept
+void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r, int start = 0) noexcept
 {
-    int j = 0;
+    int j = start;
 #if DRAVMOK_HAS_FLOAT4
     for (; j + 4 <= n; j += 4)
     {
@@ -249,9 +265,9 @@ void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r) no
     }
 }
 
-void swirlStageRun (const float* glide, int n, float* sw, StageLanes& lanes) noexcept
+void swirlStageRun (const float* glide, int n, float* sw, StageLanes& lanes, int start = 0) noexcept
 {
-    int j = 0;
+    int j = start;
 #if DRAVMOK_HAS_FLOAT4
     for (; j + 4 <= n; j += 4)
     {
@@ -709,6 +725,91 @@ __attribute__ ((noinline)) void heldTapsWide (int waveX, int waveY, Float4& phas
     tX = low8 (taps.t);
     tY = high8 (taps.t);
     taps.glide.split (glideX, glideY);
+}
+
+forcedinline Float8 load8 (const float* p) noexcept
+{
+    Float8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+forcedinline void store8 (float* p, Float8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+// As clampLanes, lane by lane.
+forcedinline Float8 clamp8 (Float8 lo, Float8 hi, Float8 v) noexcept
+{
+    return (Float8) _mm256_max_ps ((__m256) lo, _mm256_min_ps ((__m256) hi, (__m256) v));
+}
+forcedinline Float8 smoothstep8 (Float8 x) noexcept
+{
+    const Float8 t = clamp8 (Float8 {}, Float8 {} + 1.0f, x);
+    return (3.0f - 2.0f * t) * t * t;
+}
+
+// tapDelayRun eight samples at a time (the same arithmetic lane by lane); the rest four at a time.
+__attribute__ ((noinline)) void tapDelayRunWide (const DelayRun& in, const StageLanes& stages, int start, int n,
+                                                  float* left, float* right) noexcept
+{
+    int j = start;
+    const float msScale = in.fs / 1000.0f, guard = in.fs * 0.00025f;
+    const Float8 lo = Float8 {} + in.minDelay, hi = Float8 {} + in.maxDelay;
+    for (; j + 8 <= n; j += 8)
+    {
+        const Float8 m0 = load8 (stages.m0 + j), m1 = load8 (stages.m1 + j), m2 = load8 (stages.m2 + j),
+                     m3 = load8 (stages.m3 + j);
+        Float4 a0 = load4 (in.taps[j]), a1 = load4 (in.taps[j + 1]), a2 = load4 (in.taps[j + 2]),
+               a3 = load4 (in.taps[j + 3]);
+        Float4 b0 = load4 (in.taps[j + 4]), b1 = load4 (in.taps[j + 5]), b2 = load4 (in.taps[j + 6]),
+               b3 = load4 (in.taps[j + 7]);
+        transpose4 (a0, a1, a2, a3);
+        transpose4 (b0, b1, b2, b3);
+        const Float8 t0 = join8 (a0, b0), t1 = join8 (a1, b1), t2 = join8 (a2, b2), t3 = join8 (a3, b3);
+        const Float8 det26 = load8 (in.det26 + j), det16 = load8 (in.det16 + j), aux = load8 (in.aux + j);
+        const Float8 spaceS = load8 (in.spaceMs + j) * 0.001f * in.fs;
+        const Float8 A = (1.0f + 0.35f * m2 + 0.35f * m1 + 0.55f * m3) * load8 (in.modDepth + j);
+        const Float8 W = (5.0f * m2 + 6.0f * m1 + 9.0f * m3) * msScale;
+        const Float8 T = (0.25f * m2 + 0.35f * m1 + 0.3f * m3) * msScale;
+        const Float8 U = (0.08f + 0.04f * m0 + 0.08f * m1 + 0.16f * load8 (in.det + j))
+                         * (load8 (in.offL + j) - load8 (in.offR + j)) * msScale;
+        const Float8 reach = 0.5f * abs8 (U) + guard + in.minDelay + 1.35f * A + W + T + det26 + det16
+                             + load8 (in.det7 + j);
+        const Float8 base = select8 (spaceS < reach, reach, spaceS);
+        const Float8 l = A * load8 (in.mL + j) + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W - T
+                         + (t2 - t3) * det26 - det16 + aux + 0.5f * U;
+        const Float8 r = A * load8 (in.mR + j) + base + (0.2f * t1 + 0.65f * t3 + 0.15f * t2) * W + T
+                         + (t3 - t2) * det26 + det16 - aux - 0.5f * U;
+        store8 (left + j, clamp8 (lo, hi, l));
+        store8 (right + j, clamp8 (lo, hi, r));
+    }
+    tapDelayRun (in, stages, j, n, left, right);
+}
+
+// deriveDetuneRun and swirlStageRun eight samples at a time (the same arithmetic lane by lane).
+__attribute__ ((noinline)) void glideStagesWide (const float* detune, const float* swirl, int n, float msScale,
+                                                  DetuneRun& r, float* sw, StageLanes& lanes) noexcept
+{
+    int j = 0;
+    const Float8 one = Float8 {} + 1.0f;
+    for (; j + 8 <= n; j += 8)
+    {
+        const Float8 d = clamp8 (Float8 {}, one, load8 (detune + j));
+        const Float8 det = clamp8 (Float8 {}, one, smoothstep8 (d) * (22.0f * d + 2.0f) / 24.0f);
+        store8 (r.det + j, det);
+        store8 (r.spread + j, 0.15f + 0.85f * det);
+        store8 (r.det26 + j, det * 2.6f * msScale);
+        store8 (r.det16 + j, det * 1.6f * msScale);
+        store8 (r.det7 + j, det * 7.0f * msScale);
+        const Float8 q = det * 0.28f;
+        store8 (r.quadBias + j, select8 (q < 0.0f, Float8 {}, select8 (0.35f < q, Float8 {} + 0.35f, q)));
+
+        const Float8 c = clamp8 (Float8 {}, one, load8 (swirl + j));
+        store8 (sw + j, c);
+        store8 (lanes.m0 + j, smoothstep8 (c / 0.55f));
+        store8 (lanes.m1 + j, smoothstep8 ((c - 0.46f) / 0.24f));
+        store8 (lanes.m2 + j, smoothstep8 ((c - 0.68f) / 0.2f));
+        store8 (lanes.m3 + j, smoothstep8 ((c - 0.86f) / 0.14f));
+    }
+    deriveDetuneRun (detune, n, msScale, r, j);
+    swirlStageRun (swirl, n, sw, lanes, j);
 }
 DRAVMOK_END_EIGHT_LANES
 #endif
@@ -1660,13 +1761,28 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         const int n = juce::jmin (glideRun, numSamples - i);
         runEnd = i + n;
         {
+            // Each glide steps alone; what follows from detune and swirl is worked out after.
             stepGlide (detuneS, n, detuneRun);
-            deriveDetuneRun (detuneRun, n, msScale, detuneDerived);
             stepGlide (rateS, n, rateRun);
             morphCountdown = morphS.countdown;
             if (engine.morphing)
                 stepGlide (morphS, n, morphRun);
             stepGlide (depthS, n, depthRun);
+            stepGlide (spaceMsS, n, spaceRun);
+            stepGlide (jumpS, n, jumpRun);
+            stepGlide (swirlS, n, swirlRun);
+            stepGlide (feedbackS, n, feedbackRun);
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+            if (wideLanes)
+            {
+                glideStagesWide (detuneRun, swirlRun, n, msScale, detuneDerived, swRun, stageLanes);
+            }
+            else
+#endif
+            {
+                deriveDetuneRun (detuneRun, n, msScale, detuneDerived);
+                swirlStageRun (swirlRun, n, swRun, stageLanes);
+            }
             {
                 // Density and modulation depth follow the depth glide and detune.
                 const float fixedDensity = quadAtStart * 0.25f, vintageDensity = vintageAmount * 0.2f,
@@ -1689,11 +1805,6 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     modDepthRun[k] = (1.0f - 0.18f * densityRun[k]) * (1.0f + 0.38f * detuneDerived.det[k]) * dep * modScale;
                 }
             }
-            stepGlide (spaceMsS, n, spaceRun);
-            stepGlide (jumpS, n, jumpRun);
-            stepGlide (swirlS, n, swirlRun);
-            swirlStageRun (swirlRun, n, swRun, stageLanes);
-            stepGlide (feedbackS, n, feedbackRun);
         }
 
         // The taps: phase step, Random draws, shape (or the morph's blend), glide and one-pole;
@@ -1938,9 +2049,14 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             const DelayRun delayRun { modDepthRun, spaceRun, detuneDerived.det, detuneDerived.det26, detuneDerived.det16,
                                       detuneDerived.det7, auxRun, mLRun, mRRun, offLRun, offRRun, tapRun, fs, minDelay,
                                       maxDelay };
-            tapDelayRun (delayRun, fromRun, 0, n, fromLRun, fromRRun);
+            auto delays = tapDelayRun;
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+            if (wideLanes)
+                delays = tapDelayRunWide;
+#endif
+            delays (delayRun, fromRun, 0, n, fromLRun, fromRRun);
             if (anyFade) // the target delays are read only where the crossfade runs
-                tapDelayRun (delayRun, toRun, fadeFirst, fadeEnd, toLRun, toRRun);
+                delays (delayRun, toRun, fadeFirst, fadeEnd, toLRun, toRRun);
             if (usedChannels >= 2)
             {
                 // The stereo offset pushes the two sides apart.
@@ -2046,11 +2162,14 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         }
 
         // The lines: reads, then the cross-coupled feedback written back with the input.
+        alignas (16) float inLRun[glideRun], inRRun[glideRun];
+        sanitiseRun (inLp + runStart, n, wetInputLimit, inLRun);
+        sanitiseRun (inRp + runStart, n, wetInputLimit, inRRun);
         for (int j = 0; j < n; ++j)
         {
             const int s = runStart + j;
-            const float inL = sanitise (inLp[s], wetInputLimit);
-            const float inR = sanitise (inRp[s], wetInputLimit);
+            const float inL = inLRun[j];
+            const float inR = inRRun[j];
             const float dL = dLRun[j], dR = dRRun[j];
             float yL, yR;
             if (! fadeRun[j])

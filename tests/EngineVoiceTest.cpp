@@ -627,6 +627,33 @@ TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
     }
 }
 
+// The voice's eight-lane passes over its moving glides (detune and swirl stages, tap delays; taken
+// on processors with AVX2) must give the four-lane samples to the bit: parameters moving every other
+// block (swirl crossfades, waveform morphs) in blocks that do not split into whole groups of eight.
+TEST (EngineVoice, EightLaneMovingGlidesGiveTheFourLaneSamples)
+{
+    if (! dravmok::cpuHasEightLanes())
+        GTEST_SKIP() << "this processor has no eight-lane path";
+
+    for (auto [rate, block] : { std::pair { 48000.0, 64 }, std::pair { 44100.0, 45 } })
+    {
+        const auto outputs = withBothLanePaths ([rate = rate, block = block] (bool wide) {
+            EngineRig rig (rate, block, 2, 21);
+            rig.path().wideLanes = wide;
+            rig.prepare();
+            auto out = noise (2, (int) rate / 2, 0.4f);
+            rig.runWithParametersMoving (out, 17, 0, 2);
+            return out;
+        });
+        for (const auto& out : outputs)
+        {
+            ASSERT_TRUE (allFinite (out));
+            EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
+        }
+        EXPECT_TRUE (identical (outputs[0], outputs[1])) << rate;
+    }
+}
+
 // The eight-lane path of the resting voices' taps (both engines' four taps side by side) must give
 // the four-lane path's samples to the bit for every pair of waveforms, alike or not.
 TEST (EngineVoice, EightLaneRestingTapsGiveTheFourLaneSamples)
