@@ -1701,6 +1701,12 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     const bool gliding = sideModS.stepsToTarget > 0 && stereoOffsetS.stepsToTarget > 0 && fromLS.stepsToTarget > 0
                          && fromRS.stepsToTarget > 0;
     SmootherPair sideOffset (sideModS, stereoOffsetS), fromLR (fromLS, fromRS);
+    // The crossfade's target delay glides step together too. Outside a crossfade they only sit on
+    // the line delays; that is done once, where the next crossfade (or the pass) begins.
+    const bool fadeGliding = toLS.stepsToTarget > 0 && toRS.stepsToTarget > 0;
+    SmootherPair toLR (toLS, toRS);
+    bool toPending = false;
+    float pendingL = 0.0f, pendingR = 0.0f;
 #if DRAVMOK_HAS_FLOAT4
     // Lines of one layout are read side by side (left: lanes 0 and 1, right: lanes 2 and 3).
     const bool lineLanes = engine.mainLineL.sharesLayoutWith (engine.mainLineR);
@@ -2095,15 +2101,40 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 
             if (! crossfading)
             {
-                setSmoother (toLS, dL);
-                setSmoother (toRS, dR);
+                if (fadeGliding)
+                {
+                    toPending = true;
+                    pendingL = dL;
+                    pendingR = dR;
+                }
+                else
+                {
+                    setSmoother (toLS, dL);
+                    setSmoother (toRS, dR);
+                }
             }
             else
             {
-                aimSmoother (toLS, to.left);
-                aimSmoother (toRS, to.right);
-                const float tL = clampOrdered (minDelay, maxDelay, toLS.getNextValue());
-                const float tR = clampOrdered (minDelay, maxDelay, toRS.getNextValue());
+                float tL, tR;
+                if (fadeGliding)
+                {
+                    if (toPending)
+                    {
+                        toLR.set (0, pendingL);
+                        toLR.set (1, pendingR);
+                        toPending = false;
+                    }
+                    toLR.chase (to.left, to.right, tL, tR);
+                }
+                else
+                {
+                    aimSmoother (toLS, to.left);
+                    aimSmoother (toRS, to.right);
+                    tL = toLS.getNextValue();
+                    tR = toRS.getNextValue();
+                }
+                tL = clampOrdered (minDelay, maxDelay, tL);
+                tR = clampOrdered (minDelay, maxDelay, tR);
                 const float theta = xfRun[j] * juce::MathConstants<float>::halfPi;
                 tLRun[j] = tL;
                 tRRun[j] = tR;
@@ -2117,6 +2148,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     setSmoother (toRS, tR);
                     fromLR.set (0, tL);
                     fromLR.set (1, tR);
+                    toLR.set (0, tL);
+                    toLR.set (1, tR);
                 }
             }
         }
@@ -2272,6 +2305,15 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     {
         sideOffset.store (sideModS, stereoOffsetS);
         fromLR.store (fromLS, fromRS);
+    }
+    if (fadeGliding)
+    {
+        toLR.store (toLS, toRS);
+        if (toPending)
+        {
+            setSmoother (toLS, pendingL);
+            setSmoother (toRS, pendingR);
+        }
     }
     engine.sideMod = sideModS;
     engine.stereoOffset = stereoOffsetS;
