@@ -401,9 +401,8 @@ inline Float4 softClipCubic4 (Float4 x) noexcept
     return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
 }
 
-// Lagrange reads of four delays d (lanes) from rings r at position pos, as FractionalDelay::read.
-forcedinline Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 maxDelay,
-                                                               Float4 d) noexcept
+// Lagrange reads of four delays d (lanes) from rings r, each lane at its own position.
+forcedinline Float4 lagrangeReadAt4 (float* const* r, Int4 pos, int mask, Float4 maxDelay, Float4 d) noexcept
 {
     d = clampLanes (Float4 {}, maxDelay, d);
     Int4 di = __builtin_convertvector (d, Int4);
@@ -422,6 +421,12 @@ forcedinline Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 ma
     const Float4 c3 = -d1 * d3 * 0.5f;
     const Float4 c4 = d1 * d2 / 6.0f;
     return v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+}
+
+// Lagrange reads of four delays d (lanes) from rings r at position pos, as FractionalDelay::read.
+forcedinline Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 maxDelay, Float4 d) noexcept
+{
+    return lagrangeReadAt4 (r, Int4 {} + pos, mask, maxDelay, d);
 }
 
 // The main lines of two engines a and b side by side (lanes: a left, a right, b left, b right),
@@ -1715,6 +1720,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     const int ringMask = engine.mainLineL.getRingMask(), ringSize = engine.mainLineL.getRingSize();
     const Float4 lineMaxDelay = Float4 {} + (float) engine.mainLineL.getMaximumDelay();
     int linePos = engine.mainLineL.getWritePosition();
+    float* const pairRings[4] = { lineRings[0], lineRings[2], lineRings[0], lineRings[2] };
+    const bool pairLanes = lineLanes && lineMaxDelay[0] >= 1.0f;
 #endif
 
 #if DRAVMOK_HAS_FLOAT4
@@ -2201,6 +2208,49 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         for (int j = 0; j < n; ++j)
         {
             const int s = runStart + j;
+#if DRAVMOK_HAS_FLOAT4
+            // Two samples out of a crossfade at once (lanes: left, right of the first, then of the
+            // second), the arithmetic of the single sample below lane by lane. The second's reads
+            // go before the first's writes: at a delay of one sample or more they cannot reach them
+            // (the ring holds more than three samples beyond the longest delay).
+            if (pairLanes && j + 1 < n && ! fadeRun[j] && ! fadeRun[j + 1] && dLRun[j + 1] >= 1.0f
+                && dRRun[j + 1] >= 1.0f)
+            {
+                const Float4 y = lagrangeReadAt4 (pairRings, Int4 { linePos, linePos, linePos - 1, linePos - 1 },
+                                                  ringMask, lineMaxDelay,
+                                                  Float4 { dLRun[j], dRRun[j], dLRun[j + 1], dRRun[j + 1] });
+                const Float4 duck = Float4 { duckRun[j], duckRun[j], duckRun[j + 1], duckRun[j + 1] };
+                const Float4 out = y * duck;
+                outL[s] = out[0];
+                outR[s] = out[1];
+                outL[s + 1] = out[2];
+                outR[s + 1] = out[3];
+
+                const float rs0 = rsRun[j], rs1 = rsRun[j + 1];
+                const Float4 fb = Float4 { fbRun[j], fbRun[j], fbRun[j + 1], fbRun[j + 1] };
+                Float4 x = softClipCubic4 ((y * Float4 { rcRun[j], rcRun[j], rcRun[j + 1], rcRun[j + 1] }
+                                            + swapPairs (y) * Float4 { rs0, -rs0, rs1, -rs1 })
+                                           * Float4 { driveRun[j], driveRun[j], driveRun[j + 1], driveRun[j + 1] });
+                const Float4 ax = abs4 (x);
+                const Float4 pk = firstOfPairs (maxLanes (swapPairs (ax), ax) * fb);
+                x = select4 (pk > 0.92f, x * (0.92f / maxLanes (Float4 {} + 0.000001f, pk)), x);
+                const Float4 in = Float4 { inLRun[j], inRRun[j], inLRun[j + 1], inRRun[j + 1] };
+                const Float4 w = in * 0.85f + (in + swapPairs (in)) * 0.075f + x * fb;
+                for (int k = 0; k < 4; k += 2)
+                {
+                    lineRings[0][linePos] = w[k];
+                    lineRings[2][linePos] = w[k + 1];
+                    if (linePos < 3)
+                    {
+                        lineRings[0][ringSize + linePos] = w[k];
+                        lineRings[2][ringSize + linePos] = w[k + 1];
+                    }
+                    linePos = (linePos - 1) & ringMask;
+                }
+                ++j;
+                continue;
+            }
+#endif
             const float inL = inLRun[j];
             const float inR = inRRun[j];
             const float dL = dLRun[j], dR = dRRun[j];
