@@ -816,6 +816,45 @@ __attribute__ ((noinline)) void glideStagesWide (const float* detune, const floa
     deriveDetuneRun (detune, n, msScale, r, j);
     swirlStageRun (swirl, n, sw, lanes, j);
 }
+
+// The moving voice's taps of samples [from, to) two at a time (lanes: the four taps of one
+// sample, then of the next): each sample's phase step as the voice's loop takes it, then both
+// samples' shapes (and a morph's blend) in eight lanes, the same arithmetic lane by lane. No
+// Random shape may be involved. Returns where it stopped (an odd sample is left over).
+__attribute__ ((noinline)) int tapShapesWide (Float4& tapPhase, Float4 tapRate, const float* spreadRun,
+                                               const float* rateRun, const float* morphRun, float sampleRate,
+                                               bool morphing, int morphFrom, int morphTo, int waveform,
+                                               const Float4* shapePolarity, const Float4* shapeOffset, int from,
+                                               int to, float (*tapRun)[4], float* phaseRun) noexcept
+{
+    const int shapeA = morphing ? morphFrom : waveform;
+    const Float8 polarityA = join8 (shapePolarity[shapeA], shapePolarity[shapeA]),
+                 offsetA = join8 (shapeOffset[shapeA], shapeOffset[shapeA]),
+                 polarityB = morphing ? join8 (shapePolarity[morphTo], shapePolarity[morphTo]) : polarityA,
+                 offsetB = morphing ? join8 (shapeOffset[morphTo], shapeOffset[morphTo]) : offsetA;
+    int j = from;
+    for (; j + 2 <= to; j += 2)
+    {
+        Float4 phases[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            const float rateHz = clampOrdered (0.01f, 50.0f, rateRun[j + k]);
+            tapPhase = wrapPhase4 (tapPhase + ((tapRate - 1.0f) * spreadRun[j + k] + 1.0f) * rateHz / sampleRate);
+            phases[k] = tapPhase;
+            phaseRun[j + k] = tapPhase[0];
+        }
+        const Float8 phase = join8 (phases[0], phases[1]);
+        Float8 t = polarityA * lfoShape8 (shapeA, phase + offsetA);
+        if (morphing)
+        {
+            const Float8 morph = join8 (Float4 {} + morphRun[j], Float4 {} + morphRun[j + 1]);
+            t = t + (polarityB * lfoShape8 (morphTo, phase + offsetB) - t) * morph;
+        }
+        store4 (tapRun[j], low8 (t));
+        store4 (tapRun[j + 1], high8 (t));
+    }
+    return j;
+}
 DRAVMOK_END_EIGHT_LANES
 #endif
 
@@ -1835,7 +1874,18 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             const bool anyRandom = waveform == randomWave || morphFrom == randomWave || morphTo == randomWave;
             const int shape = morphing ? morphTo : waveform;
             const float smoothing = waveformSmoothing[juce::jlimit (0, 4, shape)];
-            for (int j = segment; j < segmentEnd; ++j)
+            int j = segment;
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+            if (wideLanes && tapLanes && ! anyRandom)
+            {
+                j = tapShapesWide (tapPhase, tapRate, detuneDerived.spread, rateRun, morphRun, sampleRate, morphing,
+                                   morphFrom, morphTo, waveform, shapePolarity, shapeOffset, segment, segmentEnd,
+                                   tapRun, phaseRun);
+                std::fill (smoothingRun + segment, smoothingRun + j, smoothing);
+                std::fill (shapeRun + segment, shapeRun + j, shape);
+            }
+#endif
+            for (; j < segmentEnd; ++j)
             {
                 spread = detuneDerived.spread[j];
                 const float rateHz = clampOrdered (0.01f, 50.0f, rateRun[j]);
