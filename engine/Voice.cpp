@@ -817,6 +817,15 @@ __attribute__ ((noinline)) void glideStagesWide (const float* detune, const floa
     swirlStageRun (swirl, n, sw, lanes, j);
 }
 
+// The voice's aux modulation of samples [0, n) eight at a time (as the four-lane pass); returns where it stopped.
+__attribute__ ((noinline)) int auxRunWide (const float* phase, const float* det7, float shift, int n, float* aux) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+        store8 (aux + j, sin2Pi8 (load8 (phase + j) + shift) * load8 (det7 + j));
+    return j;
+}
+
 // The moving voice's taps of samples [from, to) two at a time (lanes: the four taps of one
 // sample, then of the next): each sample's phase step as the voice's loop takes it, then both
 // samples' shapes (and a morph's blend) in eight lanes, the same arithmetic lane by lane. No
@@ -1947,6 +1956,10 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 #endif
         {
             int j = 0;
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+            if (wideLanes)
+                j = auxRunWide (phaseRun, detuneDerived.det7, auxShift, n, auxRun);
+#endif
 #if DRAVMOK_HAS_FLOAT4
             for (; j + 4 <= n; j += 4)
                 store4 (auxRun + j, sin2Pi4 (load4 (phaseRun + j) + auxShift) * load4 (detuneDerived.det7 + j));
@@ -2012,11 +2025,17 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 offLRun[j] = p.offL;
                 offRRun[j] = p.offR;
             }
+            // Nothing here reads the sign memo: the last side signal clear of zero sets it.
+            for (j = n; --j >= 0;)
+                if (std::abs (sideRun[j]) > 0.00001f)
+                {
+                    randomPushSign = sideRun[j] >= 0.0f ? 1.0f : -1.0f;
+                    break;
+                }
+            alignas (16) float smoothSideRun[glideRun];
             for (j = 0; j < n; ++j)
             {
                 const float S = sideRun[j];
-                if (std::abs (S) > 0.00001f)
-                    randomPushSign = S >= 0.0f ? 1.0f : -1.0f;
                 float Ss, o;
                 if (gliding)
                 {
@@ -2029,9 +2048,20 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     aimSmoother (stereoOffsetS, offsetRun[j]);
                     o = stereoOffsetS.getNextValue();
                 }
-                mLRun[j] = clampOrdered (-1.35f, 1.35f, midRun[j] + Ss);
-                mRRun[j] = clampOrdered (-1.35f, 1.35f, midRun[j] - Ss);
+                smoothSideRun[j] = Ss;
                 oRun[j] = o;
+            }
+            const Float4 lo = Float4 {} - 1.35f, hi = Float4 {} + 1.35f;
+            for (j = 0; j + 4 <= n; j += 4)
+            {
+                const Float4 mid = load4 (midRun + j), Ss = load4 (smoothSideRun + j);
+                store4 (mLRun + j, clampLanes (lo, hi, mid + Ss));
+                store4 (mRRun + j, clampLanes (lo, hi, mid - Ss));
+            }
+            for (; j < n; ++j)
+            {
+                mLRun[j] = clampOrdered (-1.35f, 1.35f, midRun[j] + smoothSideRun[j]);
+                mRRun[j] = clampOrdered (-1.35f, 1.35f, midRun[j] - smoothSideRun[j]);
             }
         }
         else
