@@ -2222,11 +2222,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 }
                 tL = clampOrdered (minDelay, maxDelay, tL);
                 tR = clampOrdered (minDelay, maxDelay, tR);
-                const float theta = xfRun[j] * juce::MathConstants<float>::halfPi;
                 tLRun[j] = tL;
                 tRRun[j] = tR;
-                csRun[j] = std::cos (theta);
-                snRun[j] = std::sin (theta);
                 if (fadeEndRun[j])
                 {
                     setSmoother (fromLS, tL);
@@ -2240,6 +2237,16 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 }
             }
         }
+
+        // The crossfade's gains (after the glides' pass, whose state stays in registers without the calls).
+        if (anyFade)
+            for (int j = fadeFirst; j < fadeEnd; ++j)
+                if (fadeRun[j])
+                {
+                    const float theta = xfRun[j] * juce::MathConstants<float>::halfPi;
+                    csRun[j] = std::cos (theta);
+                    snRun[j] = std::sin (theta);
+                }
 
         // The Space-drag duck; at rest on 1 with no drag, it stays there.
         alignas (16) float duckRun[glideRun];
@@ -2289,16 +2296,29 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         {
             const int s = runStart + j;
 #if DRAVMOK_HAS_FLOAT4
-            // Two samples out of a crossfade at once (lanes: left, right of the first, then of the
-            // second), the arithmetic of the single sample below lane by lane. The second's reads
-            // go before the first's writes: at a delay of one sample or more they cannot reach them
-            // (the ring holds more than three samples beyond the longest delay).
-            if (pairLanes && j + 1 < n && ! fadeRun[j] && ! fadeRun[j + 1] && dLRun[j + 1] >= 1.0f
-                && dRRun[j + 1] >= 1.0f)
+            // Two samples both in or both out of a crossfade at once (lanes: left, right of the
+            // first, then of the second), the arithmetic of the single sample below lane by lane.
+            // The second's reads go before the first's writes: at delays of one sample or more they
+            // cannot reach them (the ring holds more than three samples beyond the longest delay).
+            const bool fading = fadeRun[j];
+            if (pairLanes && j + 1 < n && fadeRun[j + 1] == fading && dLRun[j + 1] >= 1.0f && dRRun[j + 1] >= 1.0f
+                && (! fading || (tLRun[j + 1] >= 1.0f && tRRun[j + 1] >= 1.0f)))
             {
-                const Float4 y = lagrangeReadAt4 (pairRings, Int4 { linePos, linePos, linePos - 1, linePos - 1 },
-                                                  ringMask, lineMaxDelay,
-                                                  Float4 { dLRun[j], dRRun[j], dLRun[j + 1], dRRun[j + 1] });
+                Float4 y;
+                if (! fading)
+                {
+                    y = lagrangeReadAt4 (pairRings, Int4 { linePos, linePos, linePos - 1, linePos - 1 }, ringMask,
+                                         lineMaxDelay, Float4 { dLRun[j], dRRun[j], dLRun[j + 1], dRRun[j + 1] });
+                }
+                else
+                {
+                    const Float4 a = lagrangeRead4 (lineRings, linePos, ringMask, lineMaxDelay,
+                                                    Float4 { dLRun[j], tLRun[j], dRRun[j], tRRun[j] });
+                    const Float4 b = lagrangeRead4 (lineRings, linePos - 1, ringMask, lineMaxDelay,
+                                                    Float4 { dLRun[j + 1], tLRun[j + 1], dRRun[j + 1], tRRun[j + 1] });
+                    y = Float4 { a[0], a[2], b[0], b[2] } * Float4 { csRun[j], csRun[j], csRun[j + 1], csRun[j + 1] }
+                        + Float4 { a[1], a[3], b[1], b[3] } * Float4 { snRun[j], snRun[j], snRun[j + 1], snRun[j + 1] };
+                }
                 const Float4 duck = Float4 { duckRun[j], duckRun[j], duckRun[j + 1], duckRun[j + 1] };
                 const Float4 out = y * duck;
                 outL[s] = out[0];
