@@ -826,6 +826,53 @@ __attribute__ ((noinline)) int auxRunWide (const float* phase, const float* det7
     return j;
 }
 
+// The tap mix of samples [0, n) without Random taps eight at a time (the voice's four-lane pass lane
+// by lane): each side's modulation, their mid, the side signal, the offsets. Returns where it stopped.
+__attribute__ ((noinline)) int tapMixWide (const float (*taps)[4], const StageLanes& stages, const int* shapes,
+                                            const float* bases, const float* spreads, const DetuneRun& detune,
+                                            const float* gain, const float (*weight)[4], const float* offset01,
+                                            const float* offset23, float quadAtStart, float msScale, bool stereo,
+                                            int n, float* offL, float* offR, float* mid, float* side,
+                                            float* offset) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        Float4 a0 = load4 (taps[j]), a1 = load4 (taps[j + 1]), a2 = load4 (taps[j + 2]), a3 = load4 (taps[j + 3]);
+        Float4 b0 = load4 (taps[j + 4]), b1 = load4 (taps[j + 5]), b2 = load4 (taps[j + 6]),
+               b3 = load4 (taps[j + 7]);
+        transpose4 (a0, a1, a2, a3);
+        transpose4 (b0, b1, b2, b3);
+        const Float8 t0 = join8 (a0, b0), t1 = join8 (a1, b1), t2 = join8 (a2, b2), t3 = join8 (a3, b3);
+        const Float8 m0 = load8 (stages.m0 + j), m1 = load8 (stages.m1 + j);
+        Float8 baseLanes, spreadLanes;
+        for (int k = 0; k < 8; ++k)
+        {
+            const int w = juce::jlimit (0, 4, shapes[j + k]);
+            baseLanes[k] = bases[w];
+            spreadLanes[k] = spreads[w];
+        }
+        const Float8 detJ = load8 (detune.det + j);
+        const Float8 q = clamp8 (Float8 {} + 0.25f, Float8 {} + 0.48f, 0.25f + 0.14f * m1 + load8 (detune.quadBias + j));
+        const Float8 g0 = t0 * gain[0], g1 = t1 * gain[1], g2 = t2 * gain[2], g3 = t3 * gain[3];
+        Float8 modSide[2];
+        for (int s = 0; s < 2; ++s)
+        {
+            const float* wn = weight[s];
+            modSide[s] = (1.0f - q) * (g0 * wn[0] + g1 * wn[1]) + q * (g2 * wn[2] + g3 * wn[3]);
+        }
+        store8 (offL + j, (1.0f - q) * offset01[0] + q * offset23[0]);
+        store8 (offR + j, (1.0f - q) * offset01[1] + q * offset23[1]);
+        store8 (mid + j, (modSide[0] + modSide[1]) * 0.5f);
+        const Float8 sideLfo = (t2 - t3) * 0.5f;
+        const Float8 sideScale = baseLanes + 0.012f * m0 + 0.024f * m1 + 0.02f * detJ;
+        const Float8 stereoScale = (0.1f * m0 + spreadLanes + 0.22f * m1 + 0.22f * detJ + 0.12f * quadAtStart) * msScale;
+        store8 (side + j, sideScale * sideLfo + (modSide[0] - modSide[1]) * 0.5f);
+        store8 (offset + j, stereo ? stereoScale * sideLfo * 0.5f : Float8 {});
+    }
+    return j;
+}
+
 // The moving voice's taps of samples [from, to) two at a time (lanes: the four taps of one
 // sample, then of the next): each sample's phase step as the voice's loop takes it, then both
 // samples' shapes (and a morph's blend) in eight lanes, the same arithmetic lane by lane. No
@@ -1980,6 +2027,12 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             // by side (mixTaps lane by lane); only the sign memo and the glides then go sample by sample.
             alignas (16) float midRun[glideRun], sideRun[glideRun], offsetRun[glideRun];
             int j = 0;
+#if DRAVMOK_EIGHT_LANES
+            if (wideLanes)
+                j = tapMixWide (tapRun, stageLanes, shapeRun, shapeBases, shapeSpreads, detuneDerived, tapMix.gain,
+                                tapMix.weight, tapMix.offset01, tapMix.offset23, quadAtStart, msScale,
+                                usedChannels >= 2, n, offLRun, offRRun, midRun, sideRun, offsetRun);
+#endif
             for (; j + 4 <= n; j += 4)
             {
                 Float4 t0 = load4 (tapRun[j]), t1 = load4 (tapRun[j + 1]), t2 = load4 (tapRun[j + 2]),
