@@ -453,9 +453,12 @@ struct VoiceLines
     // Sample i at line delays d: returns the reads (the engines' outputs).
     forcedinline Float4 step (int i, Float4 d) noexcept
     {
-        const float inL = sanitise (inLp[i], wetInputLimit);
-        const float inR = sanitise (inRp[i], wetInputLimit);
+        return step (sanitise (inLp[i], wetInputLimit), sanitise (inRp[i], wetInputLimit), d);
+    }
 
+    // The same with the sample's inputs sanitised already.
+    forcedinline Float4 step (float inL, float inR, Float4 d) noexcept
+    {
         const Float4 y = lagrangeRead4 (r, pos, mask, maxDelay, d);
 
         Float4 x = softClipCubic4 ((y * rc + swapPairs (y) * rs) * drive);
@@ -1246,8 +1249,11 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
             end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
                                  swirlDragging[y->engineIndex], wideLanes, [&lines] (int i, int n, const Float4* d) {
                                      alignas (16) Float4 y[heldRun];
+                                     alignas (16) float inLs[heldRun], inRs[heldRun];
+                                     sanitiseRun (lines.inLp + i, n, wetInputLimit, inLs);
+                                     sanitiseRun (lines.inRp + i, n, wetInputLimit, inRs);
                                      for (int k = 0; k < n; ++k)
-                                         y[k] = lines.step (i + k, d[k]);
+                                         y[k] = lines.step (inLs[k], inRs[k], d[k]);
                                      float* const out[4] = { lines.io[0] + i, lines.io[1] + i, lines.io[2] + i,
                                                              lines.io[3] + i };
                                      storeLanes (y, n, out);
@@ -2305,6 +2311,12 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         alignas (16) float duckRun[glideRun];
         if (! spaceDrag && dragHold == 0 && ! duckS.isSmoothing() && duckS.getTargetValue() == 1.0f)
             std::fill (duckRun, duckRun + n, 1.0f);
+        else if (! spaceDrag && dragHold == 0)
+        {
+            // Released: every sample aims at 1, which only the first aim can change; the glide then just steps.
+            aimSmoother (duckS, 1.0f);
+            stepGlide (duckS, n, duckRun);
+        }
         else
             for (int j = 0; j < n; ++j)
                 duckRun[j] = stepDragDuck (spaceDrag, dragHold, duckGain, duckS);
