@@ -102,15 +102,15 @@ public:
                 std::fill (gains[ch], gains[ch] + n, feedbackVolume[ch].getTargetValue());
             return;
         }
+        // Each glide a run at a time (a resting one gives its target, as getNextValue does), then
+        // the phase walk and the library sine: the glides' state stays out of the calls' way.
         alignas (16) float volumes[maxSweep];
+        stepGlide (frequency, n, delays);
+        stepGlide (oscVolume, n, volumes);
+        for (int ch = 0; ch < numChannels; ++ch)
+            stepGlide (feedbackVolume[ch], n, gains[ch]);
         for (int i = 0; i < n; ++i)
-        {
-            const float step = (juce::MathConstants<float>::twoPi / oscSampleRate) * frequency.getNextValue();
-            volumes[i] = oscVolume.isSmoothing() ? oscVolume.getNextValue() : oscVolume.getTargetValue();
-            delays[i] = nextSine (step);
-            for (int ch = 0; ch < numChannels; ++ch)
-                gains[ch][i] = feedbackVolume[ch].getNextValue();
-        }
+            delays[i] = nextSine ((juce::MathConstants<float>::twoPi / oscSampleRate) * delays[i]);
         sinesToDelays (delays, n, [&volumes] (int i) { return volumes[i]; });
     }
 

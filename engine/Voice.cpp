@@ -97,6 +97,22 @@ void offsetDelays (float* left, float* right, const float* o, int start, int n, 
     }
 }
 
+// sanitise of n samples, four at a time where the compiler offers lanes (the same clamp lane by lane).
+void sanitiseRun (const float* in, int n, float limit, float* out) noexcept
+{
+    int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+    for (; j + 4 <= n; j += 4)
+    {
+        const Float4 x = load4 (in + j);
+        // Finite exactly where the size is at most the largest float (not-a-number compares false).
+        store4 (out + j, select4 (abs4 (x) <= FLT_MAX, clampLanes (Float4 {} - limit, Float4 {} + limit, x), Float4 {}));
+    }
+#endif
+    for (; j < n; ++j)
+        out[j] = sanitise (in[j], limit);
+}
+
 // The macro stages of a run of samples, one array per stage.
 struct StageLanes
 {
@@ -219,9 +235,9 @@ struct DetuneRun
 };
 
 // The detune quantities of n detune glide values (the voice's followDetune of each).
-void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r) noexcept
+void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r, int start = 0) noexcept
 {
-    int j = 0;
+    int j = start;
 #if DRAVMOK_HAS_FLOAT4
     for (; j + 4 <= n; j += 4)
     {
@@ -249,9 +265,9 @@ void deriveDetuneRun (const float* glide, int n, float msScale, DetuneRun& r) no
     }
 }
 
-void swirlStageRun (const float* glide, int n, float* sw, StageLanes& lanes) noexcept
+void swirlStageRun (const float* glide, int n, float* sw, StageLanes& lanes, int start = 0) noexcept
 {
-    int j = 0;
+    int j = start;
 #if DRAVMOK_HAS_FLOAT4
     for (; j + 4 <= n; j += 4)
     {
@@ -385,9 +401,8 @@ inline Float4 softClipCubic4 (Float4 x) noexcept
     return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
 }
 
-// Lagrange reads of four delays d (lanes) from rings r at position pos, as FractionalDelay::read.
-forcedinline Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 maxDelay,
-                                                               Float4 d) noexcept
+// Lagrange reads of four delays d (lanes) from rings r, each lane at its own position.
+forcedinline Float4 lagrangeReadAt4 (float* const* r, Int4 pos, int mask, Float4 maxDelay, Float4 d) noexcept
 {
     d = clampLanes (Float4 {}, maxDelay, d);
     Int4 di = __builtin_convertvector (d, Int4);
@@ -406,6 +421,12 @@ forcedinline Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 ma
     const Float4 c3 = -d1 * d3 * 0.5f;
     const Float4 c4 = d1 * d2 / 6.0f;
     return v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+}
+
+// Lagrange reads of four delays d (lanes) from rings r at position pos, as FractionalDelay::read.
+forcedinline Float4 lagrangeRead4 (float* const* r, int pos, int mask, Float4 maxDelay, Float4 d) noexcept
+{
+    return lagrangeReadAt4 (r, Int4 {} + pos, mask, maxDelay, d);
 }
 
 // The main lines of two engines a and b side by side (lanes: a left, a right, b left, b right),
@@ -432,9 +453,12 @@ struct VoiceLines
     // Sample i at line delays d: returns the reads (the engines' outputs).
     forcedinline Float4 step (int i, Float4 d) noexcept
     {
-        const float inL = sanitise (inLp[i], wetInputLimit);
-        const float inR = sanitise (inRp[i], wetInputLimit);
+        return step (sanitise (inLp[i], wetInputLimit), sanitise (inRp[i], wetInputLimit), d);
+    }
 
+    // The same with the sample's inputs sanitised already.
+    forcedinline Float4 step (float inL, float inR, Float4 d) noexcept
+    {
         const Float4 y = lagrangeRead4 (r, pos, mask, maxDelay, d);
 
         Float4 x = softClipCubic4 ((y * rc + swapPairs (y) * rs) * drive);
@@ -709,6 +733,186 @@ __attribute__ ((noinline)) void heldTapsWide (int waveX, int waveY, Float4& phas
     tX = low8 (taps.t);
     tY = high8 (taps.t);
     taps.glide.split (glideX, glideY);
+}
+
+forcedinline Float8 load8 (const float* p) noexcept
+{
+    Float8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+forcedinline void store8 (float* p, Float8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+// As clampLanes, lane by lane.
+forcedinline Float8 clamp8 (Float8 lo, Float8 hi, Float8 v) noexcept
+{
+    return (Float8) _mm256_max_ps ((__m256) lo, _mm256_min_ps ((__m256) hi, (__m256) v));
+}
+forcedinline Float8 smoothstep8 (Float8 x) noexcept
+{
+    const Float8 t = clamp8 (Float8 {}, Float8 {} + 1.0f, x);
+    return (3.0f - 2.0f * t) * t * t;
+}
+
+// tapDelayRun eight samples at a time (the same arithmetic lane by lane); the rest four at a time.
+__attribute__ ((noinline)) void tapDelayRunWide (const DelayRun& in, const StageLanes& stages, int start, int n,
+                                                  float* left, float* right) noexcept
+{
+    int j = start;
+    const float msScale = in.fs / 1000.0f, guard = in.fs * 0.00025f;
+    const Float8 lo = Float8 {} + in.minDelay, hi = Float8 {} + in.maxDelay;
+    for (; j + 8 <= n; j += 8)
+    {
+        const Float8 m0 = load8 (stages.m0 + j), m1 = load8 (stages.m1 + j), m2 = load8 (stages.m2 + j),
+                     m3 = load8 (stages.m3 + j);
+        Float4 a0 = load4 (in.taps[j]), a1 = load4 (in.taps[j + 1]), a2 = load4 (in.taps[j + 2]),
+               a3 = load4 (in.taps[j + 3]);
+        Float4 b0 = load4 (in.taps[j + 4]), b1 = load4 (in.taps[j + 5]), b2 = load4 (in.taps[j + 6]),
+               b3 = load4 (in.taps[j + 7]);
+        transpose4 (a0, a1, a2, a3);
+        transpose4 (b0, b1, b2, b3);
+        const Float8 t0 = join8 (a0, b0), t1 = join8 (a1, b1), t2 = join8 (a2, b2), t3 = join8 (a3, b3);
+        const Float8 det26 = load8 (in.det26 + j), det16 = load8 (in.det16 + j), aux = load8 (in.aux + j);
+        const Float8 spaceS = load8 (in.spaceMs + j) * 0.001f * in.fs;
+        const Float8 A = (1.0f + 0.35f * m2 + 0.35f * m1 + 0.55f * m3) * load8 (in.modDepth + j);
+        const Float8 W = (5.0f * m2 + 6.0f * m1 + 9.0f * m3) * msScale;
+        const Float8 T = (0.25f * m2 + 0.35f * m1 + 0.3f * m3) * msScale;
+        const Float8 U = (0.08f + 0.04f * m0 + 0.08f * m1 + 0.16f * load8 (in.det + j))
+                         * (load8 (in.offL + j) - load8 (in.offR + j)) * msScale;
+        const Float8 reach = 0.5f * abs8 (U) + guard + in.minDelay + 1.35f * A + W + T + det26 + det16
+                             + load8 (in.det7 + j);
+        const Float8 base = select8 (spaceS < reach, reach, spaceS);
+        const Float8 l = A * load8 (in.mL + j) + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W - T
+                         + (t2 - t3) * det26 - det16 + aux + 0.5f * U;
+        const Float8 r = A * load8 (in.mR + j) + base + (0.2f * t1 + 0.65f * t3 + 0.15f * t2) * W + T
+                         + (t3 - t2) * det26 + det16 - aux - 0.5f * U;
+        store8 (left + j, clamp8 (lo, hi, l));
+        store8 (right + j, clamp8 (lo, hi, r));
+    }
+    tapDelayRun (in, stages, j, n, left, right);
+}
+
+// deriveDetuneRun and swirlStageRun eight samples at a time (the same arithmetic lane by lane).
+__attribute__ ((noinline)) void glideStagesWide (const float* detune, const float* swirl, int n, float msScale,
+                                                  DetuneRun& r, float* sw, StageLanes& lanes) noexcept
+{
+    int j = 0;
+    const Float8 one = Float8 {} + 1.0f;
+    for (; j + 8 <= n; j += 8)
+    {
+        const Float8 d = clamp8 (Float8 {}, one, load8 (detune + j));
+        const Float8 det = clamp8 (Float8 {}, one, smoothstep8 (d) * (22.0f * d + 2.0f) / 24.0f);
+        store8 (r.det + j, det);
+        store8 (r.spread + j, 0.15f + 0.85f * det);
+        store8 (r.det26 + j, det * 2.6f * msScale);
+        store8 (r.det16 + j, det * 1.6f * msScale);
+        store8 (r.det7 + j, det * 7.0f * msScale);
+        const Float8 q = det * 0.28f;
+        store8 (r.quadBias + j, select8 (q < 0.0f, Float8 {}, select8 (0.35f < q, Float8 {} + 0.35f, q)));
+
+        const Float8 c = clamp8 (Float8 {}, one, load8 (swirl + j));
+        store8 (sw + j, c);
+        store8 (lanes.m0 + j, smoothstep8 (c / 0.55f));
+        store8 (lanes.m1 + j, smoothstep8 ((c - 0.46f) / 0.24f));
+        store8 (lanes.m2 + j, smoothstep8 ((c - 0.68f) / 0.2f));
+        store8 (lanes.m3 + j, smoothstep8 ((c - 0.86f) / 0.14f));
+    }
+    deriveDetuneRun (detune, n, msScale, r, j);
+    swirlStageRun (swirl, n, sw, lanes, j);
+}
+
+// The voice's aux modulation of samples [0, n) eight at a time (as the four-lane pass); returns where it stopped.
+__attribute__ ((noinline)) int auxRunWide (const float* phase, const float* det7, float shift, int n, float* aux) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+        store8 (aux + j, sin2Pi8 (load8 (phase + j) + shift) * load8 (det7 + j));
+    return j;
+}
+
+// The tap mix of samples [0, n) without Random taps eight at a time (the voice's four-lane pass lane
+// by lane): each side's modulation, their mid, the side signal, the offsets. Returns where it stopped.
+__attribute__ ((noinline)) int tapMixWide (const float (*taps)[4], const StageLanes& stages, const int* shapes,
+                                            const float* bases, const float* spreads, const DetuneRun& detune,
+                                            const float* gain, const float (*weight)[4], const float* offset01,
+                                            const float* offset23, float quadAtStart, float msScale, bool stereo,
+                                            int n, float* offL, float* offR, float* mid, float* side,
+                                            float* offset) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        Float4 a0 = load4 (taps[j]), a1 = load4 (taps[j + 1]), a2 = load4 (taps[j + 2]), a3 = load4 (taps[j + 3]);
+        Float4 b0 = load4 (taps[j + 4]), b1 = load4 (taps[j + 5]), b2 = load4 (taps[j + 6]),
+               b3 = load4 (taps[j + 7]);
+        transpose4 (a0, a1, a2, a3);
+        transpose4 (b0, b1, b2, b3);
+        const Float8 t0 = join8 (a0, b0), t1 = join8 (a1, b1), t2 = join8 (a2, b2), t3 = join8 (a3, b3);
+        const Float8 m0 = load8 (stages.m0 + j), m1 = load8 (stages.m1 + j);
+        Float8 baseLanes, spreadLanes;
+        for (int k = 0; k < 8; ++k)
+        {
+            const int w = juce::jlimit (0, 4, shapes[j + k]);
+            baseLanes[k] = bases[w];
+            spreadLanes[k] = spreads[w];
+        }
+        const Float8 detJ = load8 (detune.det + j);
+        const Float8 q = clamp8 (Float8 {} + 0.25f, Float8 {} + 0.48f, 0.25f + 0.14f * m1 + load8 (detune.quadBias + j));
+        const Float8 g0 = t0 * gain[0], g1 = t1 * gain[1], g2 = t2 * gain[2], g3 = t3 * gain[3];
+        Float8 modSide[2];
+        for (int s = 0; s < 2; ++s)
+        {
+            const float* wn = weight[s];
+            modSide[s] = (1.0f - q) * (g0 * wn[0] + g1 * wn[1]) + q * (g2 * wn[2] + g3 * wn[3]);
+        }
+        store8 (offL + j, (1.0f - q) * offset01[0] + q * offset23[0]);
+        store8 (offR + j, (1.0f - q) * offset01[1] + q * offset23[1]);
+        store8 (mid + j, (modSide[0] + modSide[1]) * 0.5f);
+        const Float8 sideLfo = (t2 - t3) * 0.5f;
+        const Float8 sideScale = baseLanes + 0.012f * m0 + 0.024f * m1 + 0.02f * detJ;
+        const Float8 stereoScale = (0.1f * m0 + spreadLanes + 0.22f * m1 + 0.22f * detJ + 0.12f * quadAtStart) * msScale;
+        store8 (side + j, sideScale * sideLfo + (modSide[0] - modSide[1]) * 0.5f);
+        store8 (offset + j, stereo ? stereoScale * sideLfo * 0.5f : Float8 {});
+    }
+    return j;
+}
+
+// The moving voice's taps of samples [from, to) two at a time (lanes: the four taps of one
+// sample, then of the next): each sample's phase step as the voice's loop takes it, then both
+// samples' shapes (and a morph's blend) in eight lanes, the same arithmetic lane by lane. No
+// Random shape may be involved. Returns where it stopped (an odd sample is left over).
+__attribute__ ((noinline)) int tapShapesWide (Float4& tapPhase, Float4 tapRate, const float* spreadRun,
+                                               const float* rateRun, const float* morphRun, float sampleRate,
+                                               bool morphing, int morphFrom, int morphTo, int waveform,
+                                               const Float4* shapePolarity, const Float4* shapeOffset, int from,
+                                               int to, float (*tapRun)[4], float* phaseRun) noexcept
+{
+    const int shapeA = morphing ? morphFrom : waveform;
+    const Float8 polarityA = join8 (shapePolarity[shapeA], shapePolarity[shapeA]),
+                 offsetA = join8 (shapeOffset[shapeA], shapeOffset[shapeA]),
+                 polarityB = morphing ? join8 (shapePolarity[morphTo], shapePolarity[morphTo]) : polarityA,
+                 offsetB = morphing ? join8 (shapeOffset[morphTo], shapeOffset[morphTo]) : offsetA;
+    int j = from;
+    for (; j + 2 <= to; j += 2)
+    {
+        Float4 phases[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            const float rateHz = clampOrdered (0.01f, 50.0f, rateRun[j + k]);
+            tapPhase = wrapPhase4 (tapPhase + ((tapRate - 1.0f) * spreadRun[j + k] + 1.0f) * rateHz / sampleRate);
+            phases[k] = tapPhase;
+            phaseRun[j + k] = tapPhase[0];
+        }
+        const Float8 phase = join8 (phases[0], phases[1]);
+        Float8 t = polarityA * lfoShape8 (shapeA, phase + offsetA);
+        if (morphing)
+        {
+            const Float8 morph = join8 (Float4 {} + morphRun[j], Float4 {} + morphRun[j + 1]);
+            t = t + (polarityB * lfoShape8 (morphTo, phase + offsetB) - t) * morph;
+        }
+        store4 (tapRun[j], low8 (t));
+        store4 (tapRun[j + 1], high8 (t));
+    }
+    return j;
 }
 DRAVMOK_END_EIGHT_LANES
 #endif
@@ -1045,8 +1249,11 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
             end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
                                  swirlDragging[y->engineIndex], wideLanes, [&lines] (int i, int n, const Float4* d) {
                                      alignas (16) Float4 y[heldRun];
+                                     alignas (16) float inLs[heldRun], inRs[heldRun];
+                                     sanitiseRun (lines.inLp + i, n, wetInputLimit, inLs);
+                                     sanitiseRun (lines.inRp + i, n, wetInputLimit, inRs);
                                      for (int k = 0; k < n; ++k)
-                                         y[k] = lines.step (i + k, d[k]);
+                                         y[k] = lines.step (inLs[k], inRs[k], d[k]);
                                      float* const out[4] = { lines.io[0] + i, lines.io[1] + i, lines.io[2] + i,
                                                              lines.io[3] + i };
                                      storeLanes (y, n, out);
@@ -1600,6 +1807,12 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     const bool gliding = sideModS.stepsToTarget > 0 && stereoOffsetS.stepsToTarget > 0 && fromLS.stepsToTarget > 0
                          && fromRS.stepsToTarget > 0;
     SmootherPair sideOffset (sideModS, stereoOffsetS), fromLR (fromLS, fromRS);
+    // The crossfade's target delay glides step together too. Outside a crossfade they only sit on
+    // the line delays; that is done once, where the next crossfade (or the pass) begins.
+    const bool fadeGliding = toLS.stepsToTarget > 0 && toRS.stepsToTarget > 0;
+    SmootherPair toLR (toLS, toRS);
+    bool toPending = false;
+    float pendingL = 0.0f, pendingR = 0.0f;
 #if DRAVMOK_HAS_FLOAT4
     // Lines of one layout are read side by side (left: lanes 0 and 1, right: lanes 2 and 3).
     const bool lineLanes = engine.mainLineL.sharesLayoutWith (engine.mainLineR);
@@ -1608,6 +1821,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     const int ringMask = engine.mainLineL.getRingMask(), ringSize = engine.mainLineL.getRingSize();
     const Float4 lineMaxDelay = Float4 {} + (float) engine.mainLineL.getMaximumDelay();
     int linePos = engine.mainLineL.getWritePosition();
+    float* const pairRings[4] = { lineRings[0], lineRings[2], lineRings[0], lineRings[2] };
+    const bool pairLanes = lineLanes && lineMaxDelay[0] >= 1.0f;
 #endif
 
 #if DRAVMOK_HAS_FLOAT4
@@ -1660,13 +1875,28 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         const int n = juce::jmin (glideRun, numSamples - i);
         runEnd = i + n;
         {
+            // Each glide steps alone; what follows from detune and swirl is worked out after.
             stepGlide (detuneS, n, detuneRun);
-            deriveDetuneRun (detuneRun, n, msScale, detuneDerived);
             stepGlide (rateS, n, rateRun);
             morphCountdown = morphS.countdown;
             if (engine.morphing)
                 stepGlide (morphS, n, morphRun);
             stepGlide (depthS, n, depthRun);
+            stepGlide (spaceMsS, n, spaceRun);
+            stepGlide (jumpS, n, jumpRun);
+            stepGlide (swirlS, n, swirlRun);
+            stepGlide (feedbackS, n, feedbackRun);
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+            if (wideLanes)
+            {
+                glideStagesWide (detuneRun, swirlRun, n, msScale, detuneDerived, swRun, stageLanes);
+            }
+            else
+#endif
+            {
+                deriveDetuneRun (detuneRun, n, msScale, detuneDerived);
+                swirlStageRun (swirlRun, n, swRun, stageLanes);
+            }
             {
                 // Density and modulation depth follow the depth glide and detune.
                 const float fixedDensity = quadAtStart * 0.25f, vintageDensity = vintageAmount * 0.2f,
@@ -1689,11 +1919,6 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     modDepthRun[k] = (1.0f - 0.18f * densityRun[k]) * (1.0f + 0.38f * detuneDerived.det[k]) * dep * modScale;
                 }
             }
-            stepGlide (spaceMsS, n, spaceRun);
-            stepGlide (jumpS, n, jumpRun);
-            stepGlide (swirlS, n, swirlRun);
-            swirlStageRun (swirlRun, n, swRun, stageLanes);
-            stepGlide (feedbackS, n, feedbackRun);
         }
 
         // The taps: phase step, Random draws, shape (or the morph's blend), glide and one-pole;
@@ -1711,7 +1936,18 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             const bool anyRandom = waveform == randomWave || morphFrom == randomWave || morphTo == randomWave;
             const int shape = morphing ? morphTo : waveform;
             const float smoothing = waveformSmoothing[juce::jlimit (0, 4, shape)];
-            for (int j = segment; j < segmentEnd; ++j)
+            int j = segment;
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+            if (wideLanes && tapLanes && ! anyRandom)
+            {
+                j = tapShapesWide (tapPhase, tapRate, detuneDerived.spread, rateRun, morphRun, sampleRate, morphing,
+                                   morphFrom, morphTo, waveform, shapePolarity, shapeOffset, segment, segmentEnd,
+                                   tapRun, phaseRun);
+                std::fill (smoothingRun + segment, smoothingRun + j, smoothing);
+                std::fill (shapeRun + segment, shapeRun + j, shape);
+            }
+#endif
+            for (; j < segmentEnd; ++j)
             {
                 spread = detuneDerived.spread[j];
                 const float rateHz = clampOrdered (0.01f, 50.0f, rateRun[j]);
@@ -1773,6 +2009,10 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 #endif
         {
             int j = 0;
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+            if (wideLanes)
+                j = auxRunWide (phaseRun, detuneDerived.det7, auxShift, n, auxRun);
+#endif
 #if DRAVMOK_HAS_FLOAT4
             for (; j + 4 <= n; j += 4)
                 store4 (auxRun + j, sin2Pi4 (load4 (phaseRun + j) + auxShift) * load4 (detuneDerived.det7 + j));
@@ -1793,6 +2033,12 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             // by side (mixTaps lane by lane); only the sign memo and the glides then go sample by sample.
             alignas (16) float midRun[glideRun], sideRun[glideRun], offsetRun[glideRun];
             int j = 0;
+#if DRAVMOK_EIGHT_LANES
+            if (wideLanes)
+                j = tapMixWide (tapRun, stageLanes, shapeRun, shapeBases, shapeSpreads, detuneDerived, tapMix.gain,
+                                tapMix.weight, tapMix.offset01, tapMix.offset23, quadAtStart, msScale,
+                                usedChannels >= 2, n, offLRun, offRRun, midRun, sideRun, offsetRun);
+#endif
             for (; j + 4 <= n; j += 4)
             {
                 Float4 t0 = load4 (tapRun[j]), t1 = load4 (tapRun[j + 1]), t2 = load4 (tapRun[j + 2]),
@@ -1838,11 +2084,17 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                 offLRun[j] = p.offL;
                 offRRun[j] = p.offR;
             }
+            // Nothing here reads the sign memo: the last side signal clear of zero sets it.
+            for (j = n; --j >= 0;)
+                if (std::abs (sideRun[j]) > 0.00001f)
+                {
+                    randomPushSign = sideRun[j] >= 0.0f ? 1.0f : -1.0f;
+                    break;
+                }
+            alignas (16) float smoothSideRun[glideRun];
             for (j = 0; j < n; ++j)
             {
                 const float S = sideRun[j];
-                if (std::abs (S) > 0.00001f)
-                    randomPushSign = S >= 0.0f ? 1.0f : -1.0f;
                 float Ss, o;
                 if (gliding)
                 {
@@ -1855,9 +2107,20 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     aimSmoother (stereoOffsetS, offsetRun[j]);
                     o = stereoOffsetS.getNextValue();
                 }
-                mLRun[j] = clampOrdered (-1.35f, 1.35f, midRun[j] + Ss);
-                mRRun[j] = clampOrdered (-1.35f, 1.35f, midRun[j] - Ss);
+                smoothSideRun[j] = Ss;
                 oRun[j] = o;
+            }
+            const Float4 lo = Float4 {} - 1.35f, hi = Float4 {} + 1.35f;
+            for (j = 0; j + 4 <= n; j += 4)
+            {
+                const Float4 mid = load4 (midRun + j), Ss = load4 (smoothSideRun + j);
+                store4 (mLRun + j, clampLanes (lo, hi, mid + Ss));
+                store4 (mRRun + j, clampLanes (lo, hi, mid - Ss));
+            }
+            for (; j < n; ++j)
+            {
+                mLRun[j] = clampOrdered (-1.35f, 1.35f, midRun[j] + smoothSideRun[j]);
+                mRRun[j] = clampOrdered (-1.35f, 1.35f, midRun[j] - smoothSideRun[j]);
             }
         }
         else
@@ -1938,9 +2201,14 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             const DelayRun delayRun { modDepthRun, spaceRun, detuneDerived.det, detuneDerived.det26, detuneDerived.det16,
                                       detuneDerived.det7, auxRun, mLRun, mRRun, offLRun, offRRun, tapRun, fs, minDelay,
                                       maxDelay };
-            tapDelayRun (delayRun, fromRun, 0, n, fromLRun, fromRRun);
+            auto delays = tapDelayRun;
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+            if (wideLanes)
+                delays = tapDelayRunWide;
+#endif
+            delays (delayRun, fromRun, 0, n, fromLRun, fromRRun);
             if (anyFade) // the target delays are read only where the crossfade runs
-                tapDelayRun (delayRun, toRun, fadeFirst, fadeEnd, toLRun, toRRun);
+                delays (delayRun, toRun, fadeFirst, fadeEnd, toLRun, toRRun);
             if (usedChannels >= 2)
             {
                 // The stereo offset pushes the two sides apart.
@@ -1979,20 +2247,42 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 
             if (! crossfading)
             {
-                setSmoother (toLS, dL);
-                setSmoother (toRS, dR);
+                if (fadeGliding)
+                {
+                    toPending = true;
+                    pendingL = dL;
+                    pendingR = dR;
+                }
+                else
+                {
+                    setSmoother (toLS, dL);
+                    setSmoother (toRS, dR);
+                }
             }
             else
             {
-                aimSmoother (toLS, to.left);
-                aimSmoother (toRS, to.right);
-                const float tL = clampOrdered (minDelay, maxDelay, toLS.getNextValue());
-                const float tR = clampOrdered (minDelay, maxDelay, toRS.getNextValue());
-                const float theta = xfRun[j] * juce::MathConstants<float>::halfPi;
+                float tL, tR;
+                if (fadeGliding)
+                {
+                    if (toPending)
+                    {
+                        toLR.set (0, pendingL);
+                        toLR.set (1, pendingR);
+                        toPending = false;
+                    }
+                    toLR.chase (to.left, to.right, tL, tR);
+                }
+                else
+                {
+                    aimSmoother (toLS, to.left);
+                    aimSmoother (toRS, to.right);
+                    tL = toLS.getNextValue();
+                    tR = toRS.getNextValue();
+                }
+                tL = clampOrdered (minDelay, maxDelay, tL);
+                tR = clampOrdered (minDelay, maxDelay, tR);
                 tLRun[j] = tL;
                 tRRun[j] = tR;
-                csRun[j] = std::cos (theta);
-                snRun[j] = std::sin (theta);
                 if (fadeEndRun[j])
                 {
                     setSmoother (fromLS, tL);
@@ -2001,14 +2291,32 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     setSmoother (toRS, tR);
                     fromLR.set (0, tL);
                     fromLR.set (1, tR);
+                    toLR.set (0, tL);
+                    toLR.set (1, tR);
                 }
             }
         }
+
+        // The crossfade's gains (after the glides' pass, whose state stays in registers without the calls).
+        if (anyFade)
+            for (int j = fadeFirst; j < fadeEnd; ++j)
+                if (fadeRun[j])
+                {
+                    const float theta = xfRun[j] * juce::MathConstants<float>::halfPi;
+                    csRun[j] = std::cos (theta);
+                    snRun[j] = std::sin (theta);
+                }
 
         // The Space-drag duck; at rest on 1 with no drag, it stays there.
         alignas (16) float duckRun[glideRun];
         if (! spaceDrag && dragHold == 0 && ! duckS.isSmoothing() && duckS.getTargetValue() == 1.0f)
             std::fill (duckRun, duckRun + n, 1.0f);
+        else if (! spaceDrag && dragHold == 0)
+        {
+            // Released: every sample aims at 1, which only the first aim can change; the glide then just steps.
+            aimSmoother (duckS, 1.0f);
+            stepGlide (duckS, n, duckRun);
+        }
         else
             for (int j = 0; j < n; ++j)
                 duckRun[j] = stepDragDuck (spaceDrag, dragHold, duckGain, duckS);
@@ -2046,11 +2354,70 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         }
 
         // The lines: reads, then the cross-coupled feedback written back with the input.
+        alignas (16) float inLRun[glideRun], inRRun[glideRun];
+        sanitiseRun (inLp + runStart, n, wetInputLimit, inLRun);
+        sanitiseRun (inRp + runStart, n, wetInputLimit, inRRun);
         for (int j = 0; j < n; ++j)
         {
             const int s = runStart + j;
-            const float inL = sanitise (inLp[s], wetInputLimit);
-            const float inR = sanitise (inRp[s], wetInputLimit);
+#if DRAVMOK_HAS_FLOAT4
+            // Two samples both in or both out of a crossfade at once (lanes: left, right of the
+            // first, then of the second), the arithmetic of the single sample below lane by lane.
+            // The second's reads go before the first's writes: at delays of one sample or more they
+            // cannot reach them (the ring holds more than three samples beyond the longest delay).
+            const bool fading = fadeRun[j];
+            if (pairLanes && j + 1 < n && fadeRun[j + 1] == fading && dLRun[j + 1] >= 1.0f && dRRun[j + 1] >= 1.0f
+                && (! fading || (tLRun[j + 1] >= 1.0f && tRRun[j + 1] >= 1.0f)))
+            {
+                Float4 y;
+                if (! fading)
+                {
+                    y = lagrangeReadAt4 (pairRings, Int4 { linePos, linePos, linePos - 1, linePos - 1 }, ringMask,
+                                         lineMaxDelay, Float4 { dLRun[j], dRRun[j], dLRun[j + 1], dRRun[j + 1] });
+                }
+                else
+                {
+                    const Float4 a = lagrangeRead4 (lineRings, linePos, ringMask, lineMaxDelay,
+                                                    Float4 { dLRun[j], tLRun[j], dRRun[j], tRRun[j] });
+                    const Float4 b = lagrangeRead4 (lineRings, linePos - 1, ringMask, lineMaxDelay,
+                                                    Float4 { dLRun[j + 1], tLRun[j + 1], dRRun[j + 1], tRRun[j + 1] });
+                    y = Float4 { a[0], a[2], b[0], b[2] } * Float4 { csRun[j], csRun[j], csRun[j + 1], csRun[j + 1] }
+                        + Float4 { a[1], a[3], b[1], b[3] } * Float4 { snRun[j], snRun[j], snRun[j + 1], snRun[j + 1] };
+                }
+                const Float4 duck = Float4 { duckRun[j], duckRun[j], duckRun[j + 1], duckRun[j + 1] };
+                const Float4 out = y * duck;
+                outL[s] = out[0];
+                outR[s] = out[1];
+                outL[s + 1] = out[2];
+                outR[s + 1] = out[3];
+
+                const float rs0 = rsRun[j], rs1 = rsRun[j + 1];
+                const Float4 fb = Float4 { fbRun[j], fbRun[j], fbRun[j + 1], fbRun[j + 1] };
+                Float4 x = softClipCubic4 ((y * Float4 { rcRun[j], rcRun[j], rcRun[j + 1], rcRun[j + 1] }
+                                            + swapPairs (y) * Float4 { rs0, -rs0, rs1, -rs1 })
+                                           * Float4 { driveRun[j], driveRun[j], driveRun[j + 1], driveRun[j + 1] });
+                const Float4 ax = abs4 (x);
+                const Float4 pk = firstOfPairs (maxLanes (swapPairs (ax), ax) * fb);
+                x = select4 (pk > 0.92f, x * (0.92f / maxLanes (Float4 {} + 0.000001f, pk)), x);
+                const Float4 in = Float4 { inLRun[j], inRRun[j], inLRun[j + 1], inRRun[j + 1] };
+                const Float4 w = in * 0.85f + (in + swapPairs (in)) * 0.075f + x * fb;
+                for (int k = 0; k < 4; k += 2)
+                {
+                    lineRings[0][linePos] = w[k];
+                    lineRings[2][linePos] = w[k + 1];
+                    if (linePos < 3)
+                    {
+                        lineRings[0][ringSize + linePos] = w[k];
+                        lineRings[2][ringSize + linePos] = w[k + 1];
+                    }
+                    linePos = (linePos - 1) & ringMask;
+                }
+                ++j;
+                continue;
+            }
+#endif
+            const float inL = inLRun[j];
+            const float inR = inRRun[j];
             const float dL = dLRun[j], dR = dRRun[j];
             float yL, yR;
             if (! fadeRun[j])
@@ -2153,6 +2520,15 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     {
         sideOffset.store (sideModS, stereoOffsetS);
         fromLR.store (fromLS, fromRS);
+    }
+    if (fadeGliding)
+    {
+        toLR.store (toLS, toRS);
+        if (toPending)
+        {
+            setSmoother (toLS, pendingL);
+            setSmoother (toRS, pendingR);
+        }
     }
     engine.sideMod = sideModS;
     engine.stereoOffset = stereoOffsetS;

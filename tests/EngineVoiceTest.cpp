@@ -599,23 +599,31 @@ TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
     }
 }
 
-// The eight-lane path of the chorus units (both engines' four units side by side, taken on
-// processors with AVX2) must give the four-lane path's samples to the bit: at rest, with their
-// glides moving, and in blocks that do not split into whole groups of four or 32.
+// The eight-lane paths of the chorus units (both engines' four units side by side) and of the
+// voice's moving glides (detune and swirl stages, taps two samples at a time, tap mix and delays),
+// taken on processors with AVX2, must give the four-lane paths' samples to the bit: at rest, with
+// their glides moving (swirl crossfades and waveform morphs included), and in blocks that do not
+// split into whole groups of four, eight or 32.
 TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
 {
     if (! dravmok::cpuHasEightLanes())
         GTEST_SKIP() << "this processor has no eight-lane path";
 
-    for (auto [rate, block] : { std::pair { 48000.0, 256 }, std::pair { 44100.0, 37 } })
+    struct Case
     {
-        const auto outputs = withBothLanePaths ([rate = rate, block = block] (bool wide) {
-            EngineRig rig (rate, block, 2, 5);
+        double rate;
+        int block, samples, every; // parameters move every `every`-th block
+    };
+    for (auto c : { Case { 48000.0, 256, 48000, 8 }, Case { 44100.0, 37, 44100, 8 }, Case { 44100.0, 45, 22050, 2 } })
+    {
+        const auto outputs = withBothLanePaths ([c] (bool wide) {
+            EngineRig rig (c.rate, c.block, 2, 5);
             rig.path().wideLanes = wide;
             rig.prepare();
-            auto out = noise (2, (int) rate, 0.4f);
-            // From a quarter second on, every parameter takes a new value every eighth block.
-            rig.runWithParametersMoving (out, 11, (int) rate / 4, 8);
+            auto out = noise (2, c.samples, 0.4f);
+            // From a quarter second on (or at once where they move often), every parameter takes
+            // a new value every `every`-th block.
+            rig.runWithParametersMoving (out, 11, c.every > 2 ? (int) c.rate / 4 : 0, c.every);
             return out;
         });
         for (const auto& out : outputs)
@@ -623,7 +631,7 @@ TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
             ASSERT_TRUE (allFinite (out));
             EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
         }
-        EXPECT_TRUE (identical (outputs[0], outputs[1])) << rate;
+        EXPECT_TRUE (identical (outputs[0], outputs[1])) << c.rate << " " << c.block;
     }
 }
 
