@@ -81,6 +81,48 @@ void wobbleDelays (float& phase, float fs, int maxWow, int m, float (&moving)[2]
     }
 }
 
+#if DRAVMOK_HAS_FLOAT4
+// p[0], p[-1], p[-2], p[-3]: four neighbouring samples, last first.
+forcedinline Float4 loadBackwards4 (const float* p) noexcept
+{
+    const Float4 v = load4 (p - 3);
+ #if defined(__SSE__)
+    return (Float4) _mm_shuffle_ps ((__m128) v, (__m128) v, _MM_SHUFFLE (0, 1, 2, 3));
+ #else
+    return Float4 { v[3], v[2], v[1], v[0] };
+ #endif
+}
+
+// Stores v's lanes at p[0], p[-1], p[-2], p[-3].
+forcedinline void storeBackwards4 (float* p, Float4 v) noexcept
+{
+ #if defined(__SSE__)
+    store4 (p - 3, (Float4) _mm_shuffle_ps ((__m128) v, (__m128) v, _MM_SHUFFLE (0, 1, 2, 3)));
+ #else
+    store4 (p - 3, Float4 { v[3], v[2], v[1], v[0] });
+ #endif
+}
+
+// A read at a fixed delay over m samples of a line whose writes this run does not see: sample k
+// reads the ring at from - k and the sample after it (as wowLineRun's reads do).
+forcedinline void fixedTapRun (const float* ring, int from, float f, int m, int size, int mask, float* r) noexcept
+{
+    int k = 0;
+    if (from - (m - 1) >= 0 && from < size) // no wrap: neighbouring samples, four at a time
+        for (; k + 4 <= m; k += 4)
+        {
+            const Float4 v1 = loadBackwards4 (ring + from - k), v2 = loadBackwards4 (ring + from - k + 1);
+            store4 (r + k, v1 + f * (v2 - v1));
+        }
+    for (; k < m; ++k)
+    {
+        const float* p = ring + ((from - k) & mask);
+        const float v1 = p[0], v2 = p[1];
+        r[k] = v1 + f * (v2 - v1);
+    }
+}
+#endif
+
 using blockmath::tanhBlock;
 
 // A wow line over m samples: each sample the reads at the two taps that stay put (when Taps),
@@ -107,8 +149,12 @@ void wowLineRun (LinearDelay& line, float t1, float t2, const float* moving, con
     }
     int o3[wobbleRun];
     float f3[wobbleRun];
+    int nearest = Taps ? juce::jmin (o1, o2) : wobbleRun;
     for (int k = 0; k < m; ++k)
+    {
         split (moving[k], o3[k], f3[k]);
+        nearest = juce::jmin (nearest, o3[k]);
+    }
 
     float* const ring = line.getRing();
     const int mask = line.getRingMask(), size = line.getRingSize();
@@ -118,6 +164,31 @@ void wowLineRun (LinearDelay& line, float t1, float t2, const float* moving, con
         const float v1 = p[0], v2 = p[1];
         return v1 + f * (v2 - v1);
     };
+#if DRAVMOK_HAS_FLOAT4
+    // Where every read reaches further back than the run's writes go (and no read reaches round the
+    // ring to them: delays stay under the ring's size less four), no read sees this run's writes,
+    // so the reads can all come first and the writes after.
+    if (nearest >= m)
+    {
+        if (Taps)
+        {
+            fixedTapRun (ring, pos + o1, f1, m, size, mask, r1);
+            fixedTapRun (ring, pos + o2, f2, m, size, mask, r2);
+        }
+        for (int k = 0; k < m; ++k)
+            r3[k] = read (pos - k + o3[k], f3[k]);
+        int k = 0;
+        if (pos >= m - 1) // the writes do not wrap: pos, pos - 1, ...
+            for (; k + 4 <= m; k += 4)
+                storeBackwards4 (ring + pos - k, load4 (x + k));
+        for (; k < m; ++k)
+            ring[(pos - k) & mask] = x[k];
+        for (int j = 0; j < 3; ++j)
+            ring[size + j] = ring[j];
+        line.setPositions (pos - m);
+        return;
+    }
+#endif
     for (int k = 0; k < m; ++k)
     {
         if (Taps)
@@ -289,7 +360,7 @@ void runFilterPairStereo (TptFilter& hpf, TptFilter& lpf, float* L, float* R, in
 // on[f][k] are filter f's gain, gain term and weight at sample k. The four filter states sit side
 // by side as in runFilterPairStereo, each lane taking its own sample's coefficients, so every
 // filter takes the steps it would take sample by sample.
-void runGlidingFilterPairStereo (TptFilter& hpf, TptFilter& lpf, const float (*g)[32], const float (*h)[32],
+forcedinline void runGlidingFilterPairStereo (TptFilter& hpf, TptFilter& lpf, const float (*g)[32], const float (*h)[32],
                                  const float (*on)[32], float* L, float* R, int n) noexcept
 {
     if (n < 1)
