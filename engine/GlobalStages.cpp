@@ -150,7 +150,24 @@ void wowLineRun (LinearDelay& line, float t1, float t2, const float* moving, con
     int o3[wobbleRun];
     float f3[wobbleRun];
     int nearest = Taps ? juce::jmin (o1, o2) : wobbleRun;
-    for (int k = 0; k < m; ++k)
+    int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+    if (m >= 4)
+    {
+        Int4 near4 = Int4 {} + nearest;
+        for (; k + 4 <= m; k += 4)
+        {
+            const Float4 d = clampLanes (Float4 {}, Float4 {} + maxDelay, load4 (moving + k));
+            const Int4 o = __builtin_convertvector (d, Int4); // d >= 0, so truncation is floor
+            std::memcpy (o3 + k, &o, sizeof (o));
+            store4 (f3 + k, d - __builtin_convertvector (o, Float4));
+            near4 = o < near4 ? o : near4;
+        }
+        for (int j = 0; j < 4; ++j)
+            nearest = juce::jmin (nearest, near4[j]);
+    }
+#endif
+    for (; k < m; ++k)
     {
         split (moving[k], o3[k], f3[k]);
         nearest = juce::jmin (nearest, o3[k]);
@@ -175,9 +192,8 @@ void wowLineRun (LinearDelay& line, float t1, float t2, const float* moving, con
             fixedTapRun (ring, pos + o1, f1, m, size, mask, r1);
             fixedTapRun (ring, pos + o2, f2, m, size, mask, r2);
         }
-        for (int k = 0; k < m; ++k)
-            r3[k] = read (pos - k + o3[k], f3[k]);
-        int k = 0;
+        readRingRun (ring, pos, mask, o3, f3, m, r3);
+        k = 0;
         if (pos >= m - 1) // the writes do not wrap: pos, pos - 1, ...
             for (; k + 4 <= m; k += 4)
                 storeBackwards4 (ring + pos - k, load4 (x + k));
@@ -189,7 +205,7 @@ void wowLineRun (LinearDelay& line, float t1, float t2, const float* moving, con
         return;
     }
 #endif
-    for (int k = 0; k < m; ++k)
+    for (k = 0; k < m; ++k)
     {
         if (Taps)
         {

@@ -457,14 +457,12 @@ void runPair (ChorusPairSection& s, bool update, const float* xL, const float* x
         // (each voice's input less its last output times the feedback gain) after, in quads.
         if (s.sampleRate >= 1000.0 * (double) m)
         {
+#if JUCE_DEBUG
             for (int k = 0; k < m; ++k)
-            {
                 jassert (backA[k] >= m && backB[k] >= m);
-                const float* p = ra + ((pos - k + backA[k]) & mask);
-                const float* q = rb + ((pos - k + backB[k]) & mask);
-                yA[k] = p[0] + fracA[k] * (p[1] - p[0]);
-                yB[k] = q[0] + fracB[k] * (q[1] - q[0]);
-            }
+#endif
+            readRingRun (ra, pos, mask, backA, fracA, m, yA);
+            readRingRun (rb, pos, mask, backB, fracB, m, yB);
             for (auto [ring, in, y, gain, last] : { std::tuple { ra, inA, yA, gainA, &lastA }, std::tuple { rb, inB, yB, gainB, &lastB } })
             {
                 // fed[k]: the output fed back into sample k's write.
