@@ -161,7 +161,8 @@ void wowLineRun (LinearDelay& line, float t1, float t2, const float* moving, con
             const Int4 o = __builtin_convertvector (d, Int4); // d >= 0, so truncation is floor
             std::memcpy (o3 + k, &o, sizeof (o));
             store4 (f3 + k, d - __builtin_convertvector (o, Float4));
-            near4 = o < near4 ? o : near4;
+            const Int4 closer = o < near4;
+            near4 = (o & closer) | (near4 & ~closer);
         }
         for (int j = 0; j < 4; ++j)
             nearest = juce::jmin (nearest, near4[j]);
