@@ -217,9 +217,9 @@ TEST (EngineChorusUnits, OutputOnlyTheWetSignalFromTheFirstSample)
 TEST (EngineChorusUnits, ChorusPairGivesTheSameSamplesAtEveryBlockSize)
 {
     const auto input = noise (2, 6000, 0.5f);
-    auto run = [&input] (int blockSize) {
+    auto run = [&input] (int blockSize, double rate = 44100.0, bool wide = false) {
         dravmok::ChorusPairSection pair;
-        dravmok::prepareChorusPairSection (pair, 44100.0);
+        dravmok::prepareChorusPairSection (pair, rate);
         std::vector<float> out;
         float pL[600], pR[600];
         for (int chunk = 0; chunk < input.getNumSamples(); chunk += 600)
@@ -230,7 +230,7 @@ TEST (EngineChorusUnits, ChorusPairGivesTheSameSamplesAtEveryBlockSize)
             {
                 const int n = juce::jmin (blockSize, chunk + 600 - start);
                 dravmok::processChorusPairBlock (pair, input.getReadPointer (0, start), input.getReadPointer (1, start),
-                                                 pL, pR, n);
+                                                 pL, pR, n, wide);
                 for (int i = 0; i < n; ++i)
                 {
                     out.push_back (pL[i]);
@@ -245,6 +245,16 @@ TEST (EngineChorusUnits, ChorusPairGivesTheSameSamplesAtEveryBlockSize)
     ASSERT_TRUE (std::any_of (expected.begin(), expected.end(), [] (float v) { return std::abs (v) > 0.01f; }));
     for (int blockSize : { 3, 31, 32, 33, 600 })
         EXPECT_EQ (run (blockSize), expected) << blockSize;
+
+    // The eight-lane build of the pair (processors with AVX2) gives the same samples, at a rate with
+    // a whole number of samples per millisecond and at one without.
+    if (dravmok::cpuHasEightLanes())
+        for (double rate : { 44100.0, 48000.0 })
+        {
+            const auto four = run (1, rate);
+            for (int blockSize : { 1, 33, 600 })
+                EXPECT_EQ (run (blockSize, rate, true), four) << rate << " " << blockSize;
+        }
 }
 
 //==============================================================================
