@@ -514,6 +514,29 @@ void DravMOKSignalPath::updateGlobalTargets() noexcept
 
 void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
 {
+#if DRAVMOK_EIGHT_LANES
+    if (wideLanes)
+    {
+        processGlobalStagesWide (used, n);
+        return;
+    }
+#endif
+    globalStagesBody (used, n);
+}
+
+#if DRAVMOK_EIGHT_LANES
+DRAVMOK_BEGIN_EIGHT_LANES
+// The same source built for AVX2 (the same arithmetic, no fused multiply-adds): three-operand
+// instructions save the register copies. Everything it calls from here is built into it.
+__attribute__ ((flatten)) void DravMOKSignalPath::processGlobalStagesWide (int used, int n) noexcept
+{
+    globalStagesBody (used, n);
+}
+DRAVMOK_END_EIGHT_LANES
+#endif
+
+forcedinline void DravMOKSignalPath::globalStagesBody (int used, int n) noexcept
+{
     const float fs = sampleRate;
     float* ch[2] = { engineSumBuffer.getWritePointer (0), used > 1 ? engineSumBuffer.getWritePointer (1) : nullptr };
 

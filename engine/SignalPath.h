@@ -117,6 +117,8 @@ private:
     // Global stages (GlobalStages.cpp)
     void updateGlobalTargets() noexcept;
     void processGlobalStages (int usedChannels, int numSamples) noexcept;
+    void globalStagesBody (int usedChannels, int numSamples) noexcept;
+    void processGlobalStagesWide (int usedChannels, int numSamples) noexcept; // the eight-lane build of the body
     void mixDryWet (float* const* channels, int numChannels, int usedChannels, int numSamples) noexcept;
     void prepareGlobalStages (double sampleRate);
     void resetGlobalStages();

@@ -637,6 +637,30 @@ TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
     }
 }
 
+// The eight-lane build of the global stages (depth shelf, tilt, enhancer and width, vintage colour,
+// saturation, filters) must give the four-lane build's samples to the bit, settled and with every
+// setting moving.
+TEST (EngineGlobalStages, EightLaneBuildGivesTheFourLaneSamples)
+{
+    if (! dravmok::cpuHasEightLanes())
+        GTEST_SKIP() << "this processor has no eight-lane path";
+
+    const auto outputs = withBothLanePaths ([] (bool wide) {
+        EngineRig rig (48000.0, 192, 2, 17);
+        rig.path().wideLanes = wide;
+        rig.set ({ { "depth", 6.0f }, { "tilt", -4.0f }, { "sat", 0.6f }, { "vintage", 1.0f }, { "hpf", 120.0f },
+                   { "lpf", 9000.0f }, { "width", 0.6f } });
+        rig.prepare();
+        auto out = noise (2, 24000, 0.5f);
+        // From a quarter second on, every parameter takes a new value every third block.
+        rig.runWithParametersMoving (out, 23, 12000, 3);
+        return out;
+    });
+    for (const auto& out : outputs)
+        ASSERT_TRUE (allFinite (out));
+    EXPECT_TRUE (identical (outputs[0], outputs[1]));
+}
+
 // The eight-lane path of the resting voices' taps (both engines' four taps side by side) must give
 // the four-lane path's samples to the bit for every pair of waveforms, alike or not.
 TEST (EngineVoice, EightLaneRestingTapsGiveTheFourLaneSamples)
