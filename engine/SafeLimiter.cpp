@@ -56,6 +56,26 @@ void DravMOKSignalPath::resetLimiterGains() noexcept
 
 float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChannels, int numSamples) noexcept
 {
+#if DRAVMOK_EIGHT_LANES
+    if (wideLanes)
+        return applySafeLimiterWide (channels, numChannels, numSamples);
+#endif
+    return safeLimiterBody (channels, numChannels, numSamples);
+}
+
+#if DRAVMOK_EIGHT_LANES
+DRAVMOK_BEGIN_EIGHT_LANES
+// The same source built for AVX2 (the same arithmetic): three-operand instructions save copies.
+__attribute__ ((flatten)) float DravMOKSignalPath::applySafeLimiterWide (float* const* channels, int numChannels,
+                                                                        int numSamples) noexcept
+{
+    return safeLimiterBody (channels, numChannels, numSamples);
+}
+DRAVMOK_END_EIGHT_LANES
+#endif
+
+forcedinline float DravMOKSignalPath::safeLimiterBody (float* const* channels, int numChannels, int numSamples) noexcept
+{
     if (numSamples < 1)
         return 1.0f;
 

@@ -39,6 +39,8 @@ public:
     void resetLimiterGains() noexcept;
     // Limits in place; returns the smallest gain applied in the pass (1 when none).
     float applySafeLimiter (float* const* channels, int channelCount, int numSamples) noexcept;
+    float safeLimiterBody (float* const* channels, int channelCount, int numSamples) noexcept;
+    float applySafeLimiterWide (float* const* channels, int channelCount, int numSamples) noexcept; // eight-lane build
 
     void setWaveformRequested (int engineIndex, int waveformIndex) noexcept;
 

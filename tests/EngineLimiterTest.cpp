@@ -149,7 +149,7 @@ TEST (EngineLimiter, NonFiniteSamplesNeverPass)
 
 // Block loops take four samples at a time where they can; a call of one sample takes the same
 // steps one at a time, so any chunking gives the same output (hot noise with non-finite samples,
-// fading in from "Off" and then settled).
+// fading in from "Off" and then settled), and so does the eight-lane build where there is one.
 TEST (EngineLimiter, ChunkingDoesNotChangeTheOutput)
 {
     const auto signal = [] (int ch, int i)
@@ -160,8 +160,9 @@ TEST (EngineLimiter, ChunkingDoesNotChangeTheOutput)
         return (r.nextFloat() * 2.0f - 1.0f) * (i % 600 < 300 ? 3.0f : 0.4f);
     };
     const int total = 4800;
-    auto render = [&] (int chunk) {
+    auto render = [&] (int chunk, bool wide) {
         LimiterRig rig (0);
+        rig.processor.getSignalPath().wideLanes = wide;
         rig.setMode (1);
         std::vector<float> out;
         juce::AudioBuffer<float> b (2, 256);
@@ -181,12 +182,17 @@ TEST (EngineLimiter, ChunkingDoesNotChangeTheOutput)
         out.push_back (smallest);
         return out;
     };
-    const auto one = render (1);
-    for (int chunk : { 7, 64, 203, 256 })
+    const auto one = render (1, false);
+    for (bool wide : { false, true })
     {
-        const auto other = render (chunk);
-        ASSERT_EQ (one.size(), other.size());
-        for (size_t i = 0; i < one.size(); ++i)
-            ASSERT_EQ (0, std::memcmp (&one[i], &other[i], sizeof (float))) << "chunk " << chunk << " at " << i;
+        if (wide && ! dravmok::cpuHasEightLanes())
+            continue;
+        for (int chunk : { 1, 7, 64, 203, 256 })
+        {
+            const auto other = render (chunk, wide);
+            ASSERT_EQ (one.size(), other.size());
+            for (size_t i = 0; i < one.size(); ++i)
+                ASSERT_EQ (0, std::memcmp (&one[i], &other[i], sizeof (float))) << "chunk " << chunk << " wide " << wide << " at " << i;
+        }
     }
 }
