@@ -29,7 +29,7 @@ float wowDelay (float ms, float fs, int maxWow) noexcept
 // whether the settings change, and apply() changes them. run(from, to) processes runs of samples
 // that share one setting, so the audio goes through block loops.
 template <typename Step, typename Check, typename Apply, typename Run>
-void walkControlPoints (int& countdown, int period, int n, Step&& step, Check&& check, Apply&& apply, Run&& run)
+forcedinline void walkControlPoints (int& countdown, int period, int n, Step&& step, Check&& check, Apply&& apply, Run&& run)
 {
     int runStart = 0, i = 0;
     for (;;)
@@ -231,7 +231,7 @@ void processShelfPair (Biquad& first, Biquad& second, float* data, int n) noexce
 }
 
 // One section per channel of a stereo pair, both in one loop so their recursions overlap.
-void processStereo (Biquad& left, Biquad& right, float* L, float* R, int n) noexcept
+forcedinline void processStereo (Biquad& left, Biquad& right, float* L, float* R, int n) noexcept
 {
     const float c0 = left.b0, c1 = left.b1, c2 = left.b2, c3 = left.a1, c4 = left.a2;
     const float d0 = right.b0, d1 = right.b1, d2 = right.b2, d3 = right.a1, d4 = right.a2;
