@@ -264,6 +264,38 @@ void DravMOKAudioProcessor::processPass (juce::AudioBuffer<float>& buffer, int p
                                          bool upmix, bool processingBypass, bool levelRamping, float blockGain,
                                          float& minGain, float& peakLeft, float& peakRight) noexcept
 {
+#if DRAVMOK_EIGHT_LANES
+    if (signalPath.wideLanes)
+    {
+        processPassWide (buffer, position, length, channelCount, upmix, processingBypass, levelRamping, blockGain,
+                         minGain, peakLeft, peakRight);
+        return;
+    }
+#endif
+    passBody (buffer, position, length, channelCount, upmix, processingBypass, levelRamping, blockGain, minGain,
+              peakLeft, peakRight);
+}
+
+#if DRAVMOK_EIGHT_LANES
+DRAVMOK_BEGIN_EIGHT_LANES
+// The same source built for AVX2 (the same arithmetic): three-operand instructions save copies.
+__attribute__ ((flatten)) void DravMOKAudioProcessor::processPassWide (juce::AudioBuffer<float>& buffer, int position,
+                                                                      int length, int channelCount, bool upmix,
+                                                                      bool processingBypass, bool levelRamping,
+                                                                      float blockGain, float& minGain,
+                                                                      float& peakLeft, float& peakRight) noexcept
+{
+    passBody (buffer, position, length, channelCount, upmix, processingBypass, levelRamping, blockGain, minGain,
+              peakLeft, peakRight);
+}
+DRAVMOK_END_EIGHT_LANES
+#endif
+
+forcedinline void DravMOKAudioProcessor::passBody (juce::AudioBuffer<float>& buffer, int position, int length,
+                                                   int channelCount, bool upmix, bool processingBypass,
+                                                   bool levelRamping, float blockGain, float& minGain,
+                                                   float& peakLeft, float& peakRight) noexcept
+{
     const int numChannels = buffer.getNumChannels();
     float* channels[2] = { buffer.getWritePointer (0, position),
                            channelCount > 1 ? buffer.getWritePointer (1, position) : nullptr };

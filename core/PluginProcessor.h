@@ -134,6 +134,13 @@ private:
     void processPass (juce::AudioBuffer<float>& buffer, int position, int length, int channelCount, bool upmix,
                       bool processingBypass, bool levelRamping, float blockGain, float& minGain,
                       float& peakLeft, float& peakRight) noexcept;
+    void passBody (juce::AudioBuffer<float>& buffer, int position, int length, int channelCount, bool upmix,
+                   bool processingBypass, bool levelRamping, float blockGain, float& minGain, float& peakLeft,
+                   float& peakRight) noexcept;
+    // The eight-lane build of processPass (the same arithmetic built for AVX2).
+    void processPassWide (juce::AudioBuffer<float>& buffer, int position, int length, int channelCount, bool upmix,
+                          bool processingBypass, bool levelRamping, float blockGain, float& minGain, float& peakLeft,
+                          float& peakRight) noexcept;
     void designOutputFilters (double rate);
 
     juce::AudioProcessorValueTreeState parameterState;

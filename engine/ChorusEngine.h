@@ -505,8 +505,9 @@ void updateChorusPairSection (ChorusPairSection& section, float r, float baseRat
 void processChorusPairSection (ChorusPairSection& section, float xL, float xR, float& pL, float& pR) noexcept;
 // The pair over n samples of the Weave's input: the same samples as n processChorusPairSection
 // calls (the pair takes nothing back from the network, so a block of it can run ahead of it).
+// wideLanes: take the eight-lane build (same samples), only where cpuHasEightLanes() said yes.
 void processChorusPairBlock (ChorusPairSection& section, const float* xL, const float* xR, float* pL, float* pR,
-                             int n) noexcept;
+                             int n, bool wideLanes = false) noexcept;
 void applyPairChorusSettings (ChorusPairSection& section, float rate, float depth, float centre, float fb) noexcept;
 void updatePairToneShelf (ChorusPairSection& section) noexcept;
 void designHighPass80 (ChorusEngine::Biquad& record, double sampleRate, double cutoff, double q) noexcept;

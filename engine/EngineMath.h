@@ -803,6 +803,31 @@ struct TptFilter
 using LagrangeDelay = FractionalDelay<true>;
 using LinearDelay = FractionalDelay<false>;
 
+// Linear-interpolated reads along a ring (a FractionalDelay's, read through getRing): sample k of
+// m reads ring[(at - k + back[k]) & mask] and the sample after it, weighted by frac[k], with a
+// single read's arithmetic; four samples' places are worked out at a time.
+inline void readRingRun (const float* ring, int at, int mask, const int* back, const float* frac, int m, float* y) noexcept
+{
+    int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+    Int4 place = (Int4 {} + at) - Int4 { 0, 1, 2, 3 };
+    for (; k + 4 <= m; k += 4, place -= 4)
+    {
+        Int4 b;
+        std::memcpy (&b, back + k, sizeof (b));
+        const Int4 i = (place + b) & mask;
+        const float *p0 = ring + i[0], *p1 = ring + i[1], *p2 = ring + i[2], *p3 = ring + i[3];
+        const Float4 v1 { p0[0], p1[0], p2[0], p3[0] }, v2 { p0[1], p1[1], p2[1], p3[1] };
+        store4 (y + k, v1 + load4 (frac + k) * (v2 - v1));
+    }
+#endif
+    for (; k < m; ++k)
+    {
+        const float* p = ring + ((at - k + back[k]) & mask);
+        y[k] = p[0] + frac[k] * (p[1] - p[0]);
+    }
+}
+
 //==============================================================================
 // LFO shapes, tap tables and tempo divisions.
 enum Waveform { sine = 0, triangle, saw, square, randomWave };

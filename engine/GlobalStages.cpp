@@ -29,7 +29,7 @@ float wowDelay (float ms, float fs, int maxWow) noexcept
 // whether the settings change, and apply() changes them. run(from, to) processes runs of samples
 // that share one setting, so the audio goes through block loops.
 template <typename Step, typename Check, typename Apply, typename Run>
-void walkControlPoints (int& countdown, int period, int n, Step&& step, Check&& check, Apply&& apply, Run&& run)
+forcedinline void walkControlPoints (int& countdown, int period, int n, Step&& step, Check&& check, Apply&& apply, Run&& run)
 {
     int runStart = 0, i = 0;
     for (;;)
@@ -81,6 +81,48 @@ void wobbleDelays (float& phase, float fs, int maxWow, int m, float (&moving)[2]
     }
 }
 
+#if DRAVMOK_HAS_FLOAT4
+// p[0], p[-1], p[-2], p[-3]: four neighbouring samples, last first.
+forcedinline Float4 loadBackwards4 (const float* p) noexcept
+{
+    const Float4 v = load4 (p - 3);
+ #if defined(__SSE__)
+    return (Float4) _mm_shuffle_ps ((__m128) v, (__m128) v, _MM_SHUFFLE (0, 1, 2, 3));
+ #else
+    return Float4 { v[3], v[2], v[1], v[0] };
+ #endif
+}
+
+// Stores v's lanes at p[0], p[-1], p[-2], p[-3].
+forcedinline void storeBackwards4 (float* p, Float4 v) noexcept
+{
+ #if defined(__SSE__)
+    store4 (p - 3, (Float4) _mm_shuffle_ps ((__m128) v, (__m128) v, _MM_SHUFFLE (0, 1, 2, 3)));
+ #else
+    store4 (p - 3, Float4 { v[3], v[2], v[1], v[0] });
+ #endif
+}
+
+// A read at a fixed delay over m samples of a line whose writes this run does not see: sample k
+// reads the ring at from - k and the sample after it (as wowLineRun's reads do).
+forcedinline void fixedTapRun (const float* ring, int from, float f, int m, int size, int mask, float* r) noexcept
+{
+    int k = 0;
+    if (from - (m - 1) >= 0 && from < size) // no wrap: neighbouring samples, four at a time
+        for (; k + 4 <= m; k += 4)
+        {
+            const Float4 v1 = loadBackwards4 (ring + from - k), v2 = loadBackwards4 (ring + from - k + 1);
+            store4 (r + k, v1 + f * (v2 - v1));
+        }
+    for (; k < m; ++k)
+    {
+        const float* p = ring + ((from - k) & mask);
+        const float v1 = p[0], v2 = p[1];
+        r[k] = v1 + f * (v2 - v1);
+    }
+}
+#endif
+
 using blockmath::tanhBlock;
 
 // A wow line over m samples: each sample the reads at the two taps that stay put (when Taps),
@@ -107,8 +149,30 @@ void wowLineRun (LinearDelay& line, float t1, float t2, const float* moving, con
     }
     int o3[wobbleRun];
     float f3[wobbleRun];
-    for (int k = 0; k < m; ++k)
+    int nearest = Taps ? juce::jmin (o1, o2) : wobbleRun;
+    int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+    if (m >= 4)
+    {
+        Int4 near4 = Int4 {} + nearest;
+        for (; k + 4 <= m; k += 4)
+        {
+            const Float4 d = clampLanes (Float4 {}, Float4 {} + maxDelay, load4 (moving + k));
+            const Int4 o = __builtin_convertvector (d, Int4); // d >= 0, so truncation is floor
+            std::memcpy (o3 + k, &o, sizeof (o));
+            store4 (f3 + k, d - __builtin_convertvector (o, Float4));
+            const Int4 closer = o < near4;
+            near4 = (o & closer) | (near4 & ~closer);
+        }
+        for (int j = 0; j < 4; ++j)
+            nearest = juce::jmin (nearest, near4[j]);
+    }
+#endif
+    for (; k < m; ++k)
+    {
         split (moving[k], o3[k], f3[k]);
+        nearest = juce::jmin (nearest, o3[k]);
+    }
 
     float* const ring = line.getRing();
     const int mask = line.getRingMask(), size = line.getRingSize();
@@ -118,7 +182,31 @@ void wowLineRun (LinearDelay& line, float t1, float t2, const float* moving, con
         const float v1 = p[0], v2 = p[1];
         return v1 + f * (v2 - v1);
     };
-    for (int k = 0; k < m; ++k)
+#if DRAVMOK_HAS_FLOAT4
+    // Where every read reaches further back than the run's writes go (and no read reaches round the
+    // ring to them: delays stay under the ring's size less four), no read sees this run's writes,
+    // so the reads can all come first and the writes after.
+    if (nearest >= m)
+    {
+        if (Taps)
+        {
+            fixedTapRun (ring, pos + o1, f1, m, size, mask, r1);
+            fixedTapRun (ring, pos + o2, f2, m, size, mask, r2);
+        }
+        readRingRun (ring, pos, mask, o3, f3, m, r3);
+        k = 0;
+        if (pos >= m - 1) // the writes do not wrap: pos, pos - 1, ...
+            for (; k + 4 <= m; k += 4)
+                storeBackwards4 (ring + pos - k, load4 (x + k));
+        for (; k < m; ++k)
+            ring[(pos - k) & mask] = x[k];
+        for (int j = 0; j < 3; ++j)
+            ring[size + j] = ring[j];
+        line.setPositions (pos - m);
+        return;
+    }
+#endif
+    for (k = 0; k < m; ++k)
     {
         if (Taps)
         {
@@ -143,7 +231,7 @@ void processShelfPair (Biquad& first, Biquad& second, float* data, int n) noexce
 }
 
 // One section per channel of a stereo pair, both in one loop so their recursions overlap.
-void processStereo (Biquad& left, Biquad& right, float* L, float* R, int n) noexcept
+forcedinline void processStereo (Biquad& left, Biquad& right, float* L, float* R, int n) noexcept
 {
     const float c0 = left.b0, c1 = left.b1, c2 = left.b2, c3 = left.a1, c4 = left.a2;
     const float d0 = right.b0, d1 = right.b1, d2 = right.b2, d3 = right.a1, d4 = right.a2;
@@ -289,7 +377,7 @@ void runFilterPairStereo (TptFilter& hpf, TptFilter& lpf, float* L, float* R, in
 // on[f][k] are filter f's gain, gain term and weight at sample k. The four filter states sit side
 // by side as in runFilterPairStereo, each lane taking its own sample's coefficients, so every
 // filter takes the steps it would take sample by sample.
-void runGlidingFilterPairStereo (TptFilter& hpf, TptFilter& lpf, const float (*g)[32], const float (*h)[32],
+forcedinline void runGlidingFilterPairStereo (TptFilter& hpf, TptFilter& lpf, const float (*g)[32], const float (*h)[32],
                                  const float (*on)[32], float* L, float* R, int n) noexcept
 {
     if (n < 1)
@@ -425,6 +513,29 @@ void DravMOKSignalPath::updateGlobalTargets() noexcept
 }
 
 void DravMOKSignalPath::processGlobalStages (int used, int n) noexcept
+{
+#if DRAVMOK_EIGHT_LANES
+    if (wideLanes)
+    {
+        processGlobalStagesWide (used, n);
+        return;
+    }
+#endif
+    globalStagesBody (used, n);
+}
+
+#if DRAVMOK_EIGHT_LANES
+DRAVMOK_BEGIN_EIGHT_LANES
+// The same source built for AVX2 (the same arithmetic, no fused multiply-adds): three-operand
+// instructions save the register copies. Everything it calls from here is built into it.
+__attribute__ ((flatten)) void DravMOKSignalPath::processGlobalStagesWide (int used, int n) noexcept
+{
+    globalStagesBody (used, n);
+}
+DRAVMOK_END_EIGHT_LANES
+#endif
+
+forcedinline void DravMOKSignalPath::globalStagesBody (int used, int n) noexcept
 {
     const float fs = sampleRate;
     float* ch[2] = { engineSumBuffer.getWritePointer (0), used > 1 ? engineSumBuffer.getWritePointer (1) : nullptr };

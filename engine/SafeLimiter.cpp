@@ -24,6 +24,17 @@ inline float limitSample (float x, float g, float e) noexcept
     const float out = e >= 1.0f ? y : x + (y - x) * e;
     return std::isfinite (out) ? out : y;
 }
+
+#if DRAVMOK_HAS_FLOAT4
+// limitSample in four lanes, step for step.
+forcedinline Float4 limitLanes (Float4 x, Float4 g, Float4 e) noexcept
+{
+    Float4 y = clampLanes (Float4 {} - limiterClip, Float4 {} + limiterClip, x * g);
+    y = select4 (y == y, y, Float4 {});
+    const Float4 out = select4 (e >= 1.0f, y, x + (y - x) * e);
+    return select4 (abs4 (out) <= FLT_MAX, out, y);
+}
+#endif
 } // namespace
 
 void DravMOKSignalPath::prepareLimiter (double rate, int mode)
@@ -44,6 +55,26 @@ void DravMOKSignalPath::resetLimiterGains() noexcept
 }
 
 float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChannels, int numSamples) noexcept
+{
+#if DRAVMOK_EIGHT_LANES
+    if (wideLanes)
+        return applySafeLimiterWide (channels, numChannels, numSamples);
+#endif
+    return safeLimiterBody (channels, numChannels, numSamples);
+}
+
+#if DRAVMOK_EIGHT_LANES
+DRAVMOK_BEGIN_EIGHT_LANES
+// The same source built for AVX2 (the same arithmetic): three-operand instructions save copies.
+__attribute__ ((flatten)) float DravMOKSignalPath::applySafeLimiterWide (float* const* channels, int numChannels,
+                                                                        int numSamples) noexcept
+{
+    return safeLimiterBody (channels, numChannels, numSamples);
+}
+DRAVMOK_END_EIGHT_LANES
+#endif
+
+forcedinline float DravMOKSignalPath::safeLimiterBody (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numSamples < 1)
         return 1.0f;
@@ -80,13 +111,15 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
     }
 
     // In passes over runs of samples: the enable weights and release steps (one of each for the
-    // whole pass when both are settled), the peaks side by side, the gain's recursion, then the
-    // gain applied side by side; the same steps as sample by sample.
+    // whole pass when both are settled), the peaks and the gain's aims side by side, the gain's
+    // recursion, then the gain applied side by side; the same steps as sample by sample.
     float result = 1.0f;
     constexpr int run = 64;
-    float peak[run], gain[run], enable[run], release[run];
+    float peak[run], target[run], gain[run], enable[run], release[run];
     const bool settled = ! limiterEnable.isSmoothing() && ! limiterRelease.isSmoothing();
-    const auto passes = [&] (auto enableAt, auto releaseAt) {
+    if (settled)
+        std::fill (enable, enable + run, limiterEnable.getTargetValue());
+    const auto passes = [&] (auto releaseAt) {
         for (int start = 0; start < numSamples; start += run)
         {
             const int m = juce::jmin (run, numSamples - start);
@@ -108,35 +141,67 @@ float DravMOKSignalPath::applySafeLimiter (float* const* channels, int numChanne
                 for (int k = 0; k < m; ++k)
                     peak[k] = juce::jmax (peak[k], std::abs (x[k]));
             }
-            float g = limiterGain; // in a register through the recursion
-            for (int k = 0; k < m; ++k)
+            int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+            for (; k + 4 <= m; k += 4)
             {
-                const float target = (peak[k] > limiterCeiling && peak[k] > 0.000000001f) ? limiterCeiling / peak[k] : 1.0f;
+                const Float4 p = load4 (peak + k);
+                const Int4 over = (p > limiterCeiling) & (p > 0.000000001f);
+                store4 (target + k, select4 (over, limiterCeiling / select4 (over, p, Float4 {} + 1.0f), Float4 {} + 1.0f));
+            }
+#endif
+            for (; k < m; ++k)
+                target[k] = (peak[k] > limiterCeiling && peak[k] > 0.000000001f) ? limiterCeiling / peak[k] : 1.0f;
+            float g = limiterGain; // in a register through the recursion
+            for (k = 0; k < m; ++k)
+            {
                 const float c = releaseAt (k);
-                if (g > target)
-                    g = target; // instant attack
+                if (g > target[k])
+                    g = target[k]; // instant attack
                 else
-                    g = (1.0f - c) * target + c * g;
+                    g = (1.0f - c) * target[k] + c * g;
                 gain[k] = g;
-                result = juce::jmin (result, (g - 1.0f) * enableAt (k) + 1.0f);
             }
             limiterGain = g;
+            // The smallest weighted gain (a minimum, so the order it is taken in does not matter:
+            // no value here is ever NaN).
+            k = 0;
+#if DRAVMOK_HAS_FLOAT4
+            if (m >= 4)
+            {
+                Float4 lowest = Float4 {} + result;
+                for (; k + 4 <= m; k += 4)
+                {
+                    const Float4 w = (load4 (gain + k) - 1.0f) * load4 (enable + k) + 1.0f;
+                    lowest = select4 (w < lowest, w, lowest);
+                }
+                for (int j = 0; j < 4; ++j)
+                    result = juce::jmin (result, lowest[j]);
+            }
+#endif
+            for (; k < m; ++k)
+                result = juce::jmin (result, (gain[k] - 1.0f) * enable[k] + 1.0f);
             for (int ch = 0; ch < numChannels; ++ch)
             {
                 float* const x = channels[ch] + start;
-                for (int k = 0; k < m; ++k)
-                    x[k] = limitSample (x[k], gain[k], enableAt (k));
+                k = 0;
+#if DRAVMOK_HAS_FLOAT4
+                for (; k + 4 <= m; k += 4)
+                    store4 (x + k, limitLanes (load4 (x + k), load4 (gain + k), load4 (enable + k)));
+#endif
+                for (; k < m; ++k)
+                    x[k] = limitSample (x[k], gain[k], enable[k]);
             }
         }
     };
     if (settled)
     {
-        const float e = limiterEnable.getTargetValue(), c = limiterRelease.getTargetValue();
-        passes ([e] (int) { return e; }, [c] (int) { return c; });
+        const float c = limiterRelease.getTargetValue();
+        passes ([c] (int) { return c; });
     }
     else
     {
-        passes ([&enable] (int k) { return enable[k]; }, [&release] (int k) { return release[k]; });
+        passes ([&release] (int k) { return release[k]; });
     }
     return result;
 }

@@ -2897,7 +2897,7 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
         float* pL = engine.chorusInA.getWritePointer (0);
         float* pR = engine.chorusInA.getWritePointer (1);
         if (engine.weaveActive)
-            processChorusPairBlock (engine.pairSection, xL, xR, pL, pR, numSamples);
+            processChorusPairBlock (engine.pairSection, xL, xR, pL, pR, numSamples, wideLanes);
         else
             for (float* p : { pL, pR })
                 std::fill (p, p + numSamples, 0.0f);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -143,5 +144,55 @@ TEST (EngineLimiter, NonFiniteSamplesNeverPass)
         rig.run (0.05, signal, &out);
         for (float y : out)
             ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= clip) << y << " from mode " << startMode;
+    }
+}
+
+// Block loops take four samples at a time where they can; a call of one sample takes the same
+// steps one at a time, so any chunking gives the same output (hot noise with non-finite samples,
+// fading in from "Off" and then settled), and so does the eight-lane build where there is one.
+TEST (EngineLimiter, ChunkingDoesNotChangeTheOutput)
+{
+    const auto signal = [] (int ch, int i)
+    {
+        if (i % 97 == 5) return std::numeric_limits<float>::quiet_NaN();
+        if (i % 89 == 7) return ch == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+        juce::Random r ((juce::int64) (i * 2 + ch));
+        return (r.nextFloat() * 2.0f - 1.0f) * (i % 600 < 300 ? 3.0f : 0.4f);
+    };
+    const int total = 4800;
+    auto render = [&] (int chunk, bool wide) {
+        LimiterRig rig (0);
+        rig.processor.getSignalPath().wideLanes = wide;
+        rig.setMode (1);
+        std::vector<float> out;
+        juce::AudioBuffer<float> b (2, 256);
+        float smallest = 1.0f;
+        for (int pos = 0; pos < total; pos += chunk)
+        {
+            const int n = juce::jmin (chunk, total - pos);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    b.setSample (ch, i, signal (ch, pos + i));
+            float* ptrs[2] = { b.getWritePointer (0), b.getWritePointer (1) };
+            smallest = juce::jmin (smallest, rig.processor.getSignalPath().applySafeLimiter (ptrs, 2, n));
+            for (int i = 0; i < n; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    out.push_back (b.getSample (ch, i));
+        }
+        out.push_back (smallest);
+        return out;
+    };
+    const auto one = render (1, false);
+    for (bool wide : { false, true })
+    {
+        if (wide && ! dravmok::cpuHasEightLanes())
+            continue;
+        for (int chunk : { 1, 7, 64, 203, 256 })
+        {
+            const auto other = render (chunk, wide);
+            ASSERT_EQ (one.size(), other.size());
+            for (size_t i = 0; i < one.size(); ++i)
+                ASSERT_EQ (0, std::memcmp (&one[i], &other[i], sizeof (float))) << "chunk " << chunk << " wide " << wide << " at " << i;
+        }
     }
 }

@@ -217,9 +217,9 @@ TEST (EngineChorusUnits, OutputOnlyTheWetSignalFromTheFirstSample)
 TEST (EngineChorusUnits, ChorusPairGivesTheSameSamplesAtEveryBlockSize)
 {
     const auto input = noise (2, 6000, 0.5f);
-    auto run = [&input] (int blockSize) {
+    auto run = [&input] (int blockSize, double rate = 44100.0, bool wide = false) {
         dravmok::ChorusPairSection pair;
-        dravmok::prepareChorusPairSection (pair, 44100.0);
+        dravmok::prepareChorusPairSection (pair, rate);
         std::vector<float> out;
         float pL[600], pR[600];
         for (int chunk = 0; chunk < input.getNumSamples(); chunk += 600)
@@ -230,7 +230,7 @@ TEST (EngineChorusUnits, ChorusPairGivesTheSameSamplesAtEveryBlockSize)
             {
                 const int n = juce::jmin (blockSize, chunk + 600 - start);
                 dravmok::processChorusPairBlock (pair, input.getReadPointer (0, start), input.getReadPointer (1, start),
-                                                 pL, pR, n);
+                                                 pL, pR, n, wide);
                 for (int i = 0; i < n; ++i)
                 {
                     out.push_back (pL[i]);
@@ -245,6 +245,16 @@ TEST (EngineChorusUnits, ChorusPairGivesTheSameSamplesAtEveryBlockSize)
     ASSERT_TRUE (std::any_of (expected.begin(), expected.end(), [] (float v) { return std::abs (v) > 0.01f; }));
     for (int blockSize : { 3, 31, 32, 33, 600 })
         EXPECT_EQ (run (blockSize), expected) << blockSize;
+
+    // The eight-lane build of the pair (processors with AVX2) gives the same samples, at a rate with
+    // a whole number of samples per millisecond and at one without.
+    if (dravmok::cpuHasEightLanes())
+        for (double rate : { 44100.0, 48000.0 })
+        {
+            const auto four = run (1, rate);
+            for (int blockSize : { 1, 33, 600 })
+                EXPECT_EQ (run (blockSize, rate, true), four) << rate << " " << blockSize;
+        }
 }
 
 //==============================================================================
@@ -633,6 +643,30 @@ TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
         }
         EXPECT_TRUE (identical (outputs[0], outputs[1])) << c.rate << " " << c.block;
     }
+}
+
+// The eight-lane build of the global stages (depth shelf, tilt, enhancer and width, vintage colour,
+// saturation, filters) must give the four-lane build's samples to the bit, settled and with every
+// setting moving.
+TEST (EngineGlobalStages, EightLaneBuildGivesTheFourLaneSamples)
+{
+    if (! dravmok::cpuHasEightLanes())
+        GTEST_SKIP() << "this processor has no eight-lane path";
+
+    const auto outputs = withBothLanePaths ([] (bool wide) {
+        EngineRig rig (48000.0, 192, 2, 17);
+        rig.path().wideLanes = wide;
+        rig.set ({ { "depth", 6.0f }, { "tilt", -4.0f }, { "sat", 0.6f }, { "vintage", 1.0f }, { "hpf", 120.0f },
+                   { "lpf", 9000.0f }, { "width", 0.6f } });
+        rig.prepare();
+        auto out = noise (2, 24000, 0.5f);
+        // From a quarter second on, every parameter takes a new value every third block.
+        rig.runWithParametersMoving (out, 23, 12000, 3);
+        return out;
+    });
+    for (const auto& out : outputs)
+        ASSERT_TRUE (allFinite (out));
+    EXPECT_TRUE (identical (outputs[0], outputs[1]));
 }
 
 // The eight-lane path of the resting voices' taps (both engines' four taps side by side) must give
