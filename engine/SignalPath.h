@@ -110,9 +110,18 @@ private:
     void weaveActivate (int e) noexcept;
     // Computes the Weave stages' slow values for this sample and the next control point.
     void weaveControlPoint (ChorusEngine& engine, float rsNow) noexcept;
-    // pL, pR: the chorus pair's output for this sample (processChorusPairBlock, run ahead).
-    void weaveSample (ChorusEngine& engine, float xL, float xR, float pL, float pR, float rfBlockGain, bool rfRamping,
-                      float& oL, float& oR) noexcept;
+    // One sample's values of the Weave glides the network step reads (stepped a run at a time):
+    // fbNow is the feedback amount before this sample's step, fbAmount after it.
+    struct WeaveGlides
+    {
+        float rf, fade, norm, fbNow, diffusion, driveMix, drive, fbAmount;
+    };
+    // The network over a block, its output replacing its input (xL, xR); pL, pR: the chorus pair's
+    // output over the block (processChorusPairBlock, run ahead).
+    void weaveBlock (ChorusEngine& engine, float* xL, float* xR, const float* pL, const float* pR, int numSamples,
+                     float rfBlockGain, bool rfRamping) noexcept;
+    void weaveSample (ChorusEngine& engine, const WeaveGlides& glides, float xL, float xR, float pL, float pR,
+                      float rfBlockGain, bool rfRamping, float& oL, float& oR) noexcept;
 
     // Global stages (GlobalStages.cpp)
     void updateGlobalTargets() noexcept;

@@ -2069,24 +2069,14 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
     engine.checkedSpace = engine.spaceMs.getCurrentValue();
 }
 
-void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, float pL, float pR, float rfBlockGain,
-                                     bool rfRamping, float& oL, float& oR) noexcept
+forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const WeaveGlides& glides, float xL, float xR,
+                                                  float pL, float pR, float rfBlockGain, bool rfRamping, float& oL,
+                                                  float& oR) noexcept
 {
-    const float rf = clamp01 (engine.reactFast.getNextValue());
+    const float rf = glides.rf;
     const float rs = clamp01 (engine.reactSlow.getNextValue());
-    const float fade = engine.weaveFade.getNextValue();
-    const float norm = engine.shortBankNorm.getNextValue();
-
-    if (! engine.weaveActive)
-    {
-        engine.weaveDiffusion.getNextValue();
-        engine.weaveDriveMix.getNextValue();
-        engine.weaveDrive.getNextValue();
-        engine.weaveFeedback.getNextValue();
-        oL = xL;
-        oR = xR;
-        return;
-    }
+    const float fade = glides.fade;
+    const float norm = glides.norm;
 
     auto& sb = engine.shortBank;
     auto& lb = engine.longBank;
@@ -2192,7 +2182,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const bool longCheck = lb.anyTargetCheck && mayRetarget (lb);
     if (longCheck)
         longLaneTargets (lb, w.a, sN, fs, N, tlA, tlB);
-    const float fbNow = engine.weaveFeedback.getCurrentValue();
+    const float fbNow = glides.fbNow;
 #if DRAVMOK_WEAVE_SSE
     float* const tail = engine.weaveTailState[0];
     const float* const feedback = engine.weaveTailState[1];
@@ -2266,11 +2256,11 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         writeLines (dl[0].getRingSize() + pos); // the copy of the ring's start after its end
     engine.weaveDiffuserPos = (pos - 1) & mask;
 
-    const float diff = engine.weaveDiffusion.getNextValue();
+    const float diff = glides.diffusion;
     const __m128 d = _mm_add_ps (h, _mm_mul_ps (_mm_sub_ps (y34, h), _mm_set1_ps (diff)));
 
-    const float mixD = engine.weaveDriveMix.getNextValue();
-    const float v = engine.weaveDrive.getNextValue();
+    const float mixD = glides.driveMix;
+    const float v = glides.drive;
     const float comp = 1.0f / juce::jmax (0.96f * v, 1.0f);
     // softClipCubic of each lane (min and max keep jlimit's answer, a NaN included).
     auto softClip = [] (__m128 x) {
@@ -2283,7 +2273,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const __m128 driven = _mm_sub_ps (_mm_mul_ps (softClip (_mm_mul_ps (_mm_set1_ps (v), d)), _mm_set1_ps (comp)), d);
     const __m128 q = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (driven, _mm_set1_ps (mixD)), d), _mm_set1_ps (fade));
 
-    const float fbAmt = engine.weaveFeedback.getNextValue();
+    const float fbAmt = glides.fbAmount;
     _mm_store_ps (tail + 4, softClip (_mm_add_ps (_mm_mul_ps (q, _mm_set1_ps (fbAmt)),
                                                   _mm_mul_ps (_mm_set1_ps (0.74f), _mm_load_ps (tail + 4)))));
     const float qL = _mm_cvtss_f32 (q);
@@ -2307,17 +2297,17 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     dl[2].write (y1 + g3 * y3);
     const float y4 = dl[3].read (engine.diffuserReads[3]) - g4 * y2;
     dl[3].write (y2 + g4 * y4);
-    const float diff = engine.weaveDiffusion.getNextValue();
+    const float diff = glides.diffusion;
     const float dL = hL + (y3 - hL) * diff;
     const float dR = hR + (y4 - hR) * diff;
 
-    const float mixD = engine.weaveDriveMix.getNextValue();
-    const float v = engine.weaveDrive.getNextValue();
+    const float mixD = glides.driveMix;
+    const float v = glides.drive;
     const float comp = 1.0f / juce::jmax (0.96f * v, 1.0f);
     const float qL = ((softClipCubic (v * dL) * comp - dL) * mixD + dL) * fade;
     const float qR = ((softClipCubic (v * dR) * comp - dR) * mixD + dR) * fade;
 
-    const float fbAmt = engine.weaveFeedback.getNextValue();
+    const float fbAmt = glides.fbAmount;
     engine.weaveFeedbackL = softClipCubic (qL * fbAmt + 0.74f * engine.weaveFeedbackL);
     engine.weaveFeedbackR = softClipCubic (qR * fbAmt + 0.74f * engine.weaveFeedbackR);
 #endif
@@ -2343,3 +2333,37 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     oR = xR + og * qR;
 }
 
+void DravMOKSignalPath::weaveBlock (ChorusEngine& engine, float* xL, float* xR, const float* pL, const float* pR,
+                                    int numSamples, float rfBlockGain, bool rfRamping) noexcept
+{
+    Smoother* const glides[] = { &engine.reactFast, &engine.weaveFade, &engine.shortBankNorm, &engine.weaveDiffusion,
+                                 &engine.weaveDriveMix, &engine.weaveDrive, &engine.weaveFeedback };
+    if (! engine.weaveActive)
+    {
+        // Asleep, the network passes its input on; its glides still move.
+        stepGlide (engine.reactSlow, numSamples);
+        for (auto* s : glides)
+            stepGlide (*s, numSamples);
+        return;
+    }
+
+    // In runs: the glides' values first (none of them is read anywhere else in the step), then the
+    // samples. The Weave amount's slow glide steps with each sample: the control points read it.
+    constexpr int run = 64;
+    float values[7][run + 1];
+    for (int start = 0; start < numSamples; start += run)
+    {
+        const int m = juce::jmin (run, numSamples - start);
+        values[6][0] = engine.weaveFeedback.getCurrentValue();
+        for (int j = 0; j < 6; ++j)
+            stepGlide (*glides[j], m, values[j]);
+        stepGlide (engine.weaveFeedback, m, values[6] + 1);
+        for (int k = 0; k < m; ++k)
+        {
+            const WeaveGlides now { clamp01 (values[0][k]), values[1][k], values[2][k], values[6][k],
+                                    values[3][k],           values[4][k], values[5][k], values[6][k + 1] };
+            const int i = start + k;
+            weaveSample (engine, now, xL[i], xR[i], pL[i], pR[i], rfBlockGain, rfRamping, xL[i], xR[i]);
+        }
+    }
+}
