@@ -551,11 +551,21 @@ void targetsToSamples (float loMs, float hiMs, float fs, float N, float* dA, flo
 {
     limitLanes<lanes> (loMs, hiMs, dA);
     limitLanes<lanes> (loMs, hiMs, dB);
+#if DRAVMOK_HAS_FLOAT4
+    // Four lanes at a time, each with msToSamples' arithmetic.
+    static_assert (lanes % 4 == 0, "whole vectors");
+    for (int k = 0; k < lanes; k += 4)
+    {
+        store4 (dA + k, load4 (dA + k) * fs / 1000.0f);
+        store4 (dB + k, load4 (dB + k) * fs / 1000.0f);
+    }
+#else
     for (int k = 0; k < lanes; ++k)
     {
         dA[k] = msToSamples (dA[k], fs);
         dB[k] = msToSamples (dB[k], fs);
     }
+#endif
     limitLanes<lanes> (1.0f, N, dA);
     limitLanes<lanes> (1.0f, N, dB);
 }
@@ -565,24 +575,46 @@ void shortLaneTargets (const ShortBank& sb, const float* g, float centreMix, flo
                        float* dB) noexcept
 {
     constexpr int SL = ShortBank::lanes;
+#if DRAVMOK_HAS_FLOAT4
+    // Four lanes at a time, each with the arithmetic of the loop below.
+    for (int k = 0; k < SL; k += 4)
+    {
+        const Float4 depth = load4 (sb.depthMs + k), gk = load4 (g + k);
+        const Float4 centre = depth + (load4 (sb.baseMs + k) - depth) * centreMix;
+        store4 (dA + k, load4 (shortLanes.spaceA + k) * sN + 0.12f * gk + centre);
+        store4 (dB + k, centre - 0.1f * gk + load4 (shortLanes.spaceB + k) * sN);
+    }
+#else
     for (int k = 0; k < SL; ++k)
     {
         const float centre = sb.depthMs[k] + (sb.baseMs[k] - sb.depthMs[k]) * centreMix;
         dA[k] = shortLanes.spaceA[k] * sN + 0.12f * g[k] + centre;
         dB[k] = centre - 0.1f * g[k] + shortLanes.spaceB[k] * sN;
     }
+#endif
     targetsToSamples<SL> (1.5f, 56.0f, fs, N, dA, dB);
 }
 
 void longLaneTargets (const LongBank& lb, float a, float sN, float fs, float N, float* dA, float* dB) noexcept
 {
     constexpr int LL = LongBank::lanes;
+#if DRAVMOK_HAS_FLOAT4
+    // Four lanes at a time, each with the arithmetic of the loop below.
+    for (int k = 0; k < LL; k += 4)
+    {
+        const Float4 depth = load4 (lb.depthMs + k);
+        const Float4 centre = depth + (load4 (lb.baseMs + k) - depth) * a;
+        store4 (dA + k, load4 (longLanes.spaceA + k) * sN + centre);
+        store4 (dB + k, load4 (longLanes.spaceB + k) * sN + centre);
+    }
+#else
     for (int k = 0; k < LL; ++k)
     {
         const float centre = lb.depthMs[k] + (lb.baseMs[k] - lb.depthMs[k]) * a;
         dA[k] = longLanes.spaceA[k] * sN + centre;
         dB[k] = longLanes.spaceB[k] * sN + centre;
     }
+#endif
     targetsToSamples<LL> (8.0f, 130.0f, fs, N, dA, dB);
 }
 
