@@ -408,8 +408,16 @@ const LaneTables<LongBank::lanes, LongBank::count> longLanes (false);
 void weaveShortSteps (ChorusEngine& engine, float b, float c, float invFs) noexcept
 {
     const auto& sb = engine.shortBank;
+#if DRAVMOK_HAS_FLOAT4
+    // Four lanes at a time, each with the arithmetic of the loop below.
+    static_assert (ShortBank::lanes % 4 == 0, "whole vectors");
+    for (int k = 0; k < ShortBank::lanes; k += 4)
+        store4 (engine.weaveShortIncA + k,
+                (load4 (sb.rateA + k) + (load4 (shortLanes.addAb + k) * b + load4 (shortLanes.addAc + k) * c)) * invFs);
+#else
     for (int k = 0; k < ShortBank::lanes; ++k)
         engine.weaveShortIncA[k] = (sb.rateA[k] + (shortLanes.addAb[k] * b + shortLanes.addAc[k] * c)) * invFs;
+#endif
 }
 
 // The per-sample steps and gains that follow from the Weave amounts b and c (and the rate).
@@ -420,11 +428,20 @@ void weaveSteps (ChorusEngine& engine, float b, float c, float invFs) noexcept
     engine.weaveNetIncB = (0.03f + 0.012f * b) * invFs;
     engine.weavePlacementDepth = 0.045f + 0.105f * b;
     weaveShortSteps (engine, b, c, invFs);
+#if DRAVMOK_HAS_FLOAT4
+    static_assert (LongBank::lanes % 4 == 0, "whole vectors");
+    for (int k = 0; k < LongBank::lanes; k += 4)
+    {
+        store4 (engine.weaveLongIncA + k, (load4 (lb.rateA + k) + load4 (longLanes.addAb + k) * b) * invFs);
+        store4 (engine.weaveLongIncB + k, load4 (lb.rateB + k) * invFs);
+    }
+#else
     for (int k = 0; k < LongBank::lanes; ++k)
     {
         engine.weaveLongIncA[k] = (lb.rateA[k] + longLanes.addAb[k] * b) * invFs;
         engine.weaveLongIncB[k] = lb.rateB[k] * invFs;
     }
+#endif
     engine.weaveDiffuserGain[0] = juce::jlimit (0.0f, 0.7f, 0.31f + 0.06f * b);
     engine.weaveDiffuserGain[1] = juce::jlimit (0.0f, 0.7f, 0.29f + 0.07f * b);
     engine.weaveDiffuserGain[2] = juce::jlimit (0.0f, 0.7f, 0.24f + 0.07f * b);
