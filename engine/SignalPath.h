@@ -112,9 +112,20 @@ private:
     void weaveActivate (int e) noexcept;
     // Computes the Weave stages' slow values for this sample and the next control point.
     void weaveControlPoint (ChorusEngine& engine, float rsNow) noexcept;
-    // pL, pR: the chorus pair's output for this sample (processChorusPairBlock, run ahead).
-    void weaveSample (ChorusEngine& engine, float xL, float xR, float pL, float pR, float rfBlockGain, bool rfRamping,
-                      float& oL, float& oR) noexcept;
+    // The values of the Weave glides the network step reads over a run of samples (stepped ahead):
+    // feedback[k] is the feedback amount before sample k's step, feedback[k + 1] after it.
+    static constexpr int weaveRun = 64;
+    struct WeaveGlides
+    {
+        float rf[weaveRun], fade[weaveRun], norm[weaveRun], diffusion[weaveRun], driveMix[weaveRun], drive[weaveRun];
+        float feedback[weaveRun + 1];
+    };
+    // The network over a block, its output replacing its input (xL, xR); pL, pR: the chorus pair's
+    // output over the block (processChorusPairBlock, run ahead).
+    void weaveBlock (ChorusEngine& engine, float* xL, float* xR, const float* pL, const float* pR, int numSamples,
+                     float rfBlockGain, bool rfRamping) noexcept;
+    void weaveSample (ChorusEngine& engine, const WeaveGlides& glides, int k, float xL, float xR, float pL, float pR,
+                      float rfBlockGain, bool rfRamping, float& oL, float& oR) noexcept;
 
     // Global stages (GlobalStages.cpp)
     void updateGlobalTargets() noexcept;

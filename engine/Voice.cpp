@@ -2902,8 +2902,7 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
             for (float* p : { pL, pR })
                 std::fill (p, p + numSamples, 0.0f);
         // The network's output replaces its input.
-        for (int i = 0; i < numSamples; ++i)
-            weaveSample (engine, xL[i], xR[i], pL[i], pR[i], rfBlockGain, rfRamping, xL[i], xR[i]);
+        weaveBlock (engine, xL, xR, pL, pR, numSamples, rfBlockGain, rfRamping);
     }
 
     // Level, pan and the sum: the gains of every sample first (left in chorusInA and chorusInB,

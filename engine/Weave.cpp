@@ -408,8 +408,16 @@ const LaneTables<LongBank::lanes, LongBank::count> longLanes (false);
 void weaveShortSteps (ChorusEngine& engine, float b, float c, float invFs) noexcept
 {
     const auto& sb = engine.shortBank;
+#if DRAVMOK_HAS_FLOAT4
+    // Four lanes at a time, each with the arithmetic of the loop below.
+    static_assert (ShortBank::lanes % 4 == 0, "whole vectors");
+    for (int k = 0; k < ShortBank::lanes; k += 4)
+        store4 (engine.weaveShortIncA + k,
+                (load4 (sb.rateA + k) + (load4 (shortLanes.addAb + k) * b + load4 (shortLanes.addAc + k) * c)) * invFs);
+#else
     for (int k = 0; k < ShortBank::lanes; ++k)
         engine.weaveShortIncA[k] = (sb.rateA[k] + (shortLanes.addAb[k] * b + shortLanes.addAc[k] * c)) * invFs;
+#endif
 }
 
 // The per-sample steps and gains that follow from the Weave amounts b and c (and the rate).
@@ -420,11 +428,20 @@ void weaveSteps (ChorusEngine& engine, float b, float c, float invFs) noexcept
     engine.weaveNetIncB = (0.03f + 0.012f * b) * invFs;
     engine.weavePlacementDepth = 0.045f + 0.105f * b;
     weaveShortSteps (engine, b, c, invFs);
+#if DRAVMOK_HAS_FLOAT4
+    static_assert (LongBank::lanes % 4 == 0, "whole vectors");
+    for (int k = 0; k < LongBank::lanes; k += 4)
+    {
+        store4 (engine.weaveLongIncA + k, (load4 (lb.rateA + k) + load4 (longLanes.addAb + k) * b) * invFs);
+        store4 (engine.weaveLongIncB + k, load4 (lb.rateB + k) * invFs);
+    }
+#else
     for (int k = 0; k < LongBank::lanes; ++k)
     {
         engine.weaveLongIncA[k] = (lb.rateA[k] + longLanes.addAb[k] * b) * invFs;
         engine.weaveLongIncB[k] = lb.rateB[k] * invFs;
     }
+#endif
     engine.weaveDiffuserGain[0] = juce::jlimit (0.0f, 0.7f, 0.31f + 0.06f * b);
     engine.weaveDiffuserGain[1] = juce::jlimit (0.0f, 0.7f, 0.29f + 0.07f * b);
     engine.weaveDiffuserGain[2] = juce::jlimit (0.0f, 0.7f, 0.24f + 0.07f * b);
@@ -531,8 +548,17 @@ inline void advancePhases (const float* phase, const float* step, float* out) no
 void shortLaneG (const ShortBank& sb, const NetworkState& n, float* g) noexcept
 {
     const float depth = 0.045f + 0.105f * n.w.b;
+#if DRAVMOK_HAS_FLOAT4
+    // Four lanes at a time, each with the arithmetic of the loop below.
+    static_assert (ShortBank::lanes % 4 == 0, "whole vectors");
+    const float b = -n.lfoB, a = n.lfoA;
+    const Float4 odd { b, b, b, b }, even { a, a, a, a };
+    for (int k = 0; k < ShortBank::lanes; k += 4)
+        store4 (g + k, select4 (load4 (shortLanes.odd + k) > 0.0f, odd, even) * depth + load4 (sb.gain + k));
+#else
     for (int k = 0; k < ShortBank::lanes; ++k)
         g[k] = (shortLanes.odd[k] > 0.0f ? -n.lfoB : n.lfoA) * depth + sb.gain[k];
+#endif
     limitLanes<ShortBank::lanes> (-0.94f, 0.94f, g);
 }
 
@@ -542,11 +568,21 @@ void targetsToSamples (float loMs, float hiMs, float fs, float N, float* dA, flo
 {
     limitLanes<lanes> (loMs, hiMs, dA);
     limitLanes<lanes> (loMs, hiMs, dB);
+#if DRAVMOK_HAS_FLOAT4
+    // Four lanes at a time, each with msToSamples' arithmetic.
+    static_assert (lanes % 4 == 0, "whole vectors");
+    for (int k = 0; k < lanes; k += 4)
+    {
+        store4 (dA + k, load4 (dA + k) * fs / 1000.0f);
+        store4 (dB + k, load4 (dB + k) * fs / 1000.0f);
+    }
+#else
     for (int k = 0; k < lanes; ++k)
     {
         dA[k] = msToSamples (dA[k], fs);
         dB[k] = msToSamples (dB[k], fs);
     }
+#endif
     limitLanes<lanes> (1.0f, N, dA);
     limitLanes<lanes> (1.0f, N, dB);
 }
@@ -556,24 +592,46 @@ void shortLaneTargets (const ShortBank& sb, const float* g, float centreMix, flo
                        float* dB) noexcept
 {
     constexpr int SL = ShortBank::lanes;
+#if DRAVMOK_HAS_FLOAT4
+    // Four lanes at a time, each with the arithmetic of the loop below.
+    for (int k = 0; k < SL; k += 4)
+    {
+        const Float4 depth = load4 (sb.depthMs + k), gk = load4 (g + k);
+        const Float4 centre = depth + (load4 (sb.baseMs + k) - depth) * centreMix;
+        store4 (dA + k, load4 (shortLanes.spaceA + k) * sN + 0.12f * gk + centre);
+        store4 (dB + k, centre - 0.1f * gk + load4 (shortLanes.spaceB + k) * sN);
+    }
+#else
     for (int k = 0; k < SL; ++k)
     {
         const float centre = sb.depthMs[k] + (sb.baseMs[k] - sb.depthMs[k]) * centreMix;
         dA[k] = shortLanes.spaceA[k] * sN + 0.12f * g[k] + centre;
         dB[k] = centre - 0.1f * g[k] + shortLanes.spaceB[k] * sN;
     }
+#endif
     targetsToSamples<SL> (1.5f, 56.0f, fs, N, dA, dB);
 }
 
 void longLaneTargets (const LongBank& lb, float a, float sN, float fs, float N, float* dA, float* dB) noexcept
 {
     constexpr int LL = LongBank::lanes;
+#if DRAVMOK_HAS_FLOAT4
+    // Four lanes at a time, each with the arithmetic of the loop below.
+    for (int k = 0; k < LL; k += 4)
+    {
+        const Float4 depth = load4 (lb.depthMs + k);
+        const Float4 centre = depth + (load4 (lb.baseMs + k) - depth) * a;
+        store4 (dA + k, load4 (longLanes.spaceA + k) * sN + centre);
+        store4 (dB + k, load4 (longLanes.spaceB + k) * sN + centre);
+    }
+#else
     for (int k = 0; k < LL; ++k)
     {
         const float centre = lb.depthMs[k] + (lb.baseMs[k] - lb.depthMs[k]) * a;
         dA[k] = longLanes.spaceA[k] * sN + centre;
         dB[k] = longLanes.spaceB[k] * sN + centre;
     }
+#endif
     targetsToSamples<LL> (8.0f, 130.0f, fs, N, dA, dB);
 }
 
@@ -1898,6 +1956,45 @@ __attribute__ ((noinline)) void setLongRampsWide (LongBank& lb, const LaneValues
     aimRamps8 (lb.weightR.value, lb.weightR.step, _mm256_loadu_ps (now.weightR), _mm256_loadu_ps (ahead.weightR));
 }
 
+// stepPhases on eight lanes (the same steps).
+forcedinline __m256 stepPhases8 (__m256 phase, __m256 inc) noexcept
+{
+    const __m256 one = _mm256_set1_ps (1.0f);
+    const __m256 p = _mm256_add_ps (phase, inc);
+    return _mm256_sub_ps (p, _mm256_and_ps (_mm256_cmp_ps (p, one, _CMP_GE_OQ), one));
+}
+
+// One sample's phase steps in rows of eight lanes: the short stages' placement g (left in g; gA on
+// even stages, gB on odd ones, around their gains) and its second modulator steps, both short
+// modulators' phases, and with stepLong the long stages' phases too. Each lane does the four-lane
+// path's arithmetic.
+__attribute__ ((noinline)) void stepPhasesWide (ShortBank& sb, LongBank& lb, const float* shortIncA, const float* longIncA,
+                                                const float* longIncB, float gA, float gB, float invFs, bool stepLong,
+                                                float* g) noexcept
+{
+    static_assert (ShortBank::lanes == 12 && LongBank::lanes == 8, "rows of eight lanes");
+    const __m256 ab = _mm256_setr_ps (gA, gB, gA, gB, gA, gB, gA, gB);
+    const __m256 g0 = limit8 (-0.94f, 0.94f, _mm256_add_ps (ab, _mm256_loadu_ps (sb.gain)));
+    const __m128 g1 = _mm_max_ps (_mm_set1_ps (-0.94f), _mm_min_ps (_mm_set1_ps (0.94f), _mm_add_ps (_mm256_castps256_ps128 (ab), _mm_load_ps (sb.gain + 8))));
+    _mm256_storeu_ps (g, g0);
+    _mm_store_ps (g + 8, g1);
+
+    alignas (16) float incB[ShortBank::lanes];
+    const __m256 sign = _mm256_set1_ps (-0.0f);
+    _mm256_storeu_ps (incB, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (sb.rateB), _mm256_mul_ps (_mm256_loadu_ps (shortLanes.addBg), _mm256_andnot_ps (sign, g0))),
+                                           _mm256_set1_ps (invFs)));
+    _mm_store_ps (incB + 8, _mm_mul_ps (_mm_add_ps (_mm_load_ps (sb.rateB + 8), _mm_mul_ps (_mm_load_ps (shortLanes.addBg + 8), _mm_andnot_ps (_mm256_castps256_ps128 (sign), g1))),
+                                        _mm_set1_ps (invFs)));
+    for (int j = 0; j < 3; ++j)
+        putRow24 (sb.phaseA, sb.phaseB, j, stepPhases8 (row24 (sb.phaseA, sb.phaseB, j), row24 (shortIncA, incB, j)));
+
+    if (stepLong)
+    {
+        _mm256_storeu_ps (lb.phaseA, stepPhases8 (_mm256_loadu_ps (lb.phaseA), _mm256_loadu_ps (longIncA)));
+        _mm256_storeu_ps (lb.phaseB, stepPhases8 (_mm256_loadu_ps (lb.phaseB), _mm256_loadu_ps (longIncB)));
+    }
+}
+
 DRAVMOK_END_EIGHT_LANES
 
 // The eight-lane forms of the phases ahead and setRamps, for aimBankRamps.
@@ -2052,6 +2149,19 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             for (int k = 0; k < SL; ++k)
                 sb.targetsQuiet[k] = false;
         }
+#if DRAVMOK_HAS_FLOAT4
+        // Four lanes at a time, each with the arithmetic of the loop below.
+        static_assert (SL % 4 == 0, "whole vectors");
+        for (int k = 0; k < SL; k += 4)
+        {
+            const Int4 group1 = load4 (shortLanes.group1 + k) > 0.0f;
+            const float c = 0.065f * now.w.c;
+            const Float4 addA = select4 (group1, Float4 { c, c, c, c }, load4 (shortLanes.addAb + k) * now.w.b);
+            const Float4 addB = select4 (group1, 0.13f * abs4 (load4 (gNow + k)), Float4 {});
+            store4 (incA + k, (load4 (sb.rateA + k) + addA) * invFs * K);
+            store4 (incB + k, (load4 (sb.rateB + k) + addB) * invFs * K);
+        }
+#else
         for (int k = 0; k < SL; ++k)
         {
             const float addA = shortLanes.group1[k] > 0.0f ? 0.065f * now.w.c : shortLanes.addAb[k] * now.w.b;
@@ -2059,6 +2169,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             incA[k] = (sb.rateA[k] + addA) * invFs * K;
             incB[k] = (sb.rateB[k] + addB) * invFs * K;
         }
+#endif
         aimBankRamps (sb, incA, incB, wideLanes, [&] (const float* pA, const float* pB, const float* aA, const float* aB, LaneValues<SL>& v0, LaneValues<SL>& v1) {
 #if DRAVMOK_WEAVE_AVX2
             if (wideLanes)
@@ -2105,24 +2216,14 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
     engine.checkedSpace = engine.spaceMs.getCurrentValue();
 }
 
-void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, float pL, float pR, float rfBlockGain,
-                                     bool rfRamping, float& oL, float& oR) noexcept
+forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const WeaveGlides& glides, int k, float xL,
+                                                  float xR, float pL, float pR, float rfBlockGain, bool rfRamping,
+                                                  float& oL, float& oR) noexcept
 {
-    const float rf = clamp01 (engine.reactFast.getNextValue());
+    const float rf = glides.rf[k];
     const float rs = clamp01 (engine.reactSlow.getNextValue());
-    const float fade = engine.weaveFade.getNextValue();
-    const float norm = engine.shortBankNorm.getNextValue();
-
-    if (! engine.weaveActive)
-    {
-        engine.weaveDiffusion.getNextValue();
-        engine.weaveDriveMix.getNextValue();
-        engine.weaveDrive.getNextValue();
-        engine.weaveFeedback.getNextValue();
-        oL = xL;
-        oR = xR;
-        return;
-    }
+    const float fade = glides.fade[k];
+    const float norm = glides.norm[k];
 
     auto& sb = engine.shortBank;
     auto& lb = engine.longBank;
@@ -2179,28 +2280,43 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     }
     const float lfoA = engine.weaveLfoA.value, lfoB = engine.weaveLfoB.value;
 
-    // Short-stage placement g (also drives group 1's second modulator rate), then the phases.
+    // Short-stage placement g (also drives group 1's second modulator rate), then the phases; the
+    // eight-lane path steps the long stages' phases here too, unless a control point needs them
+    // before their step.
     const float gDepth = engine.weavePlacementDepth;
-    alignas (16) float g[SL], incB[SL];
-#if DRAVMOK_HAS_FLOAT4
+    alignas (16) float g[SL];
+    bool longStepped = false;
+#if DRAVMOK_WEAVE_AVX2
+    if (wideLanes)
     {
-        // lfoA on even stages and -lfoB on odd ones, the same pattern in every four lanes (the
-        // gain added makes the sign of a zero product irrelevant).
-        static_assert (SL % 4 == 0, "whole vectors");
-        const float gA = lfoA * gDepth, gB = -lfoB * gDepth;
-        const Float4 ab { gA, gB, gA, gB };
-        for (int k = 0; k < SL; k += 4)
-            store4 (g + k, ab + load4 (sb.gain + k));
+        longStepped = ! controlPoint;
+        stepPhasesWide (sb, lb, engine.weaveShortIncA, engine.weaveLongIncA, engine.weaveLongIncB, lfoA * gDepth,
+                        -lfoB * gDepth, invFs, longStepped, g);
     }
-#else
-    for (int k = 0; k < SL; ++k)
-        g[k] = (shortLanes.selA[k] * lfoA + shortLanes.selB[k] * lfoB) * gDepth + sb.gain[k];
+    else
 #endif
-    limitLanes<SL> (-0.94f, 0.94f, g);
-    for (int k = 0; k < SL; ++k)
-        incB[k] = (sb.rateB[k] + shortLanes.addBg[k] * std::abs (g[k])) * invFs;
-    stepPhases<SL> (sb.phaseA, engine.weaveShortIncA);
-    stepPhases<SL> (sb.phaseB, incB);
+    {
+        alignas (16) float incB[SL];
+#if DRAVMOK_HAS_FLOAT4
+        {
+            // lfoA on even stages and -lfoB on odd ones, the same pattern in every four lanes (the
+            // gain added makes the sign of a zero product irrelevant).
+            static_assert (SL % 4 == 0, "whole vectors");
+            const float gA = lfoA * gDepth, gB = -lfoB * gDepth;
+            const Float4 ab { gA, gB, gA, gB };
+            for (int k = 0; k < SL; k += 4)
+                store4 (g + k, ab + load4 (sb.gain + k));
+        }
+#else
+        for (int k = 0; k < SL; ++k)
+            g[k] = (shortLanes.selA[k] * lfoA + shortLanes.selB[k] * lfoB) * gDepth + sb.gain[k];
+#endif
+        limitLanes<SL> (-0.94f, 0.94f, g);
+        for (int k = 0; k < SL; ++k)
+            incB[k] = (sb.rateB[k] + shortLanes.addBg[k] * std::abs (g[k])) * invFs;
+        stepPhases<SL> (sb.phaseA, engine.weaveShortIncA);
+        stepPhases<SL> (sb.phaseB, incB);
+    }
 
     if (controlPoint)
     {
@@ -2210,8 +2326,11 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     engine.weaveLfoA.advance();
     engine.weaveLfoB.advance();
 
-    stepPhases<LL> (lb.phaseA, engine.weaveLongIncA);
-    stepPhases<LL> (lb.phaseB, engine.weaveLongIncB);
+    if (! longStepped)
+    {
+        stepPhases<LL> (lb.phaseA, engine.weaveLongIncA);
+        stepPhases<LL> (lb.phaseB, engine.weaveLongIncB);
+    }
 
     const float fs = sampleRate;
     const float thr = engine.weaveThreshold;
@@ -2228,7 +2347,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const bool longCheck = lb.anyTargetCheck && mayRetarget (lb);
     if (longCheck)
         longLaneTargets (lb, w.a, sN, fs, N, tlA, tlB);
-    const float fbNow = engine.weaveFeedback.getCurrentValue();
+    const float fbNow = glides.feedback[k];
 #if DRAVMOK_WEAVE_SSE
     float* const tail = engine.weaveTailState[0];
     const float* const feedback = engine.weaveTailState[1];
@@ -2302,11 +2421,11 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
         writeLines (dl[0].getRingSize() + pos); // the copy of the ring's start after its end
     engine.weaveDiffuserPos = (pos - 1) & mask;
 
-    const float diff = engine.weaveDiffusion.getNextValue();
+    const float diff = glides.diffusion[k];
     const __m128 d = _mm_add_ps (h, _mm_mul_ps (_mm_sub_ps (y34, h), _mm_set1_ps (diff)));
 
-    const float mixD = engine.weaveDriveMix.getNextValue();
-    const float v = engine.weaveDrive.getNextValue();
+    const float mixD = glides.driveMix[k];
+    const float v = glides.drive[k];
     const float comp = 1.0f / juce::jmax (0.96f * v, 1.0f);
     // softClipCubic of each lane (min and max keep jlimit's answer, a NaN included).
     auto softClip = [] (__m128 x) {
@@ -2319,7 +2438,7 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     const __m128 driven = _mm_sub_ps (_mm_mul_ps (softClip (_mm_mul_ps (_mm_set1_ps (v), d)), _mm_set1_ps (comp)), d);
     const __m128 q = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (driven, _mm_set1_ps (mixD)), d), _mm_set1_ps (fade));
 
-    const float fbAmt = engine.weaveFeedback.getNextValue();
+    const float fbAmt = glides.feedback[k + 1];
     _mm_store_ps (tail + 4, softClip (_mm_add_ps (_mm_mul_ps (q, _mm_set1_ps (fbAmt)),
                                                   _mm_mul_ps (_mm_set1_ps (0.74f), _mm_load_ps (tail + 4)))));
     const float qL = _mm_cvtss_f32 (q);
@@ -2343,17 +2462,17 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     dl[2].write (y1 + g3 * y3);
     const float y4 = dl[3].read (engine.diffuserReads[3]) - g4 * y2;
     dl[3].write (y2 + g4 * y4);
-    const float diff = engine.weaveDiffusion.getNextValue();
+    const float diff = glides.diffusion[k];
     const float dL = hL + (y3 - hL) * diff;
     const float dR = hR + (y4 - hR) * diff;
 
-    const float mixD = engine.weaveDriveMix.getNextValue();
-    const float v = engine.weaveDrive.getNextValue();
+    const float mixD = glides.driveMix[k];
+    const float v = glides.drive[k];
     const float comp = 1.0f / juce::jmax (0.96f * v, 1.0f);
     const float qL = ((softClipCubic (v * dL) * comp - dL) * mixD + dL) * fade;
     const float qR = ((softClipCubic (v * dR) * comp - dR) * mixD + dR) * fade;
 
-    const float fbAmt = engine.weaveFeedback.getNextValue();
+    const float fbAmt = glides.feedback[k + 1];
     engine.weaveFeedbackL = softClipCubic (qL * fbAmt + 0.74f * engine.weaveFeedbackL);
     engine.weaveFeedbackR = softClipCubic (qR * fbAmt + 0.74f * engine.weaveFeedbackR);
 #endif
@@ -2379,3 +2498,38 @@ void DravMOKSignalPath::weaveSample (ChorusEngine& engine, float xL, float xR, f
     oR = xR + og * qR;
 }
 
+void DravMOKSignalPath::weaveBlock (ChorusEngine& engine, float* xL, float* xR, const float* pL, const float* pR,
+                                    int numSamples, float rfBlockGain, bool rfRamping) noexcept
+{
+    if (! engine.weaveActive)
+    {
+        // Asleep, the network passes its input on; its glides still move.
+        for (auto* s : { &engine.reactFast, &engine.reactSlow, &engine.weaveFade, &engine.shortBankNorm,
+                         &engine.weaveDiffusion, &engine.weaveDriveMix, &engine.weaveDrive, &engine.weaveFeedback })
+            stepGlide (*s, numSamples);
+        return;
+    }
+
+    // In runs: the glides' values first (none of them is read anywhere else in the step), then the
+    // samples. The Weave amount's slow glide steps with each sample: the control points read it.
+    WeaveGlides glides;
+    for (int start = 0; start < numSamples; start += weaveRun)
+    {
+        const int m = juce::jmin (weaveRun, numSamples - start);
+        stepGlide (engine.reactFast, m, glides.rf);
+        for (int k = 0; k < m; ++k)
+            glides.rf[k] = clamp01 (glides.rf[k]);
+        stepGlide (engine.weaveFade, m, glides.fade);
+        stepGlide (engine.shortBankNorm, m, glides.norm);
+        stepGlide (engine.weaveDiffusion, m, glides.diffusion);
+        stepGlide (engine.weaveDriveMix, m, glides.driveMix);
+        stepGlide (engine.weaveDrive, m, glides.drive);
+        glides.feedback[0] = engine.weaveFeedback.getCurrentValue();
+        stepGlide (engine.weaveFeedback, m, glides.feedback + 1);
+        for (int k = 0; k < m; ++k)
+        {
+            const int i = start + k;
+            weaveSample (engine, glides, k, xL[i], xR[i], pL[i], pR[i], rfBlockGain, rfRamping, xL[i], xR[i]);
+        }
+    }
+}
