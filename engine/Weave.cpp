@@ -1469,10 +1469,14 @@ struct WideMixedLanes
     static constexpr bool feedback = true;
     static_assert (LongBank::lanes == 8 && ShortBank::lanes >= 10, "one row of the long bank, short stages 8, 9 at 2 + 6");
 
+    // The short bank's two lanes load on their own: the short group has just stored lanes 0..7 of
+    // the same fields, and a load overlapping part of a pending store waits for it to retire.
     template <typename F>
     forcedinline __m256 get (F field) const noexcept
     {
-        return _mm256_blend_ps (_mm256_loadu_ps (field (l)), _mm256_loadu_ps (field (s) + 2), 0xc0);
+        double shortLanes89;
+        std::memcpy (&shortLanes89, field (s) + 8, sizeof (shortLanes89));
+        return _mm256_blend_ps (_mm256_loadu_ps (field (l)), _mm256_castpd_ps (_mm256_set1_pd (shortLanes89)), 0xc0);
     }
     template <typename F>
     forcedinline void put (F field, __m256 v) const noexcept
@@ -1759,9 +1763,12 @@ forcedinline __m256 limit8 (float lo, float hi, __m256 x) noexcept
 
 // Row j (0..2) of 24 lanes made of two 12-lane arrays: lanes 0..7 of a, then 8..11 of a with
 // 0..3 of b, then 4..11 of b.
+// Rows load as four-lane halves: the lane arrays are often written four lanes at a time just
+// before, and a load spanning two pending stores waits for both to retire.
 forcedinline __m256 row24 (const float* a, const float* b, int j) noexcept
 {
-    return j == 0 ? _mm256_loadu_ps (a) : (j == 1 ? join (_mm_load_ps (a + 8), _mm_load_ps (b)) : _mm256_loadu_ps (b + 4));
+    return j == 0 ? join (_mm_load_ps (a), _mm_load_ps (a + 4))
+                  : (j == 1 ? join (_mm_load_ps (a + 8), _mm_load_ps (b)) : join (_mm_load_ps (b + 4), _mm_load_ps (b + 8)));
 }
 
 forcedinline void putRow24 (float* a, float* b, int j, __m256 v) noexcept
@@ -1979,19 +1986,21 @@ __attribute__ ((noinline)) void stepPhasesWide (ShortBank& sb, LongBank& lb, con
     _mm256_storeu_ps (g, g0);
     _mm_store_ps (g + 8, g1);
 
-    alignas (16) float incB[ShortBank::lanes];
+    // The second modulator's steps stay in registers (lanes 0..7, then 8..11).
     const __m256 sign = _mm256_set1_ps (-0.0f);
-    _mm256_storeu_ps (incB, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (sb.rateB), _mm256_mul_ps (_mm256_loadu_ps (shortLanes.addBg), _mm256_andnot_ps (sign, g0))),
-                                           _mm256_set1_ps (invFs)));
-    _mm_store_ps (incB + 8, _mm_mul_ps (_mm_add_ps (_mm_load_ps (sb.rateB + 8), _mm_mul_ps (_mm_load_ps (shortLanes.addBg + 8), _mm_andnot_ps (_mm256_castps256_ps128 (sign), g1))),
-                                        _mm_set1_ps (invFs)));
+    const __m256 incB0 = _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (sb.rateB), _mm256_mul_ps (_mm256_loadu_ps (shortLanes.addBg), _mm256_andnot_ps (sign, g0))),
+                                        _mm256_set1_ps (invFs));
+    const __m128 incB1 = _mm_mul_ps (_mm_add_ps (_mm_load_ps (sb.rateB + 8), _mm_mul_ps (_mm_load_ps (shortLanes.addBg + 8), _mm_andnot_ps (_mm256_castps256_ps128 (sign), g1))),
+                                     _mm_set1_ps (invFs));
+    const __m256 inc[3] = { row24 (shortIncA, nullptr, 0), join (_mm_load_ps (shortIncA + 8), _mm256_castps256_ps128 (incB0)),
+                            join (_mm256_extractf128_ps (incB0, 1), incB1) };
     for (int j = 0; j < 3; ++j)
-        putRow24 (sb.phaseA, sb.phaseB, j, stepPhases8 (row24 (sb.phaseA, sb.phaseB, j), row24 (shortIncA, incB, j)));
+        putRow24 (sb.phaseA, sb.phaseB, j, stepPhases8 (row24 (sb.phaseA, sb.phaseB, j), inc[j]));
 
     if (stepLong)
     {
-        _mm256_storeu_ps (lb.phaseA, stepPhases8 (_mm256_loadu_ps (lb.phaseA), _mm256_loadu_ps (longIncA)));
-        _mm256_storeu_ps (lb.phaseB, stepPhases8 (_mm256_loadu_ps (lb.phaseB), _mm256_loadu_ps (longIncB)));
+        _mm256_storeu_ps (lb.phaseA, stepPhases8 (row24 (lb.phaseA, nullptr, 0), row24 (longIncA, nullptr, 0)));
+        _mm256_storeu_ps (lb.phaseB, stepPhases8 (row24 (lb.phaseB, nullptr, 0), row24 (longIncB, nullptr, 0)));
     }
 }
 
