@@ -1763,13 +1763,15 @@ forcedinline __m256 limit8 (float lo, float hi, __m256 x) noexcept
 
 // Row j (0..2) of 24 lanes made of two 12-lane arrays: lanes 0..7 of a, then 8..11 of a with
 // 0..3 of b, then 4..11 of b.
-// Rows load as four-lane halves: the lane arrays are often written four lanes at a time just
-// before, and a load spanning two pending stores waits for both to retire.
 forcedinline __m256 row24 (const float* a, const float* b, int j) noexcept
 {
-    return j == 0 ? join (_mm_load_ps (a), _mm_load_ps (a + 4))
-                  : (j == 1 ? join (_mm_load_ps (a + 8), _mm_load_ps (b)) : join (_mm_load_ps (b + 4), _mm_load_ps (b + 8)));
+    return j == 0 ? _mm256_loadu_ps (a) : (j == 1 ? join (_mm_load_ps (a + 8), _mm_load_ps (b)) : _mm256_loadu_ps (b + 4));
 }
+
+// Eight lanes loaded as two four-lane halves, for arrays written four lanes at a time just before
+// (the steps, whenever the Weave amount moves): a load spanning two pending stores waits for both
+// to retire.
+forcedinline __m256 halves8 (const float* a) noexcept { return join (_mm_load_ps (a), _mm_load_ps (a + 4)); }
 
 forcedinline void putRow24 (float* a, float* b, int j, __m256 v) noexcept
 {
@@ -1992,15 +1994,15 @@ __attribute__ ((noinline)) void stepPhasesWide (ShortBank& sb, LongBank& lb, con
                                         _mm256_set1_ps (invFs));
     const __m128 incB1 = _mm_mul_ps (_mm_add_ps (_mm_load_ps (sb.rateB + 8), _mm_mul_ps (_mm_load_ps (shortLanes.addBg + 8), _mm_andnot_ps (_mm256_castps256_ps128 (sign), g1))),
                                      _mm_set1_ps (invFs));
-    const __m256 inc[3] = { row24 (shortIncA, nullptr, 0), join (_mm_load_ps (shortIncA + 8), _mm256_castps256_ps128 (incB0)),
+    const __m256 inc[3] = { halves8 (shortIncA), join (_mm_load_ps (shortIncA + 8), _mm256_castps256_ps128 (incB0)),
                             join (_mm256_extractf128_ps (incB0, 1), incB1) };
     for (int j = 0; j < 3; ++j)
         putRow24 (sb.phaseA, sb.phaseB, j, stepPhases8 (row24 (sb.phaseA, sb.phaseB, j), inc[j]));
 
     if (stepLong)
     {
-        _mm256_storeu_ps (lb.phaseA, stepPhases8 (row24 (lb.phaseA, nullptr, 0), row24 (longIncA, nullptr, 0)));
-        _mm256_storeu_ps (lb.phaseB, stepPhases8 (row24 (lb.phaseB, nullptr, 0), row24 (longIncB, nullptr, 0)));
+        _mm256_storeu_ps (lb.phaseA, stepPhases8 (halves8 (lb.phaseA), halves8 (longIncA)));
+        _mm256_storeu_ps (lb.phaseB, stepPhases8 (halves8 (lb.phaseB), halves8 (longIncB)));
     }
 }
 
