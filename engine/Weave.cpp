@@ -1396,7 +1396,7 @@ struct WideBank
     WideBank (Bank& bank, const WeaveFadeTable& table) noexcept
         : lines (bank.memory.data()), slot (bank.memory.data() + bank.pos), stride ((size_t) bank.stride),
           bLines ((size_t) Bank::count * (size_t) bank.stride), weights (table.weights.data()), before (bank.pos - 1),
-          mask (bank.mask), hi (bank.delayHi[0]), readsAhead (bank.readsAhead())
+          mask (bank.mask), hi (bank.delayHi[0])
     {
     }
     const float* lines; // the first line; lane offsets lead to each lane's A and B line
@@ -1405,7 +1405,6 @@ struct WideBank
     const float* weights; // crossfade weights, cosine and sine side by side
     int before, mask;     // the ring position one sample on from this sample's write; the ring mask
     float hi;             // the upper line delay limit (the lower one is always one sample: maxDelay >= 1)
-    bool readsAhead;      // the reads ask for the cache lines they reach next (see StageBank::prefetchWrites)
 };
 
 // Four lanes of a vector into four lines a stride apart from p.
@@ -1439,7 +1438,6 @@ struct WideShortLanes
     forcedinline __m256 hi() const noexcept { return _mm256_set1_ps (c.hi); }
     forcedinline const float* lines (int) const noexcept { return c.lines; }
     forcedinline const float* weights (int) const noexcept { return c.weights; }
-    forcedinline bool readsAhead() const noexcept { return c.readsAhead; }
     forcedinline __m256 gain() const noexcept { return gainV; }
     forcedinline __m256 fbA() const noexcept { return _mm256_setzero_ps(); }
     forcedinline __m256 fbB() const noexcept { return _mm256_setzero_ps(); }
@@ -1502,7 +1500,6 @@ struct WideMixedLanes
     forcedinline __m256 hi() const noexcept { return _mm256_setr_ps (cl.hi, cl.hi, cl.hi, cl.hi, cl.hi, cl.hi, cs.hi, cs.hi); }
     forcedinline const float* lines (int j) const noexcept { return j < 6 ? cl.lines : cs.lines; }
     forcedinline const float* weights (int j) const noexcept { return j < 6 ? cl.weights : cs.weights; }
-    forcedinline bool readsAhead() const noexcept { return cl.readsAhead || cs.readsAhead; }
     forcedinline __m256 gain() const noexcept { return gainV; }
     forcedinline __m256 fbA() const noexcept { return fbAV; }
     forcedinline __m256 fbB() const noexcept { return fbBV; }
@@ -1526,8 +1523,9 @@ struct WideMixedLanes
 };
 
 // readLanes4 on eight lanes: each lane's row of four neighbours, two lanes to a row register,
-// turned into neighbour vectors four lanes at a time.
-template <typename Lanes>
+// turned into neighbour vectors four lanes at a time. With ahead, the reads also ask for the cache
+// lines they reach next.
+template <bool ahead, typename Lanes>
 forcedinline __m256 readLanes8 (const Lanes& v, bool bLines, __m256 dv) noexcept
 {
     const __m256 one = _mm256_set1_ps (1.0f);
@@ -1541,17 +1539,17 @@ forcedinline __m256 readLanes8 (const Lanes& v, bool bLines, __m256 dv) noexcept
     for (int j = 0; j < 4; ++j)
         row[j] = join (_mm_loadu_ps (v.lines (j) + (uint32_t) index[j]), _mm_loadu_ps (v.lines (j + 4) + (uint32_t) index[j + 4]));
 
-    if (v.readsAhead())
+    if constexpr (ahead)
     {
         // The cache lines these reads reach two and three lines on.
-        alignas (32) int ahead[16];
+        alignas (32) int next[16];
         const __m256i o = v.offsets (bLines), m = v.mask();
-        _mm256_store_si256 ((__m256i*) ahead, _mm256_add_epi32 (_mm256_and_si256 (_mm256_sub_epi32 (ringIndex, _mm256_set1_epi32 (32)), m), o));
-        _mm256_store_si256 ((__m256i*) (ahead + 8), _mm256_add_epi32 (_mm256_and_si256 (_mm256_sub_epi32 (ringIndex, _mm256_set1_epi32 (48)), m), o));
+        _mm256_store_si256 ((__m256i*) next, _mm256_add_epi32 (_mm256_and_si256 (_mm256_sub_epi32 (ringIndex, _mm256_set1_epi32 (32)), m), o));
+        _mm256_store_si256 ((__m256i*) (next + 8), _mm256_add_epi32 (_mm256_and_si256 (_mm256_sub_epi32 (ringIndex, _mm256_set1_epi32 (48)), m), o));
         for (int j = 0; j < 8; ++j)
         {
-            prefetchLine (v.lines (j) + (uint32_t) ahead[j]);
-            prefetchLine (v.lines (j) + (uint32_t) ahead[j + 8]);
+            prefetchLine (v.lines (j) + (uint32_t) next[j]);
+            prefetchLine (v.lines (j) + (uint32_t) next[j + 8]);
         }
     }
     const __m256 t0 = _mm256_unpacklo_ps (row[0], row[1]), t1 = _mm256_unpacklo_ps (row[2], row[3]);
@@ -1579,7 +1577,7 @@ struct WideOutputs
 };
 
 // stepLanes on eight lanes.
-template <typename Lanes>
+template <bool ahead, typename Lanes>
 forcedinline WideOutputs stepLanes8 (const Lanes& v, __m256 xL, __m256 xR) noexcept
 {
     const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
@@ -1595,12 +1593,12 @@ forcedinline WideOutputs stepLanes8 (const Lanes& v, __m256 xL, __m256 xR) noexc
         auto limit = [lo, hi] (__m256 d) { return _mm256_max_ps (lo, _mm256_min_ps (hi, d)); };
         const __m256 modA = v.get ([] (auto& bank) { return bank.modA.value; });
         const __m256 modB = v.get ([] (auto& bank) { return bank.modB.value; });
-        __m256 A = readLanes8 (v, false, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.delayA; }), modA)));
-        __m256 B = readLanes8 (v, true, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.delayB; }), modB)));
+        __m256 A = readLanes8<ahead> (v, false, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.delayA; }), modA)));
+        __m256 B = readLanes8<ahead> (v, true, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.delayB; }), modB)));
         if (fadingLanes != 0)
         {
-            const __m256 RA = readLanes8 (v, false, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.pendingA; }), modA)));
-            const __m256 RB = readLanes8 (v, true, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.pendingB; }), modB)));
+            const __m256 RA = readLanes8<ahead> (v, false, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.pendingA; }), modA)));
+            const __m256 RB = readLanes8<ahead> (v, true, limit (_mm256_add_ps (v.get ([] (auto& bank) { return bank.pendingB; }), modB)));
             alignas (32) int fadeIndex[8];
             _mm256_store_si256 ((__m256i*) fadeIndex, _mm256_and_si256 (_mm256_cvttps_epi32 (remaining), _mm256_castps_si256 (fading)));
             auto pair = [] (const float* w, int i) { return (const __m64*) (w + 2 * (size_t) (uint32_t) i); };
@@ -1692,18 +1690,18 @@ forcedinline void advanceLevels8 (LaneSmoother<lanes>& s) noexcept
 
 // Both groups, and the sums in the order of the stages (as StageSums adds them); first the
 // level glides move on by one sample.
-__attribute__ ((noinline)) void stepBanksWide (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&tables)[2], float xL,
-                                               float xR, float fbL, float fbR, float shortGain, float longGain,
-                                               NetworkSums& sums) noexcept
+template <bool ahead>
+forcedinline void stepBanksWideWith (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&tables)[2], float xL, float xR,
+                                     float fbL, float fbR, float shortGain, float longGain, NetworkSums& sums) noexcept
 {
     advanceLevels8 (sb.level);
     advanceLevels8 (lb.level);
     const WideBank cs (sb, tables[0]), cl (lb, tables[1]);
     const __m256 vxL = _mm256_set1_ps (xL), vxR = _mm256_set1_ps (xR);
-    const WideOutputs x = stepLanes8 (WideShortLanes { sb, cs, _mm256_set1_ps (shortGain) }, vxL, vxR);
+    const WideOutputs x = stepLanes8<ahead> (WideShortLanes { sb, cs, _mm256_set1_ps (shortGain) }, vxL, vxR);
     // No feedback into the short stages: -0 there, an exact no-op.
     const __m256 noFeedback = _mm256_set1_ps (-0.0f);
-    const WideOutputs y = stepLanes8 (WideMixedLanes { sb, lb, cs, cl, _mm256_setr_ps (longGain, longGain, longGain, longGain, longGain, longGain, shortGain, shortGain),
+    const WideOutputs y = stepLanes8<ahead> (WideMixedLanes { sb, lb, cs, cl, _mm256_setr_ps (longGain, longGain, longGain, longGain, longGain, longGain, shortGain, shortGain),
                                                        _mm256_blend_ps (_mm256_set1_ps (fbL), noFeedback, 0xc0),
                                                        _mm256_blend_ps (_mm256_set1_ps (fbR), noFeedback, 0xc0) },
                                       vxL, vxR);
@@ -1732,6 +1730,18 @@ __attribute__ ((noinline)) void stepBanksWide (ShortBank& sb, LongBank& lb, cons
     alignas (16) float s[4];
     _mm_store_ps (s, v);
     sums = { s[0], s[1], s[2], s[3] };
+}
+
+// The reads ask for the cache lines they reach next on one sample in sixteen (see
+// StageBank::prefetchWrites); the other samples run a build without the asking.
+__attribute__ ((noinline)) void stepBanksWide (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&tables)[2], float xL,
+                                               float xR, float fbL, float fbR, float shortGain, float longGain,
+                                               NetworkSums& sums) noexcept
+{
+    if (sb.readsAhead() || lb.readsAhead())
+        stepBanksWideWith<true> (sb, lb, tables, xL, xR, fbL, fbR, shortGain, longGain, sums);
+    else
+        stepBanksWideWith<false> (sb, lb, tables, xL, xR, fbL, fbR, shortGain, longGain, sums);
 }
 
 // sin2Pi4 on eight lanes (the same steps).
