@@ -39,8 +39,6 @@ public:
     void resetLimiterGains() noexcept;
     // Limits in place; returns the smallest gain applied in the pass (1 when none).
     float applySafeLimiter (float* const* channels, int channelCount, int numSamples) noexcept;
-    float safeLimiterBody (float* const* channels, int channelCount, int numSamples) noexcept;
-    float applySafeLimiterWide (float* const* channels, int channelCount, int numSamples) noexcept; // eight-lane build
 
     void setWaveformRequested (int engineIndex, int waveformIndex) noexcept;
 
@@ -131,6 +129,8 @@ private:
     void updateGlobalTargets() noexcept;
     void processGlobalStages (int usedChannels, int numSamples) noexcept;
     void globalStagesBody (int usedChannels, int numSamples) noexcept;
+    float safeLimiterBody (float* const* channels, int channelCount, int numSamples) noexcept;
+    float applySafeLimiterWide (float* const* channels, int channelCount, int numSamples) noexcept; // eight-lane build
     void processGlobalStagesWide (int usedChannels, int numSamples) noexcept; // the eight-lane build of the body
     void mixDryWet (float* const* channels, int numChannels, int usedChannels, int numSamples) noexcept;
     void prepareGlobalStages (double sampleRate);
