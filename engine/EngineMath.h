@@ -160,6 +160,24 @@ inline float advancePhase (float phase, float step) noexcept
 // Whether this CPU (and its operating system) can run the eight-lane paths.
 bool cpuHasEightLanes() noexcept;
 
+// Sixteen-lane paths (AVX-512) work the same way, for the few loops with sixteen natural lanes;
+// they run only where the eight-lane paths are on too and cpuHasSixteenLanes() said yes. Fused
+// multiply-adds come with AVX-512, so their regions turn contraction off.
+#if DRAVMOK_EIGHT_LANES
+ #define DRAVMOK_SIXTEEN_LANES 1
+ #if defined(__clang__)
+  #define DRAVMOK_BEGIN_SIXTEEN_LANES _Pragma ("clang attribute push (__attribute__ ((target (\"avx2,avx512f\"))), apply_to = function)")
+  #define DRAVMOK_END_SIXTEEN_LANES _Pragma ("clang attribute pop")
+ #else
+  #define DRAVMOK_BEGIN_SIXTEEN_LANES _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2,avx512f\")") _Pragma ("GCC optimize (\"fp-contract=off\")")
+  #define DRAVMOK_END_SIXTEEN_LANES _Pragma ("GCC pop_options")
+ #endif
+#else
+ #define DRAVMOK_SIXTEEN_LANES 0
+#endif
+
+bool cpuHasSixteenLanes() noexcept;
+
 #if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
  #include <xmmintrin.h>
 #endif

@@ -381,6 +381,16 @@ size_t DravMOKSignalPath::getMemoryBytes() const noexcept
     return bytes;
 }
 
+bool dravmok::cpuHasSixteenLanes() noexcept
+{
+#if DRAVMOK_SIXTEEN_LANES
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("avx512f") != 0;
+#else
+    return false;
+#endif
+}
+
 bool dravmok::cpuHasEightLanes() noexcept
 {
 #if DRAVMOK_EIGHT_LANES

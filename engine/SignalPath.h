@@ -74,6 +74,8 @@ public:
     // Whether the eight-lane paths run (on CPUs that have them). Both paths give the same samples
     // to the bit; tests switch this off to compare them.
     bool wideLanes = dravmok::cpuHasEightLanes();
+    // With wideLanes, whether the sixteen-lane paths run where there are some (same samples again).
+    bool sixteenLanes = dravmok::cpuHasSixteenLanes();
 
     int maxDelaySamples = 1;
     int maxWowSamples = 1;

@@ -2018,6 +2018,275 @@ __attribute__ ((noinline)) void stepPhasesWide (ShortBank& sb, LongBank& lb, con
 
 DRAVMOK_END_EIGHT_LANES
 
+#if DRAVMOK_WEAVE_AVX2 && DRAVMOK_SIXTEEN_LANES
+// The sixteen-lane path: one engine's sixteen stages in one group, short stages 0..9 in lanes 0..9
+// and long stages 0..5 in lanes 10..15. Lanes 0..7 are the eight-lane path's first group and lanes
+// 8..15 its second, and every lane does the four-lane path's arithmetic, so all paths give the same
+// samples to the bit.
+DRAVMOK_BEGIN_SIXTEEN_LANES
+
+constexpr __mmask16 shortLanes16 = 0x03ff, longLanes16 = 0xfc00;
+
+// The long bank's row, moved to lanes 10..15 (its first value read as lane 10); masked lanes are
+// never touched.
+template <typename T>
+forcedinline T* longAt10 (T* p) noexcept
+{
+    return reinterpret_cast<T*> (reinterpret_cast<uintptr_t> (p) - 10 * sizeof (T));
+}
+
+struct SixteenLanes
+{
+    ShortBank& s;
+    LongBank& l;
+    const WideBank& cs;
+    const WideBank& cl;
+    __m512 gainV, fbAV, fbBV;
+
+    template <typename F>
+    forcedinline __m512 get (F field) const noexcept
+    {
+        return _mm512_mask_loadu_ps (_mm512_maskz_loadu_ps (shortLanes16, field (s)), longLanes16, longAt10 (field (l)));
+    }
+    template <typename F>
+    forcedinline void put (F field, __m512 v) const noexcept
+    {
+        _mm512_mask_storeu_ps (field (s), shortLanes16, v);
+        _mm512_mask_storeu_ps (longAt10 (field (l)), longLanes16, v);
+    }
+    forcedinline __m512i offsets (bool bLines) const noexcept
+    {
+        const int* so = bLines ? s.laneOffsetB : s.laneOffset;
+        const int* lo = bLines ? l.laneOffsetB : l.laneOffset;
+        return _mm512_mask_loadu_epi32 (_mm512_maskz_loadu_epi32 (shortLanes16, so), longLanes16, longAt10 (lo));
+    }
+    forcedinline __m512i before() const noexcept
+    {
+        return _mm512_mask_blend_epi32 (longLanes16, _mm512_set1_epi32 (cs.before), _mm512_set1_epi32 (cl.before));
+    }
+    forcedinline __m512i mask() const noexcept
+    {
+        return _mm512_mask_blend_epi32 (longLanes16, _mm512_set1_epi32 (cs.mask), _mm512_set1_epi32 (cl.mask));
+    }
+    forcedinline __m512 hi() const noexcept { return _mm512_mask_blend_ps (longLanes16, _mm512_set1_ps (cs.hi), _mm512_set1_ps (cl.hi)); }
+    forcedinline const float* lines (int j) const noexcept { return j < 10 ? cs.lines : cl.lines; }
+    forcedinline const float* weights (int j) const noexcept { return j < 10 ? cs.weights : cl.weights; }
+
+    // The line inputs, each lane's straight into its A and B lines.
+    forcedinline void write (__m512 a, __m512 b) const noexcept
+    {
+        float* p = cs.slot;
+        float* q = cl.slot;
+        const size_t ss = cs.stride, ls = cl.stride;
+        const __m128 a0 = _mm512_castps512_ps128 (a), a1 = _mm512_extractf32x4_ps (a, 1);
+        const __m128 a2 = _mm512_extractf32x4_ps (a, 2), a3 = _mm512_extractf32x4_ps (a, 3);
+        const __m128 b0 = _mm512_castps512_ps128 (b), b1 = _mm512_extractf32x4_ps (b, 1);
+        const __m128 b2 = _mm512_extractf32x4_ps (b, 2), b3 = _mm512_extractf32x4_ps (b, 3);
+        writeLanes (a0, p, ss);
+        writeLanes (b0, p + cs.bLines, ss);
+        writeLanes (a1, p + 4 * ss, ss);
+        writeLanes (b1, p + 4 * ss + cs.bLines, ss);
+        // Lanes 8, 9: short stages 8, 9; lanes 10, 11: long stages 0, 1.
+        _mm_store_ss (p + 8 * ss, a2);
+        _mm_store_ss (p + 8 * ss + cs.bLines, b2);
+        _mm_store_ss (p + 9 * ss, _mm_shuffle_ps (a2, a2, _MM_SHUFFLE (3, 2, 1, 1)));
+        _mm_store_ss (p + 9 * ss + cs.bLines, _mm_shuffle_ps (b2, b2, _MM_SHUFFLE (3, 2, 1, 1)));
+        _mm_store_ss (q, _mm_movehl_ps (a2, a2));
+        _mm_store_ss (q + cl.bLines, _mm_movehl_ps (b2, b2));
+        _mm_store_ss (q + ls, _mm_shuffle_ps (a2, a2, _MM_SHUFFLE (3, 2, 1, 3)));
+        _mm_store_ss (q + ls + cl.bLines, _mm_shuffle_ps (b2, b2, _MM_SHUFFLE (3, 2, 1, 3)));
+        writeLanes (a3, q + 2 * ls, ls);
+        writeLanes (b3, q + 2 * ls + cl.bLines, ls);
+    }
+};
+
+// readLanes8 on sixteen lanes: each row register holds the rows of lanes j, j + 4, j + 8, j + 12.
+template <bool ahead>
+forcedinline __m512 readLanes16 (const SixteenLanes& v, bool bLines, __m512 dv) noexcept
+{
+    const __m512 one = _mm512_set1_ps (1.0f);
+    const __m512i whole = _mm512_cvttps_epi32 (dv);
+    const __m512 f = _mm512_add_ps (_mm512_sub_ps (dv, _mm512_cvtepi32_ps (whole)), one);
+    alignas (64) int index[16];
+    const __m512i ringIndex = _mm512_and_si512 (_mm512_add_epi32 (whole, v.before()), v.mask());
+    _mm512_store_si512 (index, _mm512_add_epi32 (ringIndex, v.offsets (bLines)));
+
+    auto row16 = [&v, &index] (int j) {
+        const __m512 r = _mm512_castps128_ps512 (_mm_loadu_ps (v.lines (j) + (uint32_t) index[j]));
+        const __m512 r1 = _mm512_insertf32x4 (r, _mm_loadu_ps (v.lines (j + 4) + (uint32_t) index[j + 4]), 1);
+        const __m512 r2 = _mm512_insertf32x4 (r1, _mm_loadu_ps (v.lines (j + 8) + (uint32_t) index[j + 8]), 2);
+        return _mm512_insertf32x4 (r2, _mm_loadu_ps (v.lines (j + 12) + (uint32_t) index[j + 12]), 3);
+    };
+    const __m512 row0 = row16 (0), row1 = row16 (1), row2 = row16 (2), row3 = row16 (3);
+
+    if constexpr (ahead)
+    {
+        // The cache lines these reads reach two and three lines on.
+        alignas (64) int next[32];
+        const __m512i o = v.offsets (bLines), m = v.mask();
+        _mm512_store_si512 (next, _mm512_add_epi32 (_mm512_and_si512 (_mm512_sub_epi32 (ringIndex, _mm512_set1_epi32 (32)), m), o));
+        _mm512_store_si512 (next + 16, _mm512_add_epi32 (_mm512_and_si512 (_mm512_sub_epi32 (ringIndex, _mm512_set1_epi32 (48)), m), o));
+        for (int j = 0; j < 16; ++j)
+        {
+            prefetchLine (v.lines (j) + (uint32_t) next[j]);
+            prefetchLine (v.lines (j) + (uint32_t) next[j + 16]);
+        }
+    }
+    const __m512 t0 = _mm512_unpacklo_ps (row0, row1), t1 = _mm512_unpacklo_ps (row2, row3);
+    const __m512 t2 = _mm512_unpackhi_ps (row0, row1), t3 = _mm512_unpackhi_ps (row2, row3);
+    const __m512 n0 = _mm512_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0)), n1 = _mm512_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m512 n2 = _mm512_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0)), n3 = _mm512_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+
+    const __m512 d1 = _mm512_sub_ps (f, one), d2 = _mm512_sub_ps (f, _mm512_set1_ps (2.0f));
+    const __m512 d3 = _mm512_sub_ps (f, _mm512_set1_ps (3.0f));
+    const __m512 d12 = _mm512_mul_ps (d1, d2);
+    const __m512 c1 = _mm512_div_ps (_mm512_mul_ps (d12, d3), _mm512_set1_ps (-6.0f));
+    const __m512 c2 = _mm512_mul_ps (_mm512_mul_ps (d2, d3), _mm512_set1_ps (0.5f));
+    const __m512 c3 = _mm512_mul_ps (_mm512_mul_ps (d1, d3), _mm512_set1_ps (-0.5f));
+    const __m512 c4 = _mm512_div_ps (d12, _mm512_set1_ps (6.0f));
+    const __m512 inner = _mm512_add_ps (_mm512_add_ps (_mm512_mul_ps (n1, c2), _mm512_mul_ps (n2, c3)), _mm512_mul_ps (n3, c4));
+    return _mm512_add_ps (_mm512_mul_ps (n0, c1), _mm512_mul_ps (f, inner));
+}
+
+struct SixteenOutputs
+{
+    __m512 L, R;
+};
+
+// stepLanes8 on sixteen lanes. Where the eight-lane path skips a group whose levels are all zero,
+// this one gives that group's lanes zeros too.
+template <bool ahead>
+forcedinline SixteenOutputs stepLanes16 (const SixteenLanes& v, __m512 xL, __m512 xR) noexcept
+{
+    const __m512 one = _mm512_set1_ps (1.0f), zero = _mm512_setzero_ps();
+    const __m512 remaining = v.get ([] (auto& bank) { return bank.fadeRemaining; });
+    const __mmask16 fading = _mm512_cmp_ps_mask (remaining, one, _CMP_GE_OQ);
+    const __m512 level = v.get ([] (auto& bank) { return bank.level.current; });
+    const __mmask16 sounding = _mm512_cmp_ps_mask (level, zero, _CMP_NEQ_UQ);
+    const __mmask16 groups = (__mmask16) (((sounding & 0x00ff) != 0 ? 0x00ff : 0) | ((sounding & 0xff00) != 0 ? 0xff00 : 0));
+
+    SixteenOutputs out { zero, zero };
+    if (groups != 0)
+    {
+        const __m512 lo = one, hi = v.hi();
+        auto limit = [lo, hi] (__m512 d) { return _mm512_max_ps (lo, _mm512_min_ps (hi, d)); };
+        const __m512 modA = v.get ([] (auto& bank) { return bank.modA.value; });
+        const __m512 modB = v.get ([] (auto& bank) { return bank.modB.value; });
+        __m512 A = readLanes16<ahead> (v, false, limit (_mm512_add_ps (v.get ([] (auto& bank) { return bank.delayA; }), modA)));
+        __m512 B = readLanes16<ahead> (v, true, limit (_mm512_add_ps (v.get ([] (auto& bank) { return bank.delayB; }), modB)));
+        if (fading != 0)
+        {
+            const __m512 RA = readLanes16<ahead> (v, false, limit (_mm512_add_ps (v.get ([] (auto& bank) { return bank.pendingA; }), modA)));
+            const __m512 RB = readLanes16<ahead> (v, true, limit (_mm512_add_ps (v.get ([] (auto& bank) { return bank.pendingB; }), modB)));
+            alignas (64) int fadeIndex[16];
+            _mm512_store_si512 (fadeIndex, _mm512_maskz_cvttps_epi32 (fading, remaining));
+            auto pair = [] (const float* w, int i) { return (const __m64*) (w + 2 * (size_t) (uint32_t) i); };
+            // Lanes j and j + 1 (cosine, sine, cosine, sine).
+            auto weights = [&] (int j) {
+                return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (v.weights (j), fadeIndex[j])),
+                                     pair (v.weights (j + 1), fadeIndex[j + 1]));
+            };
+            auto four = [&] (int j) {
+                const __m512 r = _mm512_castps128_ps512 (weights (j));
+                return _mm512_insertf32x4 (_mm512_insertf32x4 (_mm512_insertf32x4 (r, weights (j + 4), 1), weights (j + 8), 2),
+                                           weights (j + 12), 3);
+            };
+            const __m512 w01 = four (0), w23 = four (2);
+            const __m512 c = _mm512_shuffle_ps (w01, w23, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m512 n = _mm512_shuffle_ps (w01, w23, _MM_SHUFFLE (3, 1, 3, 1));
+            A = _mm512_mask_blend_ps (fading, A, _mm512_add_ps (_mm512_mul_ps (A, c), _mm512_mul_ps (RA, n)));
+            B = _mm512_mask_blend_ps (fading, B, _mm512_add_ps (_mm512_mul_ps (B, c), _mm512_mul_ps (RB, n)));
+        }
+        const __m512 g = _mm512_mul_ps (v.gainV, level);
+        const __m512 e = v.get ([] (auto& bank) { return bank.blend.value; });
+        out.L = _mm512_maskz_mov_ps (groups, _mm512_mul_ps (_mm512_mul_ps (v.get ([] (auto& bank) { return bank.weightL.value; }), _mm512_add_ps (A, _mm512_mul_ps (e, B))), g));
+        out.R = _mm512_maskz_mov_ps (groups, _mm512_mul_ps (_mm512_mul_ps (v.get ([] (auto& bank) { return bank.weightR.value; }), _mm512_add_ps (B, _mm512_mul_ps (e, A))), g));
+    }
+
+    if (fading != 0)
+    {
+        const __m512 left = _mm512_sub_ps (remaining, one);
+        const __mmask16 done = fading & _mm512_cmp_ps_mask (left, zero, _CMP_LE_OQ);
+        v.put ([] (auto& bank) { return bank.fadeRemaining; }, _mm512_maskz_mov_ps ((__mmask16) ~done, _mm512_mask_blend_ps (fading, remaining, left)));
+        if (done != 0)
+        {
+            v.put ([] (auto& bank) { return bank.delayA; },
+                   _mm512_mask_blend_ps (done, v.get ([] (auto& bank) { return bank.delayA; }), v.get ([] (auto& bank) { return bank.pendingA; })));
+            v.put ([] (auto& bank) { return bank.delayB; },
+                   _mm512_mask_blend_ps (done, v.get ([] (auto& bank) { return bank.delayB; }), v.get ([] (auto& bank) { return bank.pendingB; })));
+        }
+    }
+
+    const __m512 kw = v.get ([] (auto& bank) { return bank.crossMix.value; });
+    const __m512 rest = _mm512_sub_ps (one, kw);
+    const __m512 a = _mm512_add_ps (_mm512_add_ps (_mm512_mul_ps (rest, xL), _mm512_mul_ps (kw, xR)), v.fbAV);
+    const __m512 b = _mm512_add_ps (_mm512_add_ps (_mm512_mul_ps (rest, xR), _mm512_mul_ps (kw, xL)), v.fbBV);
+    v.write (a, b);
+
+    auto advance = [&v] (auto ramp) {
+        v.put ([ramp] (auto& bank) { return ramp (bank).value; },
+               _mm512_add_ps (v.get ([ramp] (auto& bank) { return ramp (bank).value; }), v.get ([ramp] (auto& bank) { return ramp (bank).step; })));
+    };
+    advance ([] (auto& bank) -> auto& { return bank.crossMix; });
+    advance ([] (auto& bank) -> auto& { return bank.modA; });
+    advance ([] (auto& bank) -> auto& { return bank.modB; });
+    advance ([] (auto& bank) -> auto& { return bank.blend; });
+    advance ([] (auto& bank) -> auto& { return bank.weightL; });
+    advance ([] (auto& bank) -> auto& { return bank.weightR; });
+    return out;
+}
+
+template <bool ahead>
+forcedinline void stepBanksSixteenWith (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&tables)[2], float xL, float xR,
+                                        float fbL, float fbR, float shortGain, float longGain, NetworkSums& sums) noexcept
+{
+    advanceLevels8 (sb.level);
+    advanceLevels8 (lb.level);
+    const WideBank cs (sb, tables[0]), cl (lb, tables[1]);
+    // No feedback into the short stages: -0 there, an exact no-op.
+    const __m512 noFeedback = _mm512_set1_ps (-0.0f);
+    const SixteenLanes v { sb, lb, cs, cl, _mm512_mask_blend_ps (longLanes16, _mm512_set1_ps (shortGain), _mm512_set1_ps (longGain)),
+                           _mm512_mask_blend_ps (longLanes16, noFeedback, _mm512_set1_ps (fbL)),
+                           _mm512_mask_blend_ps (longLanes16, noFeedback, _mm512_set1_ps (fbR)) };
+    const SixteenOutputs y = stepLanes16<ahead> (v, _mm512_set1_ps (xL), _mm512_set1_ps (xR));
+
+    // (left, right) pairs of lanes k, k + 1 in each 128-bit block: lo holds lanes 0, 1 | 4, 5 |
+    // 8, 9 | 12, 13 and hi lanes 2, 3 | 6, 7 | 10, 11 | 14, 15. The sums add short stage k with
+    // long stage k (lane 10 + k), in the eight-lane path's order.
+    const __m512 lo = _mm512_unpacklo_ps (y.L, y.R), hi = _mm512_unpackhi_ps (y.L, y.R);
+    const __m128 s01 = _mm512_castps512_ps128 (lo), s45 = _mm512_extractf32x4_ps (lo, 1);
+    const __m128 s89 = _mm512_extractf32x4_ps (lo, 2), l23 = _mm512_extractf32x4_ps (lo, 3);
+    const __m128 s23 = _mm512_castps512_ps128 (hi), s67 = _mm512_extractf32x4_ps (hi, 1);
+    const __m128 l01 = _mm512_extractf32x4_ps (hi, 2), l45 = _mm512_extractf32x4_ps (hi, 3);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 s = _mm_add_ps (zero, _mm_movelh_ps (s01, l01));
+    s = _mm_add_ps (s, _mm_movehl_ps (l01, s01));
+    s = _mm_add_ps (s, _mm_movelh_ps (s23, l23));
+    s = _mm_add_ps (s, _mm_movehl_ps (l23, s23));
+    s = _mm_add_ps (s, _mm_movelh_ps (s45, l45));
+    s = _mm_add_ps (s, _mm_movehl_ps (l45, s45));
+    s = _mm_add_ps (s, _mm_movelh_ps (s67, zero));
+    s = _mm_add_ps (s, _mm_movehl_ps (zero, s67));
+    s = _mm_add_ps (s, _mm_movelh_ps (s89, zero));
+    s = _mm_add_ps (s, _mm_movehl_ps (zero, s89));
+    alignas (16) float r[4];
+    _mm_store_ps (r, s);
+    sums = { r[0], r[1], r[2], r[3] };
+}
+
+__attribute__ ((noinline)) void stepBanksSixteen (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&tables)[2], float xL,
+                                                  float xR, float fbL, float fbR, float shortGain, float longGain,
+                                                  NetworkSums& sums) noexcept
+{
+    if (sb.readsAhead() || lb.readsAhead())
+        stepBanksSixteenWith<true> (sb, lb, tables, xL, xR, fbL, fbR, shortGain, longGain, sums);
+    else
+        stepBanksSixteenWith<false> (sb, lb, tables, xL, xR, fbL, fbR, shortGain, longGain, sums);
+}
+
+DRAVMOK_END_SIXTEEN_LANES
+#endif
+
 // The eight-lane forms of the phases ahead and setRamps, for aimBankRamps.
 inline void phasesAheadWide (const ShortBank& sb, const float* incA, const float* incB, float* pA, float* pB) noexcept
 {
@@ -2051,8 +2320,9 @@ struct BankTargets
 
 inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&tables)[2], const BankTargets& ts,
                        const BankTargets& tl, float thr, float N, float xL, float xR, float fbL, float fbR, float shortGain,
-                       float longGain, bool wide, NetworkSums& sums) noexcept
+                       float longGain, bool wide, bool sixteen, NetworkSums& sums) noexcept
 {
+    juce::ignoreUnused (sixteen); // without AVX2 builds
     if (ts.check != nullptr)
         startFades (sb, ts.a, ts.b, ts.check, thr, ts.fadeSamples);
     if (tl.check != nullptr)
@@ -2065,7 +2335,12 @@ inline void stepBanks (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&table
     {
         keepLineLimits (sb, N);
         keepLineLimits (lb, N);
-        stepBanksWide (sb, lb, tables, xL, xR, fbL, fbR, shortGain, longGain, sums);
+  #if DRAVMOK_SIXTEEN_LANES
+        if (sixteen)
+            stepBanksSixteen (sb, lb, tables, xL, xR, fbL, fbR, shortGain, longGain, sums);
+        else
+  #endif
+            stepBanksWide (sb, lb, tables, xL, xR, fbL, fbR, shortGain, longGain, sums);
     }
     else
  #endif
@@ -2378,7 +2653,7 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
     NetworkSums sums { 0.0f, 0.0f, 0.0f, 0.0f };
     stepBanks (sb, lb, weaveFades, { tsA, tsB, shortCheck ? sb.targetCheck : nullptr, shortFade },
                { tlA, tlB, longCheck ? lb.targetCheck : nullptr, longFade }, thr, N, xL, xR, fbNow * feedback[0],
-               fbNow * feedback[1], norm * rf, rf, wideLanes, sums);
+               fbNow * feedback[1], norm * rf, rf, wideLanes, wideLanes && sixteenLanes, sums);
 
     if (engine.weaveIdleChunk && engine.weaveHold > 0)
         --engine.weaveHold;

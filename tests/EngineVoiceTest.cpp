@@ -581,8 +581,8 @@ TEST (EngineWeave, SleepAndWakeLeaveNoStaleSignal)
 }
 
 // The eight-lane paths of the Weave banks, phase steps and control points (taken on processors with
-// AVX2) must give the four-lane paths' samples to the bit, through wakes, retargets, crossfades and
-// every parameter moving.
+// AVX2), and the sixteen-lane bank step (AVX-512), must give the four-lane paths' samples to the
+// bit, through wakes, retargets, crossfades and every parameter moving.
 TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
 {
     if (! dravmok::cpuHasEightLanes())
@@ -590,22 +590,26 @@ TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
 
     for (double rate : { 48000.0, 44100.0 })
     {
-        const auto outputs = withBothLanePaths ([rate] (bool wide) {
+        auto render = [rate] (bool wide, bool sixteen) {
             EngineRig rig (rate, 256, 2, 99);
             rig.path().wideLanes = wide;
+            rig.path().sixteenLanes = sixteen;
             rig.set ({ { "reactOne", 1.0f }, { "reactTwo", 0.7f }, { "swirlOne", 0.6f }, { "spaceTwo", 120.0f } });
             rig.prepare();
             auto out = noise (2, (int) rate * 2, 0.4f);
             // From half a second on, every parameter takes a new value every fourth block.
             rig.runWithParametersMoving (out, 3, (int) rate / 2, 4);
             return out;
-        });
+        };
+        const auto outputs = withBothLanePaths ([&render] (bool wide) { return render (wide, false); });
         for (const auto& out : outputs)
         {
             ASSERT_TRUE (allFinite (out));
             EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
         }
         EXPECT_TRUE (identical (outputs[0], outputs[1])) << rate;
+        if (dravmok::cpuHasSixteenLanes())
+            EXPECT_TRUE (identical (outputs[0], render (true, true))) << rate;
     }
 }
 
