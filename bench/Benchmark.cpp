@@ -406,7 +406,7 @@ int main (int argc, char** argv)
     std::printf ("dravMOK benchmark: %.1f s of seeded stereo noise per case, one core, each block's fastest of %d runs\n",
                  seconds, repeats);
     std::printf ("eight-lane paths: %s\n", dravmok::cpuHasEightLanes() ? "on (this CPU has AVX2)" : "off");
-    std::printf ("sixteen-lane paths: %s\n", dravmok::cpuHasEightLanes() && dravmok::cpuHasSixteenLanes() ? "on (this CPU has AVX-512)" : "off");
+    std::printf ("sixteen-lane paths: %s\n", dravmok::cpuHasEightLanes() && dravmok::cpuHasSixteenLanes() ? "on (this CPU has AVX-512 with VBMI2)" : "off");
 
     // Memory of one prepared instance at 48 kHz / 512.
     {

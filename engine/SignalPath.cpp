@@ -384,8 +384,12 @@ size_t DravMOKSignalPath::getMemoryBytes() const noexcept
 bool dravmok::cpuHasSixteenLanes() noexcept
 {
 #if DRAVMOK_SIXTEEN_LANES
+    // The first AVX-512 generations lower the core's clock while 512-bit arithmetic runs, which
+    // would slow everything else on the audio thread; the later ones (those with VBMI2) do not to a
+    // degree that matters, so only they take these paths.
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("avx512f") != 0;
+    return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("avx512f") != 0
+           && __builtin_cpu_supports ("avx512vbmi2") != 0;
 #else
     return false;
 #endif
