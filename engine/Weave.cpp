@@ -1688,6 +1688,27 @@ forcedinline void advanceLevels8 (LaneSmoother<lanes>& s) noexcept
     s.ramping = left != 0;
 }
 
+// The stage outputs as (left, right) pairs of stages k, k + 1 (short stages 0..9, long stages
+// 0..5), added in the order of the stages as StageSums adds them: short k with long k.
+forcedinline NetworkSums sumStagePairs (__m128 s01, __m128 s23, __m128 s45, __m128 s67, __m128 s89, __m128 l01,
+                                        __m128 l23, __m128 l45) noexcept
+{
+    const __m128 zero = _mm_setzero_ps();
+    __m128 v = _mm_add_ps (zero, _mm_movelh_ps (s01, l01));
+    v = _mm_add_ps (v, _mm_movehl_ps (l01, s01));
+    v = _mm_add_ps (v, _mm_movelh_ps (s23, l23));
+    v = _mm_add_ps (v, _mm_movehl_ps (l23, s23));
+    v = _mm_add_ps (v, _mm_movelh_ps (s45, l45));
+    v = _mm_add_ps (v, _mm_movehl_ps (l45, s45));
+    v = _mm_add_ps (v, _mm_movelh_ps (s67, zero));
+    v = _mm_add_ps (v, _mm_movehl_ps (zero, s67));
+    v = _mm_add_ps (v, _mm_movelh_ps (s89, zero));
+    v = _mm_add_ps (v, _mm_movehl_ps (zero, s89));
+    alignas (16) float s[4];
+    _mm_store_ps (s, v);
+    return { s[0], s[1], s[2], s[3] };
+}
+
 // Both groups, and the sums in the order of the stages (as StageSums adds them); first the
 // level glides move on by one sample.
 template <bool ahead>
@@ -1716,20 +1737,7 @@ forcedinline void stepBanksWideWith (ShortBank& sb, LongBank& lb, const WeaveFad
     const __m128 s45 = _mm_unpacklo_ps (xL1, xR1), s67 = _mm_unpackhi_ps (xL1, xR1);
     const __m128 l01 = _mm_unpacklo_ps (yL0, yR0), l23 = _mm_unpackhi_ps (yL0, yR0);
     const __m128 l45 = _mm_unpacklo_ps (yL1, yR1), s89 = _mm_unpackhi_ps (yL1, yR1);
-    const __m128 zero = _mm_setzero_ps();
-    __m128 v = _mm_add_ps (zero, _mm_movelh_ps (s01, l01));
-    v = _mm_add_ps (v, _mm_movehl_ps (l01, s01));
-    v = _mm_add_ps (v, _mm_movelh_ps (s23, l23));
-    v = _mm_add_ps (v, _mm_movehl_ps (l23, s23));
-    v = _mm_add_ps (v, _mm_movelh_ps (s45, l45));
-    v = _mm_add_ps (v, _mm_movehl_ps (l45, s45));
-    v = _mm_add_ps (v, _mm_movelh_ps (s67, zero));
-    v = _mm_add_ps (v, _mm_movehl_ps (zero, s67));
-    v = _mm_add_ps (v, _mm_movelh_ps (s89, zero));
-    v = _mm_add_ps (v, _mm_movehl_ps (zero, s89));
-    alignas (16) float s[4];
-    _mm_store_ps (s, v);
-    sums = { s[0], s[1], s[2], s[3] };
+    sums = sumStagePairs (s01, s23, s45, s67, s89, l01, l23, l45);
 }
 
 // The reads ask for the cache lines they reach next on one sample in sixteen (see
@@ -2251,27 +2259,11 @@ forcedinline void stepBanksSixteenWith (ShortBank& sb, LongBank& lb, const Weave
     const SixteenOutputs y = stepLanes16<ahead> (v, _mm512_set1_ps (xL), _mm512_set1_ps (xR));
 
     // (left, right) pairs of lanes k, k + 1 in each 128-bit block: lo holds lanes 0, 1 | 4, 5 |
-    // 8, 9 | 12, 13 and hi lanes 2, 3 | 6, 7 | 10, 11 | 14, 15. The sums add short stage k with
-    // long stage k (lane 10 + k), in the eight-lane path's order.
+    // 8, 9 | 12, 13 and hi lanes 2, 3 | 6, 7 | 10, 11 | 14, 15 (long stage k is lane 10 + k).
     const __m512 lo = _mm512_unpacklo_ps (y.L, y.R), hi = _mm512_unpackhi_ps (y.L, y.R);
-    const __m128 s01 = _mm512_castps512_ps128 (lo), s45 = _mm512_extractf32x4_ps (lo, 1);
-    const __m128 s89 = _mm512_extractf32x4_ps (lo, 2), l23 = _mm512_extractf32x4_ps (lo, 3);
-    const __m128 s23 = _mm512_castps512_ps128 (hi), s67 = _mm512_extractf32x4_ps (hi, 1);
-    const __m128 l01 = _mm512_extractf32x4_ps (hi, 2), l45 = _mm512_extractf32x4_ps (hi, 3);
-    const __m128 zero = _mm_setzero_ps();
-    __m128 s = _mm_add_ps (zero, _mm_movelh_ps (s01, l01));
-    s = _mm_add_ps (s, _mm_movehl_ps (l01, s01));
-    s = _mm_add_ps (s, _mm_movelh_ps (s23, l23));
-    s = _mm_add_ps (s, _mm_movehl_ps (l23, s23));
-    s = _mm_add_ps (s, _mm_movelh_ps (s45, l45));
-    s = _mm_add_ps (s, _mm_movehl_ps (l45, s45));
-    s = _mm_add_ps (s, _mm_movelh_ps (s67, zero));
-    s = _mm_add_ps (s, _mm_movehl_ps (zero, s67));
-    s = _mm_add_ps (s, _mm_movelh_ps (s89, zero));
-    s = _mm_add_ps (s, _mm_movehl_ps (zero, s89));
-    alignas (16) float r[4];
-    _mm_store_ps (r, s);
-    sums = { r[0], r[1], r[2], r[3] };
+    sums = sumStagePairs (_mm512_castps512_ps128 (lo), _mm512_castps512_ps128 (hi), _mm512_extractf32x4_ps (lo, 1),
+                          _mm512_extractf32x4_ps (hi, 1), _mm512_extractf32x4_ps (lo, 2), _mm512_extractf32x4_ps (hi, 2),
+                          _mm512_extractf32x4_ps (lo, 3), _mm512_extractf32x4_ps (hi, 3));
 }
 
 __attribute__ ((noinline)) void stepBanksSixteen (ShortBank& sb, LongBank& lb, const WeaveFadeTable (&tables)[2], float xL,
