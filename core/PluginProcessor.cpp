@@ -343,7 +343,7 @@ forcedinline void DravMOKAudioProcessor::passBody (juce::AudioBuffer<float>& buf
             dravmok::stepGlide (outputLevelDb, m, gain);
             for (int k = 0; k < m; ++k)
                 gain[k] = gain[k] <= -100.0f ? -50.0f : gain[k] * 0.05f;
-            dravmok::blockmath::exp10Block (gain, m, signalPath.wideLanes);
+            dravmok::blockmath::exp10Block (gain, m, signalPath.wideLanes, signalPath.sixteenLanes);
             for (int ch = 0; ch < channelCount; ++ch)
                 for (int k = 0; k < m; ++k)
                     channels[ch][start + k] *= gain[k];

@@ -115,34 +115,49 @@ void tanhBlockWide (float* x, int n) noexcept;
 void exp10BlockWide (float* x, int n) noexcept;
 void svfGainBlockWide (const float* hz, float* g, int n, double sampleRate) noexcept;
 
-// The block functions with the eight-lane version picked where `wide` says the CPU has it.
-inline void tanhBlock (float* x, int n, bool wide) noexcept
+// Sixteen-lane versions (eight doubles side by side), for processors with AVX-512; the same bits again.
+void tanhBlockSixteen (float* x, int n) noexcept;
+void exp10BlockSixteen (float* x, int n) noexcept;
+void svfGainBlockSixteen (const float* hz, float* g, int n, double sampleRate) noexcept;
+
+// The block functions with the eight-lane version picked where `wide` says the CPU has it, and the
+// sixteen-lane one where `sixteen` says so too.
+inline void tanhBlock (float* x, int n, bool wide, bool sixteen = false) noexcept
 {
 #if DRAVMOK_EIGHT_LANES
+    if (wide && sixteen)
+        return tanhBlockSixteen (x, n);
     if (wide)
         return tanhBlockWide (x, n);
 #endif
     (void) wide;
+    (void) sixteen;
     tanhBlock (x, n);
 }
 
-inline void exp10Block (float* x, int n, bool wide) noexcept
+inline void exp10Block (float* x, int n, bool wide, bool sixteen = false) noexcept
 {
 #if DRAVMOK_EIGHT_LANES
+    if (wide && sixteen)
+        return exp10BlockSixteen (x, n);
     if (wide)
         return exp10BlockWide (x, n);
 #endif
     (void) wide;
+    (void) sixteen;
     exp10Block (x, n);
 }
 
-inline void svfGainBlock (const float* hz, float* g, int n, double sampleRate, bool wide) noexcept
+inline void svfGainBlock (const float* hz, float* g, int n, double sampleRate, bool wide, bool sixteen = false) noexcept
 {
 #if DRAVMOK_EIGHT_LANES
+    if (wide && sixteen)
+        return svfGainBlockSixteen (hz, g, n, sampleRate);
     if (wide)
         return svfGainBlockWide (hz, g, n, sampleRate);
 #endif
     (void) wide;
+    (void) sixteen;
     svfGainBlock (hz, g, n, sampleRate);
 }
 } // namespace blockmath

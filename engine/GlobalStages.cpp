@@ -635,7 +635,7 @@ forcedinline void DravMOKSignalPath::globalStagesBody (int used, int n) noexcept
                 weight[k] = env;
                 aim[k] = sign.getNextValue();
             }
-            tanhBlock (shaperIn, m, wideLanes);
+            tanhBlock (shaperIn, m, wideLanes, sixteenLanes);
             for (int k = 0; k < m; ++k)
             {
                 // With the envelope at rest the added side term is zero whatever the shaper gives.
@@ -811,7 +811,7 @@ forcedinline void DravMOKSignalPath::globalStagesBody (int used, int n) noexcept
                         settingsAt (k, uA[k]);
                     for (int k = 0; k < m; ++k)
                         gainA[k] = -2.0f * uA[k] / 20.0f;
-                    blockmath::exp10Block (gainA, m, wideLanes);
+                    blockmath::exp10Block (gainA, m, wideLanes, sixteenLanes);
                 }
                 wobbleDelays (wowPhase, fs, maxWow, m, moving);
                 for (int c = 0; c < used; ++c)
@@ -827,7 +827,7 @@ forcedinline void DravMOKSignalPath::globalStagesBody (int used, int n) noexcept
                         dry[c][k] = y;
                         shaped[c][k] = 1.5f * y;
                     }
-                    tanhBlock (shaped[c], m, wideLanes);
+                    tanhBlock (shaped[c], m, wideLanes, sixteenLanes);
                 }
                 walkControlPoints (vintageCountdown, 16, m, stepGains, controlPoint, redesign, [&] (int from, int to) {
                     if (used > 1)
@@ -882,7 +882,7 @@ forcedinline void DravMOKSignalPath::globalStagesBody (int used, int n) noexcept
                                 float* const x = ch[c] + start;
                                 for (int k = 0; k < m; ++k)
                                     shaped[c][k] *= driveGain;
-                                tanhBlock (shaped[c], m, wideLanes);
+                                tanhBlock (shaped[c], m, wideLanes, sixteenLanes);
                                 for (int k = 0; k < m; ++k)
                                 {
                                     const float y = (shaped[c][k] - x[k]) * t + x[k];
@@ -913,7 +913,7 @@ forcedinline void DravMOKSignalPath::globalStagesBody (int used, int n) noexcept
                     tA[k] = clamp01 (tA[k]);
                 for (int k = 0; k < m; ++k)
                     gainA[k] = -11.0f * tA[k] / 20.0f;
-                blockmath::exp10Block (gainA, m, wideLanes);
+                blockmath::exp10Block (gainA, m, wideLanes, sixteenLanes);
                 // The peak filter steps only on samples where the stage is on; those samples count
                 // down to its control points. Between control points it runs over spans of samples.
                 for (int k = 0; k < m;)
@@ -954,7 +954,7 @@ forcedinline void DravMOKSignalPath::globalStagesBody (int used, int n) noexcept
                 }
                 for (int c = 0; c < used; ++c)
                 {
-                    tanhBlock (shaped[c], m, wideLanes);
+                    tanhBlock (shaped[c], m, wideLanes, sixteenLanes);
                     float* const x = ch[c] + start;
                     for (int k = 0; k < m; ++k)
                     {
@@ -1013,7 +1013,7 @@ forcedinline void DravMOKSignalPath::globalStagesBody (int used, int n) noexcept
                     TptFilter& filter = *svf[f];
                     if (ramp[f])
                     {
-                        blockmath::svfGainBlock (hzA[f], gA[f], m, filter.sampleRate, wideLanes);
+                        blockmath::svfGainBlock (hzA[f], gA[f], m, filter.sampleRate, wideLanes, sixteenLanes);
                         const float R2 = filter.R2;
                         for (int k = 0; k < m; ++k)
                         {

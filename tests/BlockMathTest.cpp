@@ -98,12 +98,14 @@ TEST (BlockMath, FilterGainsEqualTheLibraryTangent)
     }
 }
 
-// The eight-lane versions work each value with the same operations: the same bits as the baseline,
-// specials and every block length (so every short end) included.
+// The eight-lane versions (and the sixteen-lane ones where the CPU has them) work each value with
+// the same operations: the same bits as the baseline, specials and every block length (so every
+// short end) included.
 TEST (BlockMath, EightLaneBlocksGiveTheBaselineValues)
 {
     if (! cpuHasEightLanes())
         GTEST_SKIP() << "no eight-lane paths on this CPU";
+    const bool sixteen = cpuHasSixteenLanes();
 
     auto in = sweep (-30.0f, 30.0f, 40001);
     for (float x : { 0.0f, -0.0f, 1.0e-30f, -1.0e-8f, 20.5f, -1.0e30f, std::numeric_limits<float>::quiet_NaN(),
@@ -113,38 +115,43 @@ TEST (BlockMath, EightLaneBlocksGiveTheBaselineValues)
         for (size_t i = 0; i < a.size(); ++i)
             ASSERT_EQ (orderedBits (a[i]), orderedBits (b[i])) << what << " at " << i;
     };
-    for (int length : { 1, 2, 3, 5, 7, 32, (int) in.size() })
+    for (int length : { 1, 2, 3, 5, 7, 9, 32, (int) in.size() })
     {
         const std::vector<float> part (in.end() - length, in.end());
         for (bool tenToTheX : { false, true })
         {
-            auto narrow = part, wide = part;
+            auto narrow = part, wide = part, widest = part;
             if (tenToTheX)
             {
-                for (auto* v : { &narrow, &wide })
+                for (auto* v : { &narrow, &wide, &widest })
                     for (auto& x : *v)
                         x = juce::jlimit (-40.0f, 40.0f, x * 0.2f);
                 blockmath::exp10Block (narrow.data(), length, false);
                 blockmath::exp10Block (wide.data(), length, true);
+                blockmath::exp10Block (widest.data(), length, true, sixteen);
             }
             else
             {
                 blockmath::tanhBlock (narrow.data(), length, false);
                 blockmath::tanhBlock (wide.data(), length, true);
+                blockmath::tanhBlock (widest.data(), length, true, sixteen);
             }
             expectSame (narrow, wide, tenToTheX ? "10^x" : "tanh");
+            expectSame (narrow, widest, tenToTheX ? "10^x, sixteen lanes" : "tanh, sixteen lanes");
         }
     }
 
     for (double rate : { 44100.0, 48000.0, 192000.0 })
     {
         const auto hz = sweep (10.0f, (float) std::min (20000.0, 0.48 * rate), 20003);
-        for (int length : { 1, 3, 6, (int) hz.size() })
+        for (int length : { 1, 3, 6, 9, (int) hz.size() })
         {
-            std::vector<float> narrow ((size_t) length), wide ((size_t) length);
+            std::vector<float> narrow ((size_t) length), wide ((size_t) length), widest ((size_t) length);
             blockmath::svfGainBlock (hz.data(), narrow.data(), length, rate, false);
             blockmath::svfGainBlock (hz.data(), wide.data(), length, rate, true);
+            blockmath::svfGainBlock (hz.data(), widest.data(), length, rate, true, sixteen);
             expectSame (narrow, wide, "filter gain");
+            expectSame (narrow, widest, "filter gain, sixteen lanes");
         }
     }
 }
