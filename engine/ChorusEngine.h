@@ -450,6 +450,8 @@ struct ChorusEngine
     // What a chunk's samples share (set as the chunk starts): Space over its range, the retarget
     // threshold and the longest line delay (samples).
     float weaveSpaceNorm = 0, weaveThreshold = 1, weaveMaxDelay = 1;
+    // Bit k set where stage lane k tests its targets every sample (the banks' targetCheck > 0).
+    int weaveShortCheckLanes = 0, weaveLongCheckLanes = 0;
 
     std::array<LfoTap, numTaps> taps;
 

@@ -183,6 +183,21 @@ void restartPairGlides (ChorusPairSection& s) noexcept
         setSmoother (*sm, sm->getCurrentValue());
     s.resting = false;
 }
+
+// Bit k set where lane k tests its targets.
+template <typename Bank>
+int checkLanes (const Bank& bank) noexcept
+{
+    int m = 0;
+#if DRAVMOK_WEAVE_SSE
+    for (int k = 0; k < Bank::lanes; k += 4)
+        m |= _mm_movemask_ps (_mm_cmpgt_ps (_mm_load_ps (bank.targetCheck + k), _mm_setzero_ps())) << k;
+#else
+    for (int k = 0; k < Bank::lanes; ++k)
+        m |= (bank.targetCheck[k] > 0.0f ? 1 : 0) << k;
+#endif
+    return m;
+}
 } // namespace
 
 void DravMOKSignalPath::weaveActivate (int e) noexcept
@@ -308,6 +323,8 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
         for (int k = 0; k < ChorusEngine::numLongStages; ++k)
             engine.longBank.targetCheck[k] = 1.0f;
         engine.shortBank.anyTargetCheck = engine.longBank.anyTargetCheck = true;
+        engine.weaveShortCheckLanes = checkLanes (engine.shortBank);
+        engine.weaveLongCheckLanes = checkLanes (engine.longBank);
     }
     aimSmoother (engine.weaveFade, r > 0.0005f ? 1.0f : 0.0f);
     // Space has taken its steps for the chunk already; the rate and the line length hold.
@@ -779,16 +796,15 @@ inline void sumBank (Bank& bank, const float* A, const float* B, float gain, flo
 #endif
 
 // Which stages must test their target delays every sample until the next control point: all
-// but those whose targets were found quiet while the Weave amount rests.
+// but those whose targets were found quiet while the Weave amount rests. Gives checkLanes.
 template <typename Bank>
-void updateTargetChecks (Bank& bank, const float* live, bool settled) noexcept
+int updateTargetChecks (Bank& bank, const float* live, bool settled) noexcept
 {
-    bank.anyTargetCheck = false;
     for (int k = 0; k < Bank::lanes; ++k)
-    {
         bank.targetCheck[k] = settled && bank.targetsQuiet[k] ? 0.0f : live[k];
-        bank.anyTargetCheck = bank.anyTargetCheck || bank.targetCheck[k] > 0.0f;
-    }
+    const int checking = checkLanes (bank);
+    bank.anyTargetCheck = checking != 0;
+    return checking;
 }
 
 // Steps the modulator phases of every lane: p + inc, wrapped into 0..1 (increments are tiny).
@@ -852,23 +868,27 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
 }
 #endif
 
-// Whether some stage tests its targets this sample and has no fade running (only such a stage
-// can start one).
+// Bit k set where lane k has no fade running.
 template <typename Bank>
-inline bool mayRetarget (const Bank& bank) noexcept
+inline int fadeFreeLanes (const Bank& bank) noexcept
 {
+    int m = 0;
 #if DRAVMOK_WEAVE_SSE
-    __m128 any = _mm_setzero_ps();
     for (int k = 0; k < Bank::lanes; k += 4)
-        any = _mm_or_ps (any, _mm_and_ps (_mm_cmpgt_ps (_mm_load_ps (bank.targetCheck + k), _mm_setzero_ps()),
-                                          _mm_cmplt_ps (_mm_load_ps (bank.fadeRemaining + k), _mm_set1_ps (1.0f))));
-    return _mm_movemask_ps (any) != 0;
+        m |= _mm_movemask_ps (_mm_cmplt_ps (_mm_load_ps (bank.fadeRemaining + k), _mm_set1_ps (1.0f))) << k;
 #else
     for (int k = 0; k < Bank::lanes; ++k)
-        if (bank.targetCheck[k] > 0.0f && bank.fadeRemaining[k] < 1.0f)
-            return true;
-    return false;
+        m |= (bank.fadeRemaining[k] < 1.0f ? 1 : 0) << k;
 #endif
+    return m;
+}
+
+// Whether some stage tests its targets this sample (its bit set in `checking`) and has no fade
+// running (only such a stage can start one).
+template <typename Bank>
+inline bool mayRetarget (const Bank& bank, int checking) noexcept
+{
+    return checking != 0 && (checking & fadeFreeLanes (bank)) != 0;
 }
 
 #if DRAVMOK_HAS_FLOAT4
@@ -2200,7 +2220,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             shortLaneValues (gNext, aA, aB, next, v1);
         });
     }
-    updateTargetChecks (sb, shortLanes.live, settled);
+    engine.weaveShortCheckLanes = updateTargetChecks (sb, shortLanes.live, settled);
 
     // Long stages: their phases are stepped after use.
     auto& lb = engine.longBank;
@@ -2231,7 +2251,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             longLaneValues (lb, aA, aB, next, v1);
         });
     }
-    updateTargetChecks (lb, longLanes.live, settled);
+    engine.weaveLongCheckLanes = updateTargetChecks (lb, longLanes.live, settled);
     engine.checksValid = settled;
     engine.checkedReact = engine.reactSlow.getCurrentValue();
     engine.checkedSpace = engine.spaceMs.getCurrentValue();
@@ -2362,10 +2382,10 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
 
     // Both banks. Targets only matter where no crossfade runs and they may cross the threshold.
     alignas (16) float tsA[SL], tsB[SL], tlA[LL], tlB[LL];
-    const bool shortCheck = sb.anyTargetCheck && mayRetarget (sb);
+    const bool shortCheck = mayRetarget (sb, engine.weaveShortCheckLanes);
     if (shortCheck)
         shortLaneTargets (sb, g, 0.65f * w.a + 0.35f * w.c, sN, fs, N, tsA, tsB);
-    const bool longCheck = lb.anyTargetCheck && mayRetarget (lb);
+    const bool longCheck = mayRetarget (lb, engine.weaveLongCheckLanes);
     if (longCheck)
         longLaneTargets (lb, w.a, sN, fs, N, tlA, tlB);
     const float fbNow = glides.feedback[k];
