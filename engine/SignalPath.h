@@ -117,6 +117,7 @@ private:
     {
         float rf[weaveRun], fade[weaveRun], norm[weaveRun], diffusion[weaveRun], driveMix[weaveRun], drive[weaveRun];
         float feedback[weaveRun + 1];
+        float comp[weaveRun]; // the drive's make-up gain
     };
     // The network over a block, its output replacing its input (xL, xR); pL, pR: the chorus pair's
     // output over the block (processChorusPairBlock, run ahead).

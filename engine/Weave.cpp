@@ -463,6 +463,11 @@ void weaveSteps (ChorusEngine& engine, float b, float c, float invFs) noexcept
     engine.weaveDiffuserGain[1] = juce::jlimit (0.0f, 0.7f, 0.29f + 0.07f * b);
     engine.weaveDiffuserGain[2] = juce::jlimit (0.0f, 0.7f, 0.24f + 0.07f * b);
     engine.weaveDiffuserGain[3] = juce::jlimit (0.0f, 0.7f, 0.22f + 0.08f * b);
+    for (int i = 0; i < 2; ++i)
+    {
+        engine.weaveDiffuserGainPairs[i][0] = engine.weaveDiffuserGain[2 * i];
+        engine.weaveDiffuserGainPairs[i][1] = engine.weaveDiffuserGain[2 * i + 1];
+    }
 }
 
 // jlimit (lo, hi, x) of every lane (lo <= hi), as one min and one max per four lanes.
@@ -2406,8 +2411,6 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
     const float ks = engine.weaveLongSmoothing;
     const float pg = engine.weavePairGain * rf;
     const float lg = engine.weaveLongGain;
-    const float g1 = engine.weaveDiffuserGain[0], g2 = engine.weaveDiffuserGain[1];
-    const float g3 = engine.weaveDiffuserGain[2], g4 = engine.weaveDiffuserGain[3];
 #if DRAVMOK_WEAVE_SSE
     // Both channels side by side (lanes 0 and 1), each lane with its channel's own arithmetic;
     // lanes 2 and 3 stay at zero.
@@ -2447,7 +2450,7 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
                                      _mm_mul_ps (v3, _mm_load_ps (dw[3])));
     const __m128 reads = _mm_add_ps (_mm_mul_ps (v0, _mm_load_ps (dw[0])), _mm_mul_ps (_mm_load_ps (dw[4]), inner));
     // Lines 0 and 1 take the high-passed channels, lines 2 and 3 what lines 0 and 1 gave.
-    const __m128 gLo = pair (g1, g2), gHi = pair (g3, g4);
+    const __m128 gLo = _mm_load_ps (engine.weaveDiffuserGainPairs[0]), gHi = _mm_load_ps (engine.weaveDiffuserGainPairs[1]);
     const __m128 y12 = _mm_sub_ps (_mm_movelh_ps (reads, zero), _mm_mul_ps (gLo, h));
     const __m128 y34 = _mm_sub_ps (_mm_movehl_ps (zero, reads), _mm_mul_ps (gHi, y12));
     const __m128 lineIn = _mm_movelh_ps (_mm_add_ps (h, _mm_mul_ps (gLo, y12)), _mm_add_ps (y12, _mm_mul_ps (gHi, y34)));
@@ -2467,14 +2470,18 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
 
     const float mixD = glides.driveMix[k];
     const float v = glides.drive[k];
-    const float comp = 1.0f / juce::jmax (0.96f * v, 1.0f);
-    // softClipCubic of each lane (min and max keep jlimit's answer, a NaN included).
+    const float comp = glides.comp[k];
+    // softClipCubic of each lane (min and max keep jlimit's answer, a NaN included). The constants
+    // are whole vectors in memory, read where they are used.
     auto softClip = [] (__m128 x) {
-        const __m128 c = _mm_max_ps (_mm_set1_ps (-3.0f), _mm_min_ps (_mm_set1_ps (3.0f), x));
+        alignas (16) static const float k[5][4] = { { -3.0f, -3.0f, -3.0f, -3.0f }, { 3.0f, 3.0f, 3.0f, 3.0f },
+                                                    { 9.0f, 9.0f, 9.0f, 9.0f }, { 27.0f, 27.0f, 27.0f, 27.0f },
+                                                    { 0.000001f, 0.000001f, 0.000001f, 0.000001f } };
+        const __m128 c = _mm_max_ps (_mm_load_ps (k[0]), _mm_min_ps (_mm_load_ps (k[1]), x));
         const __m128 cc = _mm_mul_ps (c, c);
-        const __m128 den = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (9.0f), c), c), _mm_set1_ps (27.0f)),
-                                       _mm_set1_ps (0.000001f));
-        return _mm_div_ps (_mm_mul_ps (c, _mm_add_ps (cc, _mm_set1_ps (27.0f))), den);
+        const __m128 den = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_load_ps (k[2]), c), c), _mm_load_ps (k[3])),
+                                       _mm_load_ps (k[4]));
+        return _mm_div_ps (_mm_mul_ps (c, _mm_add_ps (cc, _mm_load_ps (k[3]))), den);
     };
     const __m128 driven = _mm_sub_ps (_mm_mul_ps (softClip (_mm_mul_ps (_mm_set1_ps (v), d)), _mm_set1_ps (comp)), d);
     const __m128 q = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (driven, _mm_set1_ps (mixD)), d), _mm_set1_ps (fade));
@@ -2494,6 +2501,8 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
     const float hL = engine.weaveHighPass[0].processSample (wetL);
     const float hR = engine.weaveHighPass[1].processSample (wetR);
 
+    const float g1 = engine.weaveDiffuserGain[0], g2 = engine.weaveDiffuserGain[1];
+    const float g3 = engine.weaveDiffuserGain[2], g4 = engine.weaveDiffuserGain[3];
     auto& dl = engine.diffusers;
     const float y1 = dl[0].read (engine.diffuserReads[0]) - g1 * hL;
     dl[0].write (hL + g1 * y1);
@@ -2509,7 +2518,7 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
 
     const float mixD = glides.driveMix[k];
     const float v = glides.drive[k];
-    const float comp = 1.0f / juce::jmax (0.96f * v, 1.0f);
+    const float comp = glides.comp[k];
     const float qL = ((softClipCubic (v * dL) * comp - dL) * mixD + dL) * fade;
     const float qR = ((softClipCubic (v * dR) * comp - dR) * mixD + dR) * fade;
 
@@ -2539,6 +2548,25 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
     oR = xR + og * qR;
 }
 
+namespace
+{
+// 1 / max (0.96 v, 1) of each drive v.
+void driveMakeUp (const float* drive, float* comp, int n) noexcept
+{
+    int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+    // Four at a time, each with jmax's choice (a NaN passes through) and the same division.
+    for (; k + 4 <= n; k += 4)
+    {
+        const Float4 d = 0.96f * load4 (drive + k);
+        store4 (comp + k, 1.0f / select4 (d < 1.0f, Float4 {} + 1.0f, d));
+    }
+#endif
+    for (; k < n; ++k)
+        comp[k] = 1.0f / juce::jmax (0.96f * drive[k], 1.0f);
+}
+} // namespace
+
 void DravMOKSignalPath::weaveBlock (ChorusEngine& engine, float* xL, float* xR, const float* pL, const float* pR,
                                     int numSamples, float rfBlockGain, bool rfRamping) noexcept
 {
@@ -2565,6 +2593,7 @@ void DravMOKSignalPath::weaveBlock (ChorusEngine& engine, float* xL, float* xR, 
         stepGlide (engine.weaveDiffusion, m, glides.diffusion);
         stepGlide (engine.weaveDriveMix, m, glides.driveMix);
         stepGlide (engine.weaveDrive, m, glides.drive);
+        driveMakeUp (glides.drive, glides.comp, m);
         glides.feedback[0] = engine.weaveFeedback.getCurrentValue();
         stepGlide (engine.weaveFeedback, m, glides.feedback + 1);
         for (int k = 0; k < m; ++k)
