@@ -1,5 +1,6 @@
 #include "engine/SignalPath.h"
 
+#include <algorithm>
 #include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -374,10 +375,11 @@ struct NetworkState
     float lfoA, lfoB, sN, sx, fs, N;
 };
 
-NetworkState networkState (const WeaveAmounts& w, float phaseA, float phaseB, float sN, float detune, float fs, float N) noexcept
+// lfoA, lfoB: the network LFOs' values (sin2Pi of their phases).
+NetworkState networkState (const WeaveAmounts& w, float lfoA, float lfoB, float sN, float detune, float fs, float N) noexcept
 {
     const float x = clamp01 ((1.0f + 0.25f * w.c + 0.65f * w.b) * detune);
-    return { w, sin2Pi (phaseA), sin2Pi (phaseB), sN, smoothstep (x), fs, N };
+    return { w, lfoA, lfoB, sN, smoothstep (x), fs, N };
 }
 
 //==============================================================================
@@ -657,9 +659,12 @@ void longLaneTargets (const LongBank& lb, float a, float sN, float fs, float N, 
     targetsToSamples<LL> (8.0f, 130.0f, fs, N, dA, dB);
 }
 
-// A stage is quiet when no fade runs and both pairs of targets stay inside the limit.
+// A stage is quiet when no fade runs and both pairs of targets stay inside the limit: with the
+// Weave amount at rest it need not test its targets until the next control point. Sets which
+// stages test them (live ones that are not quiet).
 template <typename Bank>
-void laneQuiet (Bank& bank, const float* a0, const float* b0, const float* a1, const float* b1, float limit) noexcept
+void laneQuiet (Bank& bank, const float* live, const float* a0, const float* b0, const float* a1, const float* b1,
+                float limit) noexcept
 {
 #if DRAVMOK_HAS_FLOAT4
     for (int k = 0; k < Bank::lanes; k += 4)
@@ -668,14 +673,16 @@ void laneQuiet (Bank& bank, const float* a0, const float* b0, const float* a1, c
         const Int4 quiet = (load4 (bank.fadeRemaining + k) < 1.0f) & (abs4 (load4 (a0 + k) - dA) < limit)
                            & (abs4 (load4 (b0 + k) - dB) < limit) & (abs4 (load4 (a1 + k) - dA) < limit)
                            & (abs4 (load4 (b1 + k) - dB) < limit);
-        for (int j = 0; j < 4; ++j)
-            bank.targetsQuiet[k + j] = quiet[j] != 0;
+        store4 (bank.targetCheck + k, select4 (quiet, Float4 {}, load4 (live + k)));
     }
 #else
     for (int k = 0; k < Bank::lanes; ++k)
-        bank.targetsQuiet[k] = bank.fadeRemaining[k] < 1.0f && std::abs (a0[k] - bank.delayA[k]) < limit
-                               && std::abs (b0[k] - bank.delayB[k]) < limit && std::abs (a1[k] - bank.delayA[k]) < limit
-                               && std::abs (b1[k] - bank.delayB[k]) < limit;
+    {
+        const bool quiet = bank.fadeRemaining[k] < 1.0f && std::abs (a0[k] - bank.delayA[k]) < limit
+                           && std::abs (b0[k] - bank.delayB[k]) < limit && std::abs (a1[k] - bank.delayA[k]) < limit
+                           && std::abs (b1[k] - bank.delayB[k]) < limit;
+        bank.targetCheck[k] = quiet ? 0.0f : live[k];
+    }
 #endif
 }
 
@@ -800,13 +807,12 @@ inline void sumBank (Bank& bank, const float* A, const float* B, float gain, flo
 }
 #endif
 
-// Which stages must test their target delays every sample until the next control point: all
-// but those whose targets were found quiet while the Weave amount rests. Gives checkLanes.
+// Which stages test their target delays every sample until the next control point (set by
+// laneQuiet, or all live ones while the Weave amount moves): notes whether any does and gives
+// checkLanes.
 template <typename Bank>
-int updateTargetChecks (Bank& bank, const float* live, bool settled) noexcept
+int noteTargetChecks (Bank& bank) noexcept
 {
-    for (int k = 0; k < Bank::lanes; ++k)
-        bank.targetCheck[k] = settled && bank.targetsQuiet[k] ? 0.0f : live[k];
     const int checking = checkLanes (bank);
     bank.anyTargetCheck = checking != 0;
     return checking;
@@ -2164,9 +2170,10 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
     const auto wNext = rsAhead == rsNow ? wNow : weaveAmounts (rsAhead);
     const float netIncA = (0.019f + 0.01f * wNow.b) * invFs;
     const float netIncB = (0.03f + 0.012f * wNow.b) * invFs;
-    const auto now = networkState (wNow, engine.weaveLfoPhaseA, engine.weaveLfoPhaseB, sN, detune, fs, N);
-    const auto next = networkState (wNext, advancePhase (engine.weaveLfoPhaseA, netIncA * K),
-                                    advancePhase (engine.weaveLfoPhaseB, netIncB * K), sN, detune, fs, N);
+    // The LFOs' values at this sample's phases are already in their ramps.
+    const auto now = networkState (wNow, engine.weaveLfoA.value, engine.weaveLfoB.value, sN, detune, fs, N);
+    const auto next = networkState (wNext, sin2Pi (advancePhase (engine.weaveLfoPhaseA, netIncA * K)),
+                                    sin2Pi (advancePhase (engine.weaveLfoPhaseB, netIncB * K)), sN, detune, fs, N);
     aimRamp (engine.weaveLfoA, now.lfoA, next.lfoA);
     aimRamp (engine.weaveLfoB, now.lfoB, next.lfoB);
 
@@ -2188,12 +2195,11 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             alignas (16) float a0[SL], b0[SL], a1[SL], b1[SL];
             shortLaneTargets (sb, gNow, centreMix, sN, fs, N, a0, b0);
             shortLaneTargets (sb, gNext, centreMix, sN, fs, N, a1, b1);
-            laneQuiet (sb, a0, b0, a1, b1, quietLimit);
+            laneQuiet (sb, shortLanes.live, a0, b0, a1, b1, quietLimit);
         }
         else
         {
-            for (int k = 0; k < SL; ++k)
-                sb.targetsQuiet[k] = false;
+            std::copy (shortLanes.live, shortLanes.live + SL, sb.targetCheck);
         }
 #if DRAVMOK_HAS_FLOAT4
         // Four lanes at a time, each with the arithmetic of the loop below.
@@ -2225,7 +2231,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             shortLaneValues (gNext, aA, aB, next, v1);
         });
     }
-    engine.weaveShortCheckLanes = updateTargetChecks (sb, shortLanes.live, settled);
+    engine.weaveShortCheckLanes = noteTargetChecks (sb);
 
     // Long stages: their phases are stepped after use.
     auto& lb = engine.longBank;
@@ -2234,12 +2240,11 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
         {
             alignas (16) float a0[LL], b0[LL];
             longLaneTargets (lb, now.w.a, sN, fs, N, a0, b0);
-            laneQuiet (lb, a0, b0, a0, b0, quietLimit);
+            laneQuiet (lb, longLanes.live, a0, b0, a0, b0, quietLimit);
         }
         else
         {
-            for (int k = 0; k < LL; ++k)
-                lb.targetsQuiet[k] = false;
+            std::copy (longLanes.live, longLanes.live + LL, lb.targetCheck);
         }
         alignas (16) float incA[LL], incB[LL];
         for (int k = 0; k < LL; ++k)
@@ -2256,7 +2261,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             longLaneValues (lb, aA, aB, next, v1);
         });
     }
-    engine.weaveLongCheckLanes = updateTargetChecks (lb, longLanes.live, settled);
+    engine.weaveLongCheckLanes = noteTargetChecks (lb);
     engine.checksValid = settled;
     engine.checkedReact = engine.reactSlow.getCurrentValue();
     engine.checkedSpace = engine.spaceMs.getCurrentValue();
