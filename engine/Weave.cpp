@@ -1,5 +1,7 @@
 #include "engine/SignalPath.h"
 
+#include "engine/BlockMath.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -2532,23 +2534,7 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
     engine.weaveFeedbackR = softClipCubic (qR * fbAmt + 0.74f * engine.weaveFeedbackR);
 #endif
 
-    float og;
-    if (rfRamping)
-    {
-        // A glide often sits on one value for a while (its end, or steps below a float's
-        // resolution): the same argument gives the same gain.
-        const float gainArg = -3.6f * rf / 20.0f;
-        if (gainArg != engine.weaveGainArg)
-        {
-            engine.weaveGainArg = gainArg;
-            engine.weaveGainOut = std::pow (10.0f, gainArg) * 3.107361f;
-        }
-        og = engine.weaveGainOut;
-    }
-    else
-    {
-        og = rfBlockGain * 3.107361f;
-    }
+    const float og = rfRamping ? glides.gain[k] : rfBlockGain * 3.107361f;
     oL = xL + og * qL;
     oR = xR + og * qR;
 }
@@ -2593,6 +2579,15 @@ void DravMOKSignalPath::weaveBlock (ChorusEngine& engine, float* xL, float* xR, 
         stepGlide (engine.reactFast, m, glides.rf);
         for (int k = 0; k < m; ++k)
             glides.rf[k] = clamp01 (glides.rf[k]);
+        if (rfRamping)
+        {
+            // The output gain of each sample of the run at once (10^x in doubles, rounded).
+            for (int k = 0; k < m; ++k)
+                glides.gain[k] = -3.6f * glides.rf[k] / 20.0f;
+            blockmath::exp10Block (glides.gain, m, wideLanes);
+            for (int k = 0; k < m; ++k)
+                glides.gain[k] *= 3.107361f;
+        }
         stepGlide (engine.weaveFade, m, glides.fade);
         stepGlide (engine.shortBankNorm, m, glides.norm);
         stepGlide (engine.weaveDiffusion, m, glides.diffusion);
