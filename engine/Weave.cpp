@@ -2049,6 +2049,53 @@ __attribute__ ((noinline)) void stepPhasesWide (ShortBank& sb, LongBank& lb, con
     }
 }
 
+// shortLaneTargets and longLaneTargets (targetsToSamples included) as rows of eight lanes, the
+// short bank's lanes 8..11 as four; every lane does the four-lane version's arithmetic.
+__attribute__ ((noinline)) void laneTargetsWide (const ShortBank& sb, const LongBank& lb, const float* g, float centreMix,
+                                                 float a, float sN, float fs, float N, float* sA, float* sB, float* lA,
+                                                 float* lB) noexcept
+{
+    static_assert (ShortBank::lanes == 12 && LongBank::lanes == 8, "rows of eight and four lanes");
+    const __m256 s8 = _mm256_set1_ps (sN), fs8 = _mm256_set1_ps (fs), thousand8 = _mm256_set1_ps (1000.0f);
+    auto toSamples8 = [&] (float lo, float hi, __m256 x) {
+        return limit8 (1.0f, N, _mm256_div_ps (_mm256_mul_ps (limit8 (lo, hi, x), fs8), thousand8));
+    };
+    if (sA != nullptr)
+    {
+        const __m256 depth = _mm256_loadu_ps (sb.depthMs), gk = _mm256_loadu_ps (g);
+        const __m256 centre = _mm256_add_ps (depth, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (sb.baseMs), depth),
+                                                                   _mm256_set1_ps (centreMix)));
+        const __m256 tA = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (shortLanes.spaceA), s8),
+                                                        _mm256_mul_ps (_mm256_set1_ps (0.12f), gk)),
+                                         centre);
+        const __m256 tB = _mm256_add_ps (_mm256_sub_ps (centre, _mm256_mul_ps (_mm256_set1_ps (0.1f), gk)),
+                                         _mm256_mul_ps (_mm256_loadu_ps (shortLanes.spaceB), s8));
+        _mm256_storeu_ps (sA, toSamples8 (1.5f, 56.0f, tA));
+        _mm256_storeu_ps (sB, toSamples8 (1.5f, 56.0f, tB));
+
+        const __m128 s4 = _mm_set1_ps (sN);
+        auto limit4 = [] (float lo, float hi, __m128 x) { return _mm_max_ps (_mm_set1_ps (lo), _mm_min_ps (_mm_set1_ps (hi), x)); };
+        auto toSamples4 = [&] (__m128 x) {
+            return limit4 (1.0f, N, _mm_div_ps (_mm_mul_ps (limit4 (1.5f, 56.0f, x), _mm_set1_ps (fs)), _mm_set1_ps (1000.0f)));
+        };
+        const __m128 depth4 = _mm_load_ps (sb.depthMs + 8), g4 = _mm_load_ps (g + 8);
+        const __m128 centre4 = _mm_add_ps (depth4, _mm_mul_ps (_mm_sub_ps (_mm_load_ps (sb.baseMs + 8), depth4), _mm_set1_ps (centreMix)));
+        const __m128 tA4 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_load_ps (shortLanes.spaceA + 8), s4), _mm_mul_ps (_mm_set1_ps (0.12f), g4)),
+                                       centre4);
+        const __m128 tB4 = _mm_add_ps (_mm_sub_ps (centre4, _mm_mul_ps (_mm_set1_ps (0.1f), g4)),
+                                       _mm_mul_ps (_mm_load_ps (shortLanes.spaceB + 8), s4));
+        _mm_store_ps (sA + 8, toSamples4 (tA4));
+        _mm_store_ps (sB + 8, toSamples4 (tB4));
+    }
+    if (lA != nullptr)
+    {
+        const __m256 depth = _mm256_loadu_ps (lb.depthMs);
+        const __m256 centre = _mm256_add_ps (depth, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (lb.baseMs), depth), _mm256_set1_ps (a)));
+        _mm256_storeu_ps (lA, toSamples8 (8.0f, 130.0f, _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (longLanes.spaceA), s8), centre)));
+        _mm256_storeu_ps (lB, toSamples8 (8.0f, 130.0f, _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (longLanes.spaceB), s8), centre)));
+    }
+}
+
 DRAVMOK_END_EIGHT_LANES
 
 // The eight-lane forms of the phases ahead and setRamps, for aimBankRamps.
@@ -2195,8 +2242,18 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
         {
             const float centreMix = 0.65f * now.w.a + 0.35f * now.w.c;
             alignas (16) float a0[SL], b0[SL], a1[SL], b1[SL];
-            shortLaneTargets (sb, gNow, centreMix, sN, fs, N, a0, b0);
-            shortLaneTargets (sb, gNext, centreMix, sN, fs, N, a1, b1);
+#if DRAVMOK_WEAVE_AVX2
+            if (wideLanes)
+            {
+                laneTargetsWide (sb, engine.longBank, gNow, centreMix, 0.0f, sN, fs, N, a0, b0, nullptr, nullptr);
+                laneTargetsWide (sb, engine.longBank, gNext, centreMix, 0.0f, sN, fs, N, a1, b1, nullptr, nullptr);
+            }
+            else
+#endif
+            {
+                shortLaneTargets (sb, gNow, centreMix, sN, fs, N, a0, b0);
+                shortLaneTargets (sb, gNext, centreMix, sN, fs, N, a1, b1);
+            }
             laneQuiet (sb, shortLanes.live, a0, b0, a1, b1, quietLimit);
         }
         else
@@ -2241,7 +2298,12 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
         if (settled)
         {
             alignas (16) float a0[LL], b0[LL];
-            longLaneTargets (lb, now.w.a, sN, fs, N, a0, b0);
+#if DRAVMOK_WEAVE_AVX2
+            if (wideLanes)
+                laneTargetsWide (sb, lb, nullptr, 0.0f, now.w.a, sN, fs, N, nullptr, nullptr, a0, b0);
+            else
+#endif
+                longLaneTargets (lb, now.w.a, sN, fs, N, a0, b0);
             laneQuiet (lb, longLanes.live, a0, b0, a0, b0, quietLimit);
         }
         else
@@ -2395,11 +2457,22 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
     // Both banks. Targets only matter where no crossfade runs and they may cross the threshold.
     alignas (16) float tsA[SL], tsB[SL], tlA[LL], tlB[LL];
     const bool shortCheck = mayRetarget (sb, engine.weaveShortCheckLanes);
-    if (shortCheck)
-        shortLaneTargets (sb, g, 0.65f * w.a + 0.35f * w.c, sN, fs, N, tsA, tsB);
     const bool longCheck = mayRetarget (lb, engine.weaveLongCheckLanes);
-    if (longCheck)
-        longLaneTargets (lb, w.a, sN, fs, N, tlA, tlB);
+#if DRAVMOK_WEAVE_AVX2
+    if (wideLanes)
+    {
+        if (shortCheck || longCheck)
+            laneTargetsWide (sb, lb, g, 0.65f * w.a + 0.35f * w.c, w.a, sN, fs, N, shortCheck ? tsA : nullptr,
+                             shortCheck ? tsB : nullptr, longCheck ? tlA : nullptr, longCheck ? tlB : nullptr);
+    }
+    else
+#endif
+    {
+        if (shortCheck)
+            shortLaneTargets (sb, g, 0.65f * w.a + 0.35f * w.c, sN, fs, N, tsA, tsB);
+        if (longCheck)
+            longLaneTargets (lb, w.a, sN, fs, N, tlA, tlB);
+    }
     const float fbNow = glides.feedback[k];
 #if DRAVMOK_WEAVE_SSE
     float* const tail = engine.weaveTailState[0];
