@@ -2614,6 +2614,22 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
 
 namespace
 {
+// clamp01 of each of n values in place.
+void clampRun (float* x, int n) noexcept
+{
+    int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+    // Four at a time, each with clamp01's choices (a NaN passes through).
+    for (; k + 4 <= n; k += 4)
+    {
+        const Float4 v = load4 (x + k);
+        store4 (x + k, select4 (v < 0.0f, Float4 {}, select4 (v > 1.0f, Float4 {} + 1.0f, v)));
+    }
+#endif
+    for (; k < n; ++k)
+        x[k] = clamp01 (x[k]);
+}
+
 // 1 / max (0.96 v, 1) of each drive v.
 void driveMakeUp (const float* drive, float* comp, int n) noexcept
 {
@@ -2650,8 +2666,7 @@ void DravMOKSignalPath::weaveBlock (ChorusEngine& engine, float* xL, float* xR, 
     {
         const int m = juce::jmin (weaveRun, numSamples - start);
         stepGlide (engine.reactFast, m, glides.rf);
-        for (int k = 0; k < m; ++k)
-            glides.rf[k] = clamp01 (glides.rf[k]);
+        clampRun (glides.rf, m);
         if (rfRamping)
         {
             // The output gain of each sample of the run at once (10^x in doubles, rounded).
