@@ -450,6 +450,10 @@ struct ChorusEngine
     // What a chunk's samples share (set as the chunk starts): Space over its range, the retarget
     // threshold and the longest line delay (samples).
     float weaveSpaceNorm = 0, weaveThreshold = 1, weaveMaxDelay = 1;
+    // Bit k set where stage lane k tests its targets every sample (the banks' targetCheck > 0).
+    int weaveShortCheckLanes = 0, weaveLongCheckLanes = 0;
+    // The diffuser gains as the vector tail takes them: lines 0 and 1, then lines 2 and 3 (lanes 0, 1).
+    alignas (16) float weaveDiffuserGainPairs[2][4] {};
 
     std::array<LfoTap, numTaps> taps;
 

@@ -119,6 +119,8 @@ private:
     {
         float rf[weaveRun], fade[weaveRun], norm[weaveRun], diffusion[weaveRun], driveMix[weaveRun], drive[weaveRun];
         float feedback[weaveRun + 1];
+        float comp[weaveRun]; // the drive's make-up gain
+        float gain[weaveRun]; // the output gain while the fast Weave amount glides
     };
     // The network over a block, its output replacing its input (xL, xR); pL, pR: the chorus pair's
     // output over the block (processChorusPairBlock, run ahead).

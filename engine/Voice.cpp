@@ -2935,7 +2935,13 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
             const int m = juce::jmin (run, numSamples - start);
             stepGlide (engine.power, m, pw);
             stepGlide (engine.polarity, m, pol);
-            for (int k = 0; k < m; ++k)
+            int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+            // Four at a time (the same products on each).
+            for (; k + 4 <= m; k += 4)
+                store4 (g + start + k, load4 (g + start + k) * load4 (pol + k) * load4 (pw + k));
+#endif
+            for (; k < m; ++k)
                 g[start + k] = g[start + k] * pol[k] * pw[k];
         }
         gains = g;
@@ -2946,8 +2952,13 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
         float* ps = engine.chorusInA.getWritePointer (0);
         // The pans first, then their angles, then each angle's cosine and sine.
         stepGlide (engine.pan, numSamples, pc);
-        for (int i = 0; i < numSamples; ++i)
-            pc[i] = (pc[i] + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+        int j = 0;
+#if DRAVMOK_HAS_FLOAT4
+        for (; j + 4 <= numSamples; j += 4)
+            store4 (pc + j, (load4 (pc + j) + 1.0f) * juce::MathConstants<float>::pi * 0.25f);
+#endif
+        for (; j < numSamples; ++j)
+            pc[j] = (pc[j] + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
         for (int i = 0; i < numSamples; ++i)
         {
             const float theta = pc[i];
@@ -2964,12 +2975,11 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
         // Stereo, four samples side by side (the same arithmetic on each).
         if (sumR != nullptr)
         {
-            const auto four = [] (auto at, int j) noexcept { return Float4 { at (j), at (j + 1), at (j + 2), at (j + 3) }; };
             for (; i + 4 <= numSamples; i += 4)
             {
-                const Float4 gain = four (gainAt, i);
-                store4 (sumL + i, load4 (sumL + i) + load4 (xL + i) * gain * four (cosAt, i));
-                store4 (sumR + i, load4 (sumR + i) + load4 (xR + i) * gain * four (sinAt, i));
+                const Float4 gain = gainAt.four (i);
+                store4 (sumL + i, load4 (sumL + i) + load4 (xL + i) * gain * cosAt.four (i));
+                store4 (sumR + i, load4 (sumR + i) + load4 (xR + i) * gain * sinAt.four (i));
             }
         }
 #endif
@@ -2989,12 +2999,25 @@ void DravMOKSignalPath::processEngineOutput (int e, int numSamples, int usedChan
             }
         }
     };
-    auto fixedGain = [gainBlock] (int) { return gainBlock; };
-    auto fixedCos = [panCosBlock] (int) { return panCosBlock; };
-    auto fixedSin = [panSinBlock] (int) { return panSinBlock; };
-    auto gainAt = [gains] (int i) { return gains[i]; };
-    auto cosAt = [pcs] (int i) { return pcs[i]; };
-    auto sinAt = [pss] (int i) { return pss[i]; };
+    // A value for every sample, or one for all; four samples' values side by side.
+    struct Fixed
+    {
+        float v;
+        float operator() (int) const noexcept { return v; }
+#if DRAVMOK_HAS_FLOAT4
+        Float4 four (int) const noexcept { return Float4 { v, v, v, v }; }
+#endif
+    };
+    struct Each
+    {
+        const float* p;
+        float operator() (int i) const noexcept { return p[i]; }
+#if DRAVMOK_HAS_FLOAT4
+        Float4 four (int i) const noexcept { return load4 (p + i); }
+#endif
+    };
+    const Fixed fixedGain { gainBlock }, fixedCos { panCosBlock }, fixedSin { panSinBlock };
+    const Each gainAt { gains }, cosAt { pcs }, sinAt { pss };
     if (gains != nullptr)
     {
         if (pcs != nullptr)

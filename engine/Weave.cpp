@@ -1,5 +1,8 @@
 #include "engine/SignalPath.h"
 
+#include "engine/BlockMath.h"
+
+#include <algorithm>
 #include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -183,6 +186,21 @@ void restartPairGlides (ChorusPairSection& s) noexcept
         setSmoother (*sm, sm->getCurrentValue());
     s.resting = false;
 }
+
+// Bit k set where lane k tests its targets.
+template <typename Bank>
+int checkLanes (const Bank& bank) noexcept
+{
+    int m = 0;
+#if DRAVMOK_WEAVE_SSE
+    for (int k = 0; k < Bank::lanes; k += 4)
+        m |= _mm_movemask_ps (_mm_cmpgt_ps (_mm_load_ps (bank.targetCheck + k), _mm_setzero_ps())) << k;
+#else
+    for (int k = 0; k < Bank::lanes; ++k)
+        m |= (bank.targetCheck[k] > 0.0f ? 1 : 0) << k;
+#endif
+    return m;
+}
 } // namespace
 
 void DravMOKSignalPath::weaveActivate (int e) noexcept
@@ -308,6 +326,8 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
         for (int k = 0; k < ChorusEngine::numLongStages; ++k)
             engine.longBank.targetCheck[k] = 1.0f;
         engine.shortBank.anyTargetCheck = engine.longBank.anyTargetCheck = true;
+        engine.weaveShortCheckLanes = checkLanes (engine.shortBank);
+        engine.weaveLongCheckLanes = checkLanes (engine.longBank);
     }
     aimSmoother (engine.weaveFade, r > 0.0005f ? 1.0f : 0.0f);
     // Space has taken its steps for the chunk already; the rate and the line length hold.
@@ -357,10 +377,11 @@ struct NetworkState
     float lfoA, lfoB, sN, sx, fs, N;
 };
 
-NetworkState networkState (const WeaveAmounts& w, float phaseA, float phaseB, float sN, float detune, float fs, float N) noexcept
+// lfoA, lfoB: the network LFOs' values (sin2Pi of their phases).
+NetworkState networkState (const WeaveAmounts& w, float lfoA, float lfoB, float sN, float detune, float fs, float N) noexcept
 {
     const float x = clamp01 ((1.0f + 0.25f * w.c + 0.65f * w.b) * detune);
-    return { w, sin2Pi (phaseA), sin2Pi (phaseB), sN, smoothstep (x), fs, N };
+    return { w, lfoA, lfoB, sN, smoothstep (x), fs, N };
 }
 
 //==============================================================================
@@ -446,6 +467,11 @@ void weaveSteps (ChorusEngine& engine, float b, float c, float invFs) noexcept
     engine.weaveDiffuserGain[1] = juce::jlimit (0.0f, 0.7f, 0.29f + 0.07f * b);
     engine.weaveDiffuserGain[2] = juce::jlimit (0.0f, 0.7f, 0.24f + 0.07f * b);
     engine.weaveDiffuserGain[3] = juce::jlimit (0.0f, 0.7f, 0.22f + 0.08f * b);
+    for (int i = 0; i < 2; ++i)
+    {
+        engine.weaveDiffuserGainPairs[i][0] = engine.weaveDiffuserGain[2 * i];
+        engine.weaveDiffuserGainPairs[i][1] = engine.weaveDiffuserGain[2 * i + 1];
+    }
 }
 
 // jlimit (lo, hi, x) of every lane (lo <= hi), as one min and one max per four lanes.
@@ -635,9 +661,12 @@ void longLaneTargets (const LongBank& lb, float a, float sN, float fs, float N, 
     targetsToSamples<LL> (8.0f, 130.0f, fs, N, dA, dB);
 }
 
-// A stage is quiet when no fade runs and both pairs of targets stay inside the limit.
+// A stage is quiet when no fade runs and both pairs of targets stay inside the limit: with the
+// Weave amount at rest it need not test its targets until the next control point. Sets which
+// stages test them (live ones that are not quiet).
 template <typename Bank>
-void laneQuiet (Bank& bank, const float* a0, const float* b0, const float* a1, const float* b1, float limit) noexcept
+void laneQuiet (Bank& bank, const float* live, const float* a0, const float* b0, const float* a1, const float* b1,
+                float limit) noexcept
 {
 #if DRAVMOK_HAS_FLOAT4
     for (int k = 0; k < Bank::lanes; k += 4)
@@ -646,14 +675,16 @@ void laneQuiet (Bank& bank, const float* a0, const float* b0, const float* a1, c
         const Int4 quiet = (load4 (bank.fadeRemaining + k) < 1.0f) & (abs4 (load4 (a0 + k) - dA) < limit)
                            & (abs4 (load4 (b0 + k) - dB) < limit) & (abs4 (load4 (a1 + k) - dA) < limit)
                            & (abs4 (load4 (b1 + k) - dB) < limit);
-        for (int j = 0; j < 4; ++j)
-            bank.targetsQuiet[k + j] = quiet[j] != 0;
+        store4 (bank.targetCheck + k, select4 (quiet, Float4 {}, load4 (live + k)));
     }
 #else
     for (int k = 0; k < Bank::lanes; ++k)
-        bank.targetsQuiet[k] = bank.fadeRemaining[k] < 1.0f && std::abs (a0[k] - bank.delayA[k]) < limit
-                               && std::abs (b0[k] - bank.delayB[k]) < limit && std::abs (a1[k] - bank.delayA[k]) < limit
-                               && std::abs (b1[k] - bank.delayB[k]) < limit;
+    {
+        const bool quiet = bank.fadeRemaining[k] < 1.0f && std::abs (a0[k] - bank.delayA[k]) < limit
+                           && std::abs (b0[k] - bank.delayB[k]) < limit && std::abs (a1[k] - bank.delayA[k]) < limit
+                           && std::abs (b1[k] - bank.delayB[k]) < limit;
+        bank.targetCheck[k] = quiet ? 0.0f : live[k];
+    }
 #endif
 }
 
@@ -778,17 +809,15 @@ inline void sumBank (Bank& bank, const float* A, const float* B, float gain, flo
 }
 #endif
 
-// Which stages must test their target delays every sample until the next control point: all
-// but those whose targets were found quiet while the Weave amount rests.
+// Which stages test their target delays every sample until the next control point (set by
+// laneQuiet, or all live ones while the Weave amount moves): notes whether any does and gives
+// checkLanes.
 template <typename Bank>
-void updateTargetChecks (Bank& bank, const float* live, bool settled) noexcept
+int noteTargetChecks (Bank& bank) noexcept
 {
-    bank.anyTargetCheck = false;
-    for (int k = 0; k < Bank::lanes; ++k)
-    {
-        bank.targetCheck[k] = settled && bank.targetsQuiet[k] ? 0.0f : live[k];
-        bank.anyTargetCheck = bank.anyTargetCheck || bank.targetCheck[k] > 0.0f;
-    }
+    const int checking = checkLanes (bank);
+    bank.anyTargetCheck = checking != 0;
+    return checking;
 }
 
 // Steps the modulator phases of every lane: p + inc, wrapped into 0..1 (increments are tiny).
@@ -852,23 +881,27 @@ inline void readLanes (const Bank& bank, int firstLine, const float* d, float* o
 }
 #endif
 
-// Whether some stage tests its targets this sample and has no fade running (only such a stage
-// can start one).
+// Bit k set where lane k has no fade running.
 template <typename Bank>
-inline bool mayRetarget (const Bank& bank) noexcept
+inline int fadeFreeLanes (const Bank& bank) noexcept
 {
+    int m = 0;
 #if DRAVMOK_WEAVE_SSE
-    __m128 any = _mm_setzero_ps();
     for (int k = 0; k < Bank::lanes; k += 4)
-        any = _mm_or_ps (any, _mm_and_ps (_mm_cmpgt_ps (_mm_load_ps (bank.targetCheck + k), _mm_setzero_ps()),
-                                          _mm_cmplt_ps (_mm_load_ps (bank.fadeRemaining + k), _mm_set1_ps (1.0f))));
-    return _mm_movemask_ps (any) != 0;
+        m |= _mm_movemask_ps (_mm_cmplt_ps (_mm_load_ps (bank.fadeRemaining + k), _mm_set1_ps (1.0f))) << k;
 #else
     for (int k = 0; k < Bank::lanes; ++k)
-        if (bank.targetCheck[k] > 0.0f && bank.fadeRemaining[k] < 1.0f)
-            return true;
-    return false;
+        m |= (bank.fadeRemaining[k] < 1.0f ? 1 : 0) << k;
 #endif
+    return m;
+}
+
+// Whether some stage tests its targets this sample (its bit set in `checking`) and has no fade
+// running (only such a stage can start one).
+template <typename Bank>
+inline bool mayRetarget (const Bank& bank, int checking) noexcept
+{
+    return checking != 0 && (checking & fadeFreeLanes (bank)) != 0;
 }
 
 #if DRAVMOK_HAS_FLOAT4
@@ -2024,6 +2057,53 @@ __attribute__ ((noinline)) void stepPhasesWide (ShortBank& sb, LongBank& lb, con
     }
 }
 
+// shortLaneTargets and longLaneTargets (targetsToSamples included) as rows of eight lanes, the
+// short bank's lanes 8..11 as four; every lane does the four-lane version's arithmetic.
+__attribute__ ((noinline)) void laneTargetsWide (const ShortBank& sb, const LongBank& lb, const float* g, float centreMix,
+                                                 float a, float sN, float fs, float N, float* sA, float* sB, float* lA,
+                                                 float* lB) noexcept
+{
+    static_assert (ShortBank::lanes == 12 && LongBank::lanes == 8, "rows of eight and four lanes");
+    const __m256 s8 = _mm256_set1_ps (sN), fs8 = _mm256_set1_ps (fs), thousand8 = _mm256_set1_ps (1000.0f);
+    auto toSamples8 = [&] (float lo, float hi, __m256 x) {
+        return limit8 (1.0f, N, _mm256_div_ps (_mm256_mul_ps (limit8 (lo, hi, x), fs8), thousand8));
+    };
+    if (sA != nullptr)
+    {
+        const __m256 depth = _mm256_loadu_ps (sb.depthMs), gk = _mm256_loadu_ps (g);
+        const __m256 centre = _mm256_add_ps (depth, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (sb.baseMs), depth),
+                                                                   _mm256_set1_ps (centreMix)));
+        const __m256 tA = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (shortLanes.spaceA), s8),
+                                                        _mm256_mul_ps (_mm256_set1_ps (0.12f), gk)),
+                                         centre);
+        const __m256 tB = _mm256_add_ps (_mm256_sub_ps (centre, _mm256_mul_ps (_mm256_set1_ps (0.1f), gk)),
+                                         _mm256_mul_ps (_mm256_loadu_ps (shortLanes.spaceB), s8));
+        _mm256_storeu_ps (sA, toSamples8 (1.5f, 56.0f, tA));
+        _mm256_storeu_ps (sB, toSamples8 (1.5f, 56.0f, tB));
+
+        const __m128 s4 = _mm_set1_ps (sN);
+        auto limit4 = [] (float lo, float hi, __m128 x) { return _mm_max_ps (_mm_set1_ps (lo), _mm_min_ps (_mm_set1_ps (hi), x)); };
+        auto toSamples4 = [&] (__m128 x) {
+            return limit4 (1.0f, N, _mm_div_ps (_mm_mul_ps (limit4 (1.5f, 56.0f, x), _mm_set1_ps (fs)), _mm_set1_ps (1000.0f)));
+        };
+        const __m128 depth4 = _mm_load_ps (sb.depthMs + 8), g4 = _mm_load_ps (g + 8);
+        const __m128 centre4 = _mm_add_ps (depth4, _mm_mul_ps (_mm_sub_ps (_mm_load_ps (sb.baseMs + 8), depth4), _mm_set1_ps (centreMix)));
+        const __m128 tA4 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_load_ps (shortLanes.spaceA + 8), s4), _mm_mul_ps (_mm_set1_ps (0.12f), g4)),
+                                       centre4);
+        const __m128 tB4 = _mm_add_ps (_mm_sub_ps (centre4, _mm_mul_ps (_mm_set1_ps (0.1f), g4)),
+                                       _mm_mul_ps (_mm_load_ps (shortLanes.spaceB + 8), s4));
+        _mm_store_ps (sA + 8, toSamples4 (tA4));
+        _mm_store_ps (sB + 8, toSamples4 (tB4));
+    }
+    if (lA != nullptr)
+    {
+        const __m256 depth = _mm256_loadu_ps (lb.depthMs);
+        const __m256 centre = _mm256_add_ps (depth, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (lb.baseMs), depth), _mm256_set1_ps (a)));
+        _mm256_storeu_ps (lA, toSamples8 (8.0f, 130.0f, _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (longLanes.spaceA), s8), centre)));
+        _mm256_storeu_ps (lB, toSamples8 (8.0f, 130.0f, _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (longLanes.spaceB), s8), centre)));
+    }
+}
+
 DRAVMOK_END_EIGHT_LANES
 
 #if DRAVMOK_WEAVE_AVX2 && DRAVMOK_SIXTEEN_LANES
@@ -2406,9 +2486,10 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
     const auto wNext = rsAhead == rsNow ? wNow : weaveAmounts (rsAhead);
     const float netIncA = (0.019f + 0.01f * wNow.b) * invFs;
     const float netIncB = (0.03f + 0.012f * wNow.b) * invFs;
-    const auto now = networkState (wNow, engine.weaveLfoPhaseA, engine.weaveLfoPhaseB, sN, detune, fs, N);
-    const auto next = networkState (wNext, advancePhase (engine.weaveLfoPhaseA, netIncA * K),
-                                    advancePhase (engine.weaveLfoPhaseB, netIncB * K), sN, detune, fs, N);
+    // The LFOs' values at this sample's phases are already in their ramps.
+    const auto now = networkState (wNow, engine.weaveLfoA.value, engine.weaveLfoB.value, sN, detune, fs, N);
+    const auto next = networkState (wNext, sin2Pi (advancePhase (engine.weaveLfoPhaseA, netIncA * K)),
+                                    sin2Pi (advancePhase (engine.weaveLfoPhaseB, netIncB * K)), sN, detune, fs, N);
     aimRamp (engine.weaveLfoA, now.lfoA, next.lfoA);
     aimRamp (engine.weaveLfoB, now.lfoB, next.lfoB);
 
@@ -2428,14 +2509,23 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
         {
             const float centreMix = 0.65f * now.w.a + 0.35f * now.w.c;
             alignas (16) float a0[SL], b0[SL], a1[SL], b1[SL];
-            shortLaneTargets (sb, gNow, centreMix, sN, fs, N, a0, b0);
-            shortLaneTargets (sb, gNext, centreMix, sN, fs, N, a1, b1);
-            laneQuiet (sb, a0, b0, a1, b1, quietLimit);
+#if DRAVMOK_WEAVE_AVX2
+            if (wideLanes)
+            {
+                laneTargetsWide (sb, engine.longBank, gNow, centreMix, 0.0f, sN, fs, N, a0, b0, nullptr, nullptr);
+                laneTargetsWide (sb, engine.longBank, gNext, centreMix, 0.0f, sN, fs, N, a1, b1, nullptr, nullptr);
+            }
+            else
+#endif
+            {
+                shortLaneTargets (sb, gNow, centreMix, sN, fs, N, a0, b0);
+                shortLaneTargets (sb, gNext, centreMix, sN, fs, N, a1, b1);
+            }
+            laneQuiet (sb, shortLanes.live, a0, b0, a1, b1, quietLimit);
         }
         else
         {
-            for (int k = 0; k < SL; ++k)
-                sb.targetsQuiet[k] = false;
+            std::copy (shortLanes.live, shortLanes.live + SL, sb.targetCheck);
         }
 #if DRAVMOK_HAS_FLOAT4
         // Four lanes at a time, each with the arithmetic of the loop below.
@@ -2467,7 +2557,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             shortLaneValues (gNext, aA, aB, next, v1);
         });
     }
-    updateTargetChecks (sb, shortLanes.live, settled);
+    engine.weaveShortCheckLanes = noteTargetChecks (sb);
 
     // Long stages: their phases are stepped after use.
     auto& lb = engine.longBank;
@@ -2475,13 +2565,17 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
         if (settled)
         {
             alignas (16) float a0[LL], b0[LL];
-            longLaneTargets (lb, now.w.a, sN, fs, N, a0, b0);
-            laneQuiet (lb, a0, b0, a0, b0, quietLimit);
+#if DRAVMOK_WEAVE_AVX2
+            if (wideLanes)
+                laneTargetsWide (sb, lb, nullptr, 0.0f, now.w.a, sN, fs, N, nullptr, nullptr, a0, b0);
+            else
+#endif
+                longLaneTargets (lb, now.w.a, sN, fs, N, a0, b0);
+            laneQuiet (lb, longLanes.live, a0, b0, a0, b0, quietLimit);
         }
         else
         {
-            for (int k = 0; k < LL; ++k)
-                lb.targetsQuiet[k] = false;
+            std::copy (longLanes.live, longLanes.live + LL, lb.targetCheck);
         }
         alignas (16) float incA[LL], incB[LL];
         for (int k = 0; k < LL; ++k)
@@ -2498,7 +2592,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             longLaneValues (lb, aA, aB, next, v1);
         });
     }
-    updateTargetChecks (lb, longLanes.live, settled);
+    engine.weaveLongCheckLanes = noteTargetChecks (lb);
     engine.checksValid = settled;
     engine.checkedReact = engine.reactSlow.getCurrentValue();
     engine.checkedSpace = engine.spaceMs.getCurrentValue();
@@ -2629,12 +2723,23 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
 
     // Both banks. Targets only matter where no crossfade runs and they may cross the threshold.
     alignas (16) float tsA[SL], tsB[SL], tlA[LL], tlB[LL];
-    const bool shortCheck = sb.anyTargetCheck && mayRetarget (sb);
-    if (shortCheck)
-        shortLaneTargets (sb, g, 0.65f * w.a + 0.35f * w.c, sN, fs, N, tsA, tsB);
-    const bool longCheck = lb.anyTargetCheck && mayRetarget (lb);
-    if (longCheck)
-        longLaneTargets (lb, w.a, sN, fs, N, tlA, tlB);
+    const bool shortCheck = mayRetarget (sb, engine.weaveShortCheckLanes);
+    const bool longCheck = mayRetarget (lb, engine.weaveLongCheckLanes);
+#if DRAVMOK_WEAVE_AVX2
+    if (wideLanes)
+    {
+        if (shortCheck || longCheck)
+            laneTargetsWide (sb, lb, g, 0.65f * w.a + 0.35f * w.c, w.a, sN, fs, N, shortCheck ? tsA : nullptr,
+                             shortCheck ? tsB : nullptr, longCheck ? tlA : nullptr, longCheck ? tlB : nullptr);
+    }
+    else
+#endif
+    {
+        if (shortCheck)
+            shortLaneTargets (sb, g, 0.65f * w.a + 0.35f * w.c, sN, fs, N, tsA, tsB);
+        if (longCheck)
+            longLaneTargets (lb, w.a, sN, fs, N, tlA, tlB);
+    }
     const float fbNow = glides.feedback[k];
 #if DRAVMOK_WEAVE_SSE
     float* const tail = engine.weaveTailState[0];
@@ -2653,8 +2758,6 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
     const float ks = engine.weaveLongSmoothing;
     const float pg = engine.weavePairGain * rf;
     const float lg = engine.weaveLongGain;
-    const float g1 = engine.weaveDiffuserGain[0], g2 = engine.weaveDiffuserGain[1];
-    const float g3 = engine.weaveDiffuserGain[2], g4 = engine.weaveDiffuserGain[3];
 #if DRAVMOK_WEAVE_SSE
     // Both channels side by side (lanes 0 and 1), each lane with its channel's own arithmetic;
     // lanes 2 and 3 stay at zero.
@@ -2694,7 +2797,7 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
                                      _mm_mul_ps (v3, _mm_load_ps (dw[3])));
     const __m128 reads = _mm_add_ps (_mm_mul_ps (v0, _mm_load_ps (dw[0])), _mm_mul_ps (_mm_load_ps (dw[4]), inner));
     // Lines 0 and 1 take the high-passed channels, lines 2 and 3 what lines 0 and 1 gave.
-    const __m128 gLo = pair (g1, g2), gHi = pair (g3, g4);
+    const __m128 gLo = _mm_load_ps (engine.weaveDiffuserGainPairs[0]), gHi = _mm_load_ps (engine.weaveDiffuserGainPairs[1]);
     const __m128 y12 = _mm_sub_ps (_mm_movelh_ps (reads, zero), _mm_mul_ps (gLo, h));
     const __m128 y34 = _mm_sub_ps (_mm_movehl_ps (zero, reads), _mm_mul_ps (gHi, y12));
     const __m128 lineIn = _mm_movelh_ps (_mm_add_ps (h, _mm_mul_ps (gLo, y12)), _mm_add_ps (y12, _mm_mul_ps (gHi, y34)));
@@ -2714,14 +2817,18 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
 
     const float mixD = glides.driveMix[k];
     const float v = glides.drive[k];
-    const float comp = 1.0f / juce::jmax (0.96f * v, 1.0f);
-    // softClipCubic of each lane (min and max keep jlimit's answer, a NaN included).
+    const float comp = glides.comp[k];
+    // softClipCubic of each lane (min and max keep jlimit's answer, a NaN included). The constants
+    // are whole vectors in memory, read where they are used.
     auto softClip = [] (__m128 x) {
-        const __m128 c = _mm_max_ps (_mm_set1_ps (-3.0f), _mm_min_ps (_mm_set1_ps (3.0f), x));
+        alignas (16) static const float k[5][4] = { { -3.0f, -3.0f, -3.0f, -3.0f }, { 3.0f, 3.0f, 3.0f, 3.0f },
+                                                    { 9.0f, 9.0f, 9.0f, 9.0f }, { 27.0f, 27.0f, 27.0f, 27.0f },
+                                                    { 0.000001f, 0.000001f, 0.000001f, 0.000001f } };
+        const __m128 c = _mm_max_ps (_mm_load_ps (k[0]), _mm_min_ps (_mm_load_ps (k[1]), x));
         const __m128 cc = _mm_mul_ps (c, c);
-        const __m128 den = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (9.0f), c), c), _mm_set1_ps (27.0f)),
-                                       _mm_set1_ps (0.000001f));
-        return _mm_div_ps (_mm_mul_ps (c, _mm_add_ps (cc, _mm_set1_ps (27.0f))), den);
+        const __m128 den = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_load_ps (k[2]), c), c), _mm_load_ps (k[3])),
+                                       _mm_load_ps (k[4]));
+        return _mm_div_ps (_mm_mul_ps (c, _mm_add_ps (cc, _mm_load_ps (k[3]))), den);
     };
     const __m128 driven = _mm_sub_ps (_mm_mul_ps (softClip (_mm_mul_ps (_mm_set1_ps (v), d)), _mm_set1_ps (comp)), d);
     const __m128 q = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (driven, _mm_set1_ps (mixD)), d), _mm_set1_ps (fade));
@@ -2741,6 +2848,8 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
     const float hL = engine.weaveHighPass[0].processSample (wetL);
     const float hR = engine.weaveHighPass[1].processSample (wetR);
 
+    const float g1 = engine.weaveDiffuserGain[0], g2 = engine.weaveDiffuserGain[1];
+    const float g3 = engine.weaveDiffuserGain[2], g4 = engine.weaveDiffuserGain[3];
     auto& dl = engine.diffusers;
     const float y1 = dl[0].read (engine.diffuserReads[0]) - g1 * hL;
     dl[0].write (hL + g1 * y1);
@@ -2756,7 +2865,7 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
 
     const float mixD = glides.driveMix[k];
     const float v = glides.drive[k];
-    const float comp = 1.0f / juce::jmax (0.96f * v, 1.0f);
+    const float comp = glides.comp[k];
     const float qL = ((softClipCubic (v * dL) * comp - dL) * mixD + dL) * fade;
     const float qR = ((softClipCubic (v * dR) * comp - dR) * mixD + dR) * fade;
 
@@ -2765,26 +2874,45 @@ forcedinline void DravMOKSignalPath::weaveSample (ChorusEngine& engine, const We
     engine.weaveFeedbackR = softClipCubic (qR * fbAmt + 0.74f * engine.weaveFeedbackR);
 #endif
 
-    float og;
-    if (rfRamping)
-    {
-        // A glide often sits on one value for a while (its end, or steps below a float's
-        // resolution): the same argument gives the same gain.
-        const float gainArg = -3.6f * rf / 20.0f;
-        if (gainArg != engine.weaveGainArg)
-        {
-            engine.weaveGainArg = gainArg;
-            engine.weaveGainOut = std::pow (10.0f, gainArg) * 3.107361f;
-        }
-        og = engine.weaveGainOut;
-    }
-    else
-    {
-        og = rfBlockGain * 3.107361f;
-    }
+    const float og = rfRamping ? glides.gain[k] : rfBlockGain * 3.107361f;
     oL = xL + og * qL;
     oR = xR + og * qR;
 }
+
+namespace
+{
+// clamp01 of each of n values in place.
+void clampRun (float* x, int n) noexcept
+{
+    int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+    // Four at a time, each with clamp01's choices (a NaN passes through).
+    for (; k + 4 <= n; k += 4)
+    {
+        const Float4 v = load4 (x + k);
+        store4 (x + k, select4 (v < 0.0f, Float4 {}, select4 (v > 1.0f, Float4 {} + 1.0f, v)));
+    }
+#endif
+    for (; k < n; ++k)
+        x[k] = clamp01 (x[k]);
+}
+
+// 1 / max (0.96 v, 1) of each drive v.
+void driveMakeUp (const float* drive, float* comp, int n) noexcept
+{
+    int k = 0;
+#if DRAVMOK_HAS_FLOAT4
+    // Four at a time, each with jmax's choice (a NaN passes through) and the same division.
+    for (; k + 4 <= n; k += 4)
+    {
+        const Float4 d = 0.96f * load4 (drive + k);
+        store4 (comp + k, 1.0f / select4 (d < 1.0f, Float4 {} + 1.0f, d));
+    }
+#endif
+    for (; k < n; ++k)
+        comp[k] = 1.0f / juce::jmax (0.96f * drive[k], 1.0f);
+}
+} // namespace
 
 void DravMOKSignalPath::weaveBlock (ChorusEngine& engine, float* xL, float* xR, const float* pL, const float* pR,
                                     int numSamples, float rfBlockGain, bool rfRamping) noexcept
@@ -2805,13 +2933,22 @@ void DravMOKSignalPath::weaveBlock (ChorusEngine& engine, float* xL, float* xR, 
     {
         const int m = juce::jmin (weaveRun, numSamples - start);
         stepGlide (engine.reactFast, m, glides.rf);
-        for (int k = 0; k < m; ++k)
-            glides.rf[k] = clamp01 (glides.rf[k]);
+        clampRun (glides.rf, m);
+        if (rfRamping)
+        {
+            // The output gain of each sample of the run at once (10^x in doubles, rounded).
+            for (int k = 0; k < m; ++k)
+                glides.gain[k] = -3.6f * glides.rf[k] / 20.0f;
+            blockmath::exp10Block (glides.gain, m, wideLanes);
+            for (int k = 0; k < m; ++k)
+                glides.gain[k] *= 3.107361f;
+        }
         stepGlide (engine.weaveFade, m, glides.fade);
         stepGlide (engine.shortBankNorm, m, glides.norm);
         stepGlide (engine.weaveDiffusion, m, glides.diffusion);
         stepGlide (engine.weaveDriveMix, m, glides.driveMix);
         stepGlide (engine.weaveDrive, m, glides.drive);
+        driveMakeUp (glides.drive, glides.comp, m);
         glides.feedback[0] = engine.weaveFeedback.getCurrentValue();
         stepGlide (engine.weaveFeedback, m, glides.feedback + 1);
         for (int k = 0; k < m; ++k)

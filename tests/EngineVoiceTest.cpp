@@ -580,9 +580,9 @@ TEST (EngineWeave, SleepAndWakeLeaveNoStaleSignal)
     EXPECT_LT (woken.getMagnitude (1, 0, 48000), 1.0e-6f);
 }
 
-// The eight-lane paths of the Weave banks, phase steps and control points (taken on processors with
-// AVX2), and the sixteen-lane bank step (AVX-512), must give the four-lane paths' samples to the
-// bit, through wakes, retargets, crossfades and every parameter moving.
+// The eight-lane paths of the Weave banks, phase steps, target delays and control points (taken on
+// processors with AVX2), and the sixteen-lane bank step (AVX-512), must give the four-lane paths'
+// samples to the bit, through wakes, retargets, crossfades and every parameter moving.
 TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
 {
     if (! dravmok::cpuHasEightLanes())
