@@ -428,7 +428,6 @@ struct ChorusEngine
     float weaveDiffuserGain[4] {};
     alignas (16) float weaveDiffuserWeights[5][4] {}; // c1..c4 and f of the four diffuser reads, by weight
     float weaveLongSmoothing = 0.025f, weaveLongGain = 0.35f, weavePairGain = 0.24f; // the tail's mixing weights
-    float weaveGainArg = 0.0f, weaveGainOut = 3.107361f; // the output gain's last exponent and its gain
     float weaveShortFade = 1, weaveLongFade = 1; // crossfade lengths (samples)
     // Floats of the four diffuser rings (taken one after another) known to be zero since the
     // network last ran; the rings are cleared a slice per block while it sleeps.

@@ -128,11 +128,8 @@ struct StageBank
     // weights (placement, blend normalisation and fixed scale folded in).
     LaneRamp<lanes> modA, modB, crossMix, blend, weightL, weightR;
     LaneSmoother<lanes> level;
-    // Until the next control point the target delays stay well inside the retarget threshold.
-    bool targetsQuiet[lanes] {};
     // 1 where the stage tests its target delays every sample (see the control point).
     alignas (16) float targetCheck[lanes] {};
-    bool anyTargetCheck = true;
 
     // Allocates and zero-fills. Message thread.
     void prepare (int maxDelaySamples)

@@ -325,7 +325,6 @@ void DravMOKSignalPath::weaveActivate (int e) noexcept
             engine.shortBank.targetCheck[k] = 1.0f;
         for (int k = 0; k < ChorusEngine::numLongStages; ++k)
             engine.longBank.targetCheck[k] = 1.0f;
-        engine.shortBank.anyTargetCheck = engine.longBank.anyTargetCheck = true;
         engine.weaveShortCheckLanes = checkLanes (engine.shortBank);
         engine.weaveLongCheckLanes = checkLanes (engine.longBank);
     }
@@ -809,16 +808,6 @@ inline void sumBank (Bank& bank, const float* A, const float* B, float gain, flo
 }
 #endif
 
-// Which stages test their target delays every sample until the next control point (set by
-// laneQuiet, or all live ones while the Weave amount moves): notes whether any does and gives
-// checkLanes.
-template <typename Bank>
-int noteTargetChecks (Bank& bank) noexcept
-{
-    const int checking = checkLanes (bank);
-    bank.anyTargetCheck = checking != 0;
-    return checking;
-}
 
 // Steps the modulator phases of every lane: p + inc, wrapped into 0..1 (increments are tiny).
 template <int lanes>
@@ -2557,7 +2546,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             shortLaneValues (gNext, aA, aB, next, v1);
         });
     }
-    engine.weaveShortCheckLanes = noteTargetChecks (sb);
+    engine.weaveShortCheckLanes = checkLanes (sb);
 
     // Long stages: their phases are stepped after use.
     auto& lb = engine.longBank;
@@ -2592,7 +2581,7 @@ void DravMOKSignalPath::weaveControlPoint (ChorusEngine& engine, float rsNow) no
             longLaneValues (lb, aA, aB, next, v1);
         });
     }
-    engine.weaveLongCheckLanes = noteTargetChecks (lb);
+    engine.weaveLongCheckLanes = checkLanes (lb);
     engine.checksValid = settled;
     engine.checkedReact = engine.reactSlow.getCurrentValue();
     engine.checkedSpace = engine.spaceMs.getCurrentValue();
