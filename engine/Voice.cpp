@@ -914,6 +914,81 @@ __attribute__ ((noinline)) int tapShapesWide (Float4& tapPhase, Float4 tapRate, 
     }
     return j;
 }
+
+forcedinline Float8 swapPairs8 (Float8 v) noexcept { return (Float8) _mm256_permute_ps ((__m256) v, 0xb1); }
+
+// The held lines' samples [0, n) two at a time (lanes: the four lines of one sample, then of the
+// next), VoiceLines::step lane by lane; the reads go to y. The second's reads go before the
+// first's writes: at delays of one sample or more they cannot reach them (the ring holds more
+// than three samples beyond the longest delay). A pair with a shorter delay steps one by one.
+__attribute__ ((noinline)) void heldLinesWide (VoiceLines& lines, const float* inL, const float* inR, const Float4* d,
+                                                int n, Float4* y) noexcept
+{
+    const Float8 maxDelay = join8 (lines.maxDelay, lines.maxDelay), rc = join8 (lines.rc, lines.rc),
+                 rs = join8 (lines.rs, lines.rs), drive = join8 (lines.drive, lines.drive),
+                 fb = join8 (lines.fb, lines.fb);
+    const int mask = lines.mask, size = lines.size;
+    float* const* r = lines.r;
+    int k = 0;
+    while (k + 2 <= n)
+    {
+        if (anyLaneSet (d[k + 1] < 1.0f))
+        {
+            y[k] = lines.step (inL[k], inR[k], d[k]);
+            ++k;
+            continue;
+        }
+        const int pos = lines.pos;
+        // lagrangeReadAt4 in eight lanes.
+        const Float8 dd = clamp8 (Float8 {}, maxDelay, join8 (d[k], d[k + 1]));
+        Int8 di = __builtin_convertvector (dd, Int8);
+        Float8 f = dd - __builtin_convertvector (di, Float8);
+        const Int8 past = di >= 1;
+        f = select8 (past, f + 1.0f, f);
+        di += past;
+        const Int8 at = (di + Int8 { pos, pos, pos, pos, pos - 1, pos - 1, pos - 1, pos - 1 }) & mask;
+        Float4 a1 = load4 (r[0] + at[0]), a2 = load4 (r[1] + at[1]), a3 = load4 (r[2] + at[2]),
+               a4 = load4 (r[3] + at[3]);
+        Float4 b1 = load4 (r[0] + at[4]), b2 = load4 (r[1] + at[5]), b3 = load4 (r[2] + at[6]),
+               b4 = load4 (r[3] + at[7]);
+        transpose4 (a1, a2, a3, a4);
+        transpose4 (b1, b2, b3, b4);
+        const Float8 v1 = join8 (a1, b1), v2 = join8 (a2, b2), v3 = join8 (a3, b3), v4 = join8 (a4, b4);
+        const Float8 d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
+        const Float8 c1 = -d1 * d2 * d3 / 6.0f;
+        const Float8 c2 = d2 * d3 * 0.5f;
+        const Float8 c3 = -d1 * d3 * 0.5f;
+        const Float8 c4 = d1 * d2 / 6.0f;
+        const Float8 yy = v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+        y[k] = low8 (yy);
+        y[k + 1] = high8 (yy);
+
+        // The feedback, as VoiceLines::step.
+        const Float8 s = (yy * rc + swapPairs8 (yy) * rs) * drive;
+        const Float8 c = clamp8 (Float8 {} - 3.0f, Float8 {} + 3.0f, s);
+        Float8 x = c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
+        const Float8 ax = abs8 (x), axOther = swapPairs8 (ax);
+        const Float8 pk = max8 (axOther, ax) * fb;
+        const Float8 scale = 0.92f / max8 (Float8 {} + 0.000001f, pk);
+        x = select8 (pk > 0.92f, x * scale, x);
+        const Float8 in = Float8 { inL[k], inR[k], inL[k], inR[k], inL[k + 1], inR[k + 1], inL[k + 1], inR[k + 1] };
+        const Float8 w = in * 0.85f + (in + swapPairs8 (in)) * 0.075f + x * fb;
+        int p = pos;
+        for (int h = 0; h < 8; h += 4)
+        {
+            for (int l = 0; l < 4; ++l)
+                r[l][p] = w[h + l];
+            if (p < 3)
+                for (int l = 0; l < 4; ++l)
+                    r[l][size + p] = w[h + l];
+            p = (p - 1) & mask;
+        }
+        lines.pos = p;
+        k += 2;
+    }
+    if (k < n)
+        y[k] = lines.step (inL[k], inR[k], d[k]);
+}
 DRAVMOK_END_EIGHT_LANES
 #endif
 
@@ -1247,13 +1322,21 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
             VoiceLines lines (ex, ey, inL, inR);
             lines.run (0, from);
             end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
-                                 swirlDragging[y->engineIndex], wideLanes, [&lines] (int i, int n, const Float4* d) {
+                                 swirlDragging[y->engineIndex], wideLanes,
+                                 [&lines, wide = wideLanes] (int i, int n, const Float4* d) {
                                      alignas (16) Float4 y[heldRun];
                                      alignas (16) float inLs[heldRun], inRs[heldRun];
                                      sanitiseRun (lines.inLp + i, n, wetInputLimit, inLs);
                                      sanitiseRun (lines.inRp + i, n, wetInputLimit, inRs);
-                                     for (int k = 0; k < n; ++k)
-                                         y[k] = lines.step (inLs[k], inRs[k], d[k]);
+#if DRAVMOK_EIGHT_LANES
+                                     if (wide)
+                                         heldLinesWide (lines, inLs, inRs, d, n, y);
+                                     else
+#else
+                                     (void) wide;
+#endif
+                                         for (int k = 0; k < n; ++k)
+                                             y[k] = lines.step (inLs[k], inRs[k], d[k]);
                                      float* const out[4] = { lines.io[0] + i, lines.io[1] + i, lines.io[2] + i,
                                                              lines.io[3] + i };
                                      storeLanes (y, n, out);

@@ -669,18 +669,26 @@ TEST (EngineGlobalStages, EightLaneBuildGivesTheFourLaneSamples)
     EXPECT_TRUE (identical (outputs[0], outputs[1]));
 }
 
-// The eight-lane path of the resting voices' taps (both engines' four taps side by side) must give
-// the four-lane path's samples to the bit for every pair of waveforms, alike or not.
-TEST (EngineVoice, EightLaneRestingTapsGiveTheFourLaneSamples)
+// The eight-lane paths of the resting voices (both engines' four taps side by side, their lines two
+// samples at a time) must give the four-lane path's samples to the bit for every pair of waveforms,
+// alike or not, and for runs of odd lengths.
+TEST (EngineVoice, EightLaneRestingVoicesGiveTheFourLaneSamples)
 {
     if (! dravmok::cpuHasEightLanes())
         GTEST_SKIP() << "this processor has no eight-lane path";
 
-    for (auto [one, two] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 1.0f }, std::pair { 2.0f, 3.0f },
-                             std::pair { 3.0f, 0.0f }, std::pair { 0.0f, 0.0f } })
+    struct Case
     {
-        const auto outputs = withBothLanePaths ([one = one, two = two] (bool wide) {
-            EngineRig rig (48000.0, 128);
+        float one, two;
+        double rate;
+        int block;
+    };
+    for (auto [one, two, rate, block] : { Case { 0.0f, 1.0f, 48000.0, 128 }, Case { 1.0f, 1.0f, 48000.0, 128 },
+                                          Case { 2.0f, 3.0f, 48000.0, 128 }, Case { 3.0f, 0.0f, 48000.0, 128 },
+                                          Case { 0.0f, 0.0f, 48000.0, 128 }, Case { 2.0f, 2.0f, 22050.0, 67 } })
+    {
+        const auto outputs = withBothLanePaths ([one = one, two = two, rate = rate, block = block] (bool wide) {
+            EngineRig rig (rate, block);
             rig.path().wideLanes = wide;
             rig.set ({ { "waveformOne", one }, { "waveformTwo", two }, { "quadOne", 1.0f }, { "detuneTwo", 0.6f } });
             rig.prepare();
