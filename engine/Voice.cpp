@@ -565,6 +565,14 @@ void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noe
 // The longest run of samples runHeldVoices hands its sink at once.
 constexpr int heldRun = 32;
 
+// What runHeldVoices' side-glide and delay passes hold still (lanes: x left, x right, y left, y right).
+struct HeldMix
+{
+    Float4 gainX, gainY, q, oneMinusQ, weight[4], sideScale, stereoScale, det26, det16, A, W, base, T, U, minDelay,
+        maxDelay;
+    bool stereo;
+};
+
 #if DRAVMOK_EIGHT_LANES
 DRAVMOK_BEGIN_EIGHT_LANES
 using Float8 = float __attribute__ ((vector_size (32)));
@@ -989,6 +997,78 @@ __attribute__ ((noinline)) void heldLinesWide (VoiceLines& lines, const float* i
     if (k < n)
         y[k] = lines.step (inL[k], inR[k], d[k]);
 }
+
+forcedinline Float8 both (Float4 v) noexcept { return join8 (v, v); }
+// Lane moves within the pairs of each half, as firstOfPairs and secondOfPairs.
+forcedinline Float8 firstOfPairs8 (Float8 v) noexcept { return (Float8) _mm256_permute_ps ((__m256) v, 0xa0); }
+forcedinline Float8 secondOfPairs8 (Float8 v) noexcept { return (Float8) _mm256_permute_ps ((__m256) v, 0xf5); }
+// In each half, lanes i and j of a then lanes k and l of b.
+template <int i, int j, int k, int l>
+forcedinline Float8 pick8 (Float8 a, Float8 b) noexcept
+{
+    return (Float8) _mm256_shuffle_ps ((__m256) a, (__m256) b, i | (j << 2) | (k << 4) | (l << 6));
+}
+
+// runHeldVoices' side-glide and delay passes over samples [0, n) two at a time (lanes: x left,
+// x right, y left, y right of one sample, then of the next), the same arithmetic lane by lane;
+// the glides still step one sample at a time. Each sample's side values go to runS, its line
+// delays to runD. An odd sample left over runs beside a copy of itself whose glides do not step.
+__attribute__ ((noinline)) void heldMixWide (const HeldMix& c, const Float4* runX, const Float4* runY,
+                                              const Float4* runAux, int n, SmootherLanes& sideOffset,
+                                              SmootherLanes& fromLR, Float4* runS, Float4* runD) noexcept
+{
+    const Float8 sign = { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
+    const Int8 evenLanes = { -1, 0, -1, 0, -1, 0, -1, 0 };
+    alignas (32) Float8 runM[heldRun / 2], runSmoothed[heldRun / 2];
+    {
+        const Float8 gainX = both (c.gainX), gainY = both (c.gainY), q = both (c.q), oneMinusQ = both (c.oneMinusQ),
+                     w0 = both (c.weight[0]), w1 = both (c.weight[1]), w2 = both (c.weight[2]),
+                     w3 = both (c.weight[3]), sideScale = both (c.sideScale), stereoScale = both (c.stereoScale);
+        for (int k = 0, p = 0; k < n; k += 2, ++p)
+        {
+            const int next = juce::jmin (k + 1, n - 1);
+            const Float8 ox = join8 (runX[k], runX[next]), oy = join8 (runY[k], runY[next]);
+            const Float8 gX = ox * gainX, gY = oy * gainY;
+            const Float8 g0 = pick8<0, 0, 0, 0> (gX, gY), g1 = pick8<1, 1, 1, 1> (gX, gY),
+                         g2 = pick8<2, 2, 2, 2> (gX, gY), g3 = pick8<3, 3, 3, 3> (gX, gY);
+            const Float8 mod = oneMinusQ * (g0 * w0 + g1 * w1) + q * (g2 * w2 + g3 * w3);
+            const Float8 modOther = swapPairs8 (mod);
+            const Float8 mid = (mod + modOther) * 0.5f;
+            const Float8 sideLfo = (pick8<2, 2, 2, 2> (ox, oy) - pick8<3, 3, 3, 3> (ox, oy)) * 0.5f;
+            const Float8 S = sideScale * sideLfo + (mod - modOther) * 0.5f; // lanes 0 and 2 of each half
+            const Float8 offsetTarget = c.stereo ? stereoScale * sideLfo * 0.5f : Float8 {}; // lanes 1 and 3
+            const Float8 aim = select8 (evenLanes, S, offsetTarget);
+            const Float4 first = sideOffset.chaseMoving (low8 (aim));
+            runS[k] = low8 (S);
+            Float4 second = first;
+            if (k + 1 < n)
+            {
+                second = sideOffset.chaseMoving (high8 (aim));
+                runS[k + 1] = high8 (S);
+            }
+            const Float8 smoothed = join8 (first, second);
+            runSmoothed[p] = smoothed;
+            runM[p] = clamp8 (Float8 {} - 1.35f, Float8 {} + 1.35f, mid + firstOfPairs8 (smoothed) * sign);
+        }
+    }
+    const Float8 det26 = both (c.det26), det16 = both (c.det16), A = both (c.A), W = both (c.W),
+                 base = both (c.base), T = both (c.T), U = both (c.U), minDelay = both (c.minDelay),
+                 maxDelay = both (c.maxDelay);
+    for (int k = 0, p = 0; k < n; k += 2, ++p)
+    {
+        const int next = juce::jmin (k + 1, n - 1);
+        const Float8 ox = join8 (runX[k], runX[next]), oy = join8 (runY[k], runY[next]);
+        const Float8 t0 = pick8<0, 1, 0, 1> (ox, oy), t2 = pick8<2, 3, 2, 3> (ox, oy), t3 = pick8<3, 2, 3, 2> (ox, oy);
+        Float8 from = clamp8 (minDelay, maxDelay,
+                              A * runM[p] + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W + T + (t2 - t3) * det26
+                                  + det16 + join8 (runAux[k], runAux[next]) + U);
+        if (c.stereo)
+            from = clamp8 (minDelay, maxDelay, from + secondOfPairs8 (runSmoothed[p]) * sign);
+        runD[k] = clampLanes (c.minDelay, c.maxDelay, fromLR.chaseMoving (low8 (from)));
+        if (k + 1 < n)
+            runD[k + 1] = clampLanes (c.minDelay, c.maxDelay, fromLR.chaseMoving (high8 (from)));
+    }
+}
 DRAVMOK_END_EIGHT_LANES
 #endif
 
@@ -1059,6 +1139,9 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
     };
     const Taps tapsX { x.increment, x.polarity, x.offset, x.gain, x.smoothing, x.waveform };
     const Taps tapsY { y.increment, y.polarity, y.offset, y.gain, y.smoothing, y.waveform };
+    [[maybe_unused]] const HeldMix mix { x.gain, y.gain, q, oneMinusQ, { weight[0], weight[1], weight[2], weight[3] },
+                                         sideScale, stereoScale, det26, det16, A, W, base, T, U, minDelay, maxDelay,
+                                         stereo };
 
     // Passes over runs of samples, each a short piece of the per-sample work (phases and shapes,
     // tap glides, side glides, delay glides): with one long chain per sample the processor would
@@ -1105,7 +1188,16 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
             runY[k] = Taps::follow (runY[k], tY, glideY, tapsY.smoothing);
         }
 
-        for (int k = 0; k < n; ++k)
+#if DRAVMOK_EIGHT_LANES
+        // Eight lanes: the side glides and the delays two samples at a time.
+        if (tapsWide)
+        {
+            heldMixWide (mix, runX, runY, runAux, n, sideOffset, fromLR, runS, runD);
+            if (n > 0)
+                d = runD[n - 1];
+        }
+#endif
+        for (int k = 0; k < (tapsWide ? 0 : n); ++k)
         {
             const Float4 ox = runX[k], oy = runY[k];
             const Float4 gX = ox * tapsX.gain, gY = oy * tapsY.gain;
@@ -1136,7 +1228,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
         lastPush (0, pushX);
         lastPush (2, pushY);
 
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < (tapsWide ? 0 : n); ++k)
         {
             const Float4 ox = runX[k], oy = runY[k];
             const Float4 t0 = Float4 { ox[0], ox[1], oy[0], oy[1] };

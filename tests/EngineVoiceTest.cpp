@@ -682,15 +682,18 @@ TEST (EngineVoice, EightLaneRestingVoicesGiveTheFourLaneSamples)
         float one, two;
         double rate;
         int block;
+        float swirl;
     };
-    for (auto [one, two, rate, block] : { Case { 0.0f, 1.0f, 48000.0, 128 }, Case { 1.0f, 1.0f, 48000.0, 128 },
-                                          Case { 2.0f, 3.0f, 48000.0, 128 }, Case { 3.0f, 0.0f, 48000.0, 128 },
-                                          Case { 0.0f, 0.0f, 48000.0, 128 }, Case { 2.0f, 2.0f, 22050.0, 67 } })
+    for (auto [one, two, rate, block, swirl] :
+         { Case { 0.0f, 1.0f, 48000.0, 128, 0.0f }, Case { 1.0f, 1.0f, 48000.0, 128, 0.0f },
+           Case { 2.0f, 3.0f, 48000.0, 128, 0.0f }, Case { 3.0f, 0.0f, 48000.0, 128, 0.0f },
+           Case { 0.0f, 0.0f, 48000.0, 128, 0.0f }, Case { 2.0f, 2.0f, 22050.0, 67, 0.9f } })
     {
-        const auto outputs = withBothLanePaths ([one = one, two = two, rate = rate, block = block] (bool wide) {
+        const auto outputs = withBothLanePaths ([=] (bool wide) {
             EngineRig rig (rate, block);
             rig.path().wideLanes = wide;
-            rig.set ({ { "waveformOne", one }, { "waveformTwo", two }, { "quadOne", 1.0f }, { "detuneTwo", 0.6f } });
+            rig.set ({ { "waveformOne", one }, { "waveformTwo", two }, { "quadOne", 1.0f }, { "detuneTwo", 0.6f },
+                       { "swirlOne", swirl }, { "swirlTwo", swirl } });
             rig.prepare();
             auto out = noise (2, 24000, 0.4f);
             rig.runProcessor (out);
