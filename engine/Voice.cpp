@@ -927,8 +927,9 @@ forcedinline Float8 swapPairs8 (Float8 v) noexcept { return (Float8) _mm256_perm
 
 // The held lines' samples [0, n) two at a time (lanes: the four lines of one sample, then of the
 // next), VoiceLines::step lane by lane; the reads go to y. The second's reads go before the
-// first's writes: at delays of one sample or more they cannot reach them (the ring holds more
-// than three samples beyond the longest delay). A pair with a shorter delay steps one by one.
+// first's writes: a read at delay d takes the four samples from floor (d) - 1 back, so at delays
+// of three samples or more they cannot reach them (the ring holds more than three samples beyond
+// the longest delay). A pair with a shorter delay steps one by one.
 __attribute__ ((noinline)) void heldLinesWide (VoiceLines& lines, const float* inL, const float* inR, const Float4* d,
                                                 int n, Float4* y) noexcept
 {
@@ -940,7 +941,7 @@ __attribute__ ((noinline)) void heldLinesWide (VoiceLines& lines, const float* i
     int k = 0;
     while (k + 2 <= n)
     {
-        if (anyLaneSet (d[k + 1] < 1.0f))
+        if (anyLaneSet (d[k + 1] < 3.0f))
         {
             y[k] = lines.step (inL[k], inR[k], d[k]);
             ++k;
