@@ -2539,11 +2539,12 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
 #if DRAVMOK_HAS_FLOAT4
             // Two samples both in or both out of a crossfade at once (lanes: left, right of the
             // first, then of the second), the arithmetic of the single sample below lane by lane.
-            // The second's reads go before the first's writes: at delays of one sample or more they
-            // cannot reach them (the ring holds more than three samples beyond the longest delay).
+            // The second's reads go before the first's writes: a read at delay d takes the four
+            // samples from floor (d) - 1 back, so at delays of three samples or more they cannot
+            // reach them (the ring holds more than three samples beyond the longest delay).
             const bool fading = fadeRun[j];
-            if (pairLanes && j + 1 < n && fadeRun[j + 1] == fading && dLRun[j + 1] >= 1.0f && dRRun[j + 1] >= 1.0f
-                && (! fading || (tLRun[j + 1] >= 1.0f && tRRun[j + 1] >= 1.0f)))
+            if (pairLanes && j + 1 < n && fadeRun[j + 1] == fading && dLRun[j + 1] >= 3.0f && dRRun[j + 1] >= 3.0f
+                && (! fading || (tLRun[j + 1] >= 3.0f && tRRun[j + 1] >= 3.0f)))
             {
                 Float4 y;
                 if (! fading)
