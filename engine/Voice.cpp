@@ -2394,25 +2394,20 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
         }
 
-        // The line delays' glides.
+        // The line delays' glides. Outside the crossfade (before its first sample and after its
+        // last) the target glides only sit on the line delays, which the last sample of such a
+        // stretch settles.
         alignas (16) float dLRun[glideRun], dRRun[glideRun], tLRun[glideRun], tRRun[glideRun], csRun[glideRun],
             snRun[glideRun];
-        for (int j = 0; j < n; ++j)
-        {
-            const bool crossfading = fadeRun[j];
-            TapDelays from { fromLRun[j], fromRRun[j] }, to {};
-            if (crossfading)
-                to = { toLRun[j], toRRun[j] };
-
-            float dL, dR;
+        auto glideDelays = [&] (int j, float& dL, float& dR) {
             if (gliding)
             {
-                fromLR.chase (from.left, from.right, dL, dR);
+                fromLR.chase (fromLRun[j], fromRRun[j], dL, dR);
             }
             else
             {
-                aimSmoother (fromLS, from.left);
-                aimSmoother (fromRS, from.right);
+                aimSmoother (fromLS, fromLRun[j]);
+                aimSmoother (fromRS, fromRRun[j]);
                 dL = fromLS.getNextValue();
                 dR = fromRS.getNextValue();
             }
@@ -2420,58 +2415,73 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             dR = clampOrdered (minDelay, maxDelay, dR);
             dLRun[j] = dL;
             dRRun[j] = dR;
-
-            if (! crossfading)
+        };
+        auto sitOnDelays = [&] (float dL, float dR) {
+            if (fadeGliding)
             {
-                if (fadeGliding)
-                {
-                    toPending = true;
-                    pendingL = dL;
-                    pendingR = dR;
-                }
-                else
-                {
-                    setSmoother (toLS, dL);
-                    setSmoother (toRS, dR);
-                }
+                toPending = true;
+                pendingL = dL;
+                pendingR = dR;
             }
             else
             {
-                float tL, tR;
-                if (fadeGliding)
+                setSmoother (toLS, dL);
+                setSmoother (toRS, dR);
+            }
+        };
+        auto outsideFade = [&] (int first, int end) {
+            float dL = 0.0f, dR = 0.0f;
+            for (int j = first; j < end; ++j)
+                glideDelays (j, dL, dR);
+            if (end > first)
+                sitOnDelays (dL, dR);
+        };
+        const int fadeStop = juce::jmax (fadeFirst, fadeEnd);
+        outsideFade (0, fadeFirst);
+        for (int j = fadeFirst; j < fadeStop; ++j)
+        {
+            float dL, dR;
+            glideDelays (j, dL, dR);
+            if (! fadeRun[j])
+            {
+                sitOnDelays (dL, dR);
+                continue;
+            }
+            float tL, tR;
+            if (fadeGliding)
+            {
+                if (toPending)
                 {
-                    if (toPending)
-                    {
-                        toLR.set (0, pendingL);
-                        toLR.set (1, pendingR);
-                        toPending = false;
-                    }
-                    toLR.chase (to.left, to.right, tL, tR);
+                    toLR.set (0, pendingL);
+                    toLR.set (1, pendingR);
+                    toPending = false;
                 }
-                else
-                {
-                    aimSmoother (toLS, to.left);
-                    aimSmoother (toRS, to.right);
-                    tL = toLS.getNextValue();
-                    tR = toRS.getNextValue();
-                }
-                tL = clampOrdered (minDelay, maxDelay, tL);
-                tR = clampOrdered (minDelay, maxDelay, tR);
-                tLRun[j] = tL;
-                tRRun[j] = tR;
-                if (fadeEndRun[j])
-                {
-                    setSmoother (fromLS, tL);
-                    setSmoother (toLS, tL);
-                    setSmoother (fromRS, tR);
-                    setSmoother (toRS, tR);
-                    fromLR.set (0, tL);
-                    fromLR.set (1, tR);
-                    toLR.set (0, tL);
-                    toLR.set (1, tR);
-                }
+                toLR.chase (toLRun[j], toRRun[j], tL, tR);
+            }
+            else
+            {
+                aimSmoother (toLS, toLRun[j]);
+                aimSmoother (toRS, toRRun[j]);
+                tL = toLS.getNextValue();
+                tR = toRS.getNextValue();
+            }
+            tL = clampOrdered (minDelay, maxDelay, tL);
+            tR = clampOrdered (minDelay, maxDelay, tR);
+            tLRun[j] = tL;
+            tRRun[j] = tR;
+            if (fadeEndRun[j])
+            {
+                setSmoother (fromLS, tL);
+                setSmoother (toLS, tL);
+                setSmoother (fromRS, tR);
+                setSmoother (toRS, tR);
+                fromLR.set (0, tL);
+                fromLR.set (1, tR);
+                toLR.set (0, tL);
+                toLR.set (1, tR);
             }
         }
+        outsideFade (fadeStop, n);
 
         // The crossfade's gains (after the glides' pass, whose state stays in registers without the calls).
         if (anyFade)
