@@ -2399,8 +2399,8 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         // stretch settles.
         alignas (16) float dLRun[glideRun], dRRun[glideRun], tLRun[glideRun], tRRun[glideRun], csRun[glideRun],
             snRun[glideRun];
-        auto glideDelays = [&] (int j, float& dL, float& dR) {
-            if (gliding)
+        auto glideDelays = [&] (auto glidingTag, int j, float& dL, float& dR) {
+            if constexpr (decltype (glidingTag)::value)
             {
                 fromLR.chase (fromLRun[j], fromRRun[j], dL, dR);
             }
@@ -2430,18 +2430,26 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
         };
         auto outsideFade = [&] (int first, int end) {
+            if (end <= first)
+                return;
             float dL = 0.0f, dR = 0.0f;
-            for (int j = first; j < end; ++j)
-                glideDelays (j, dL, dR);
-            if (end > first)
-                sitOnDelays (dL, dR);
+            if (gliding)
+                for (int j = first; j < end; ++j)
+                    glideDelays (std::true_type {}, j, dL, dR);
+            else
+                for (int j = first; j < end; ++j)
+                    glideDelays (std::false_type {}, j, dL, dR);
+            sitOnDelays (dL, dR);
         };
         const int fadeStop = juce::jmax (fadeFirst, fadeEnd);
         outsideFade (0, fadeFirst);
         for (int j = fadeFirst; j < fadeStop; ++j)
         {
             float dL, dR;
-            glideDelays (j, dL, dR);
+            if (gliding)
+                glideDelays (std::true_type {}, j, dL, dR);
+            else
+                glideDelays (std::false_type {}, j, dL, dR);
             if (! fadeRun[j])
             {
                 sitOnDelays (dL, dR);
