@@ -502,6 +502,50 @@ struct VoiceLines
     Float4 maxDelay, rc, rs, drive, fb;
 };
 
+// One run of the moving voice's lines: each sample's crossfade flag, delays, gains, feedback
+// settings and sanitised inputs, where the outputs go (from the run's first sample) and the rings.
+struct LineRun
+{
+    const bool* fade;
+    const float *dL, *dR, *tL, *tR, *cs, *sn, *duck, *rs, *rc, *drive, *fb, *inL, *inR;
+    float *outL, *outR, *ringL, *ringR;
+    int mask, size;
+};
+
+// Samples j and j + 1 of a run after their reads y (lanes: left, right of the first, then of
+// the second): the ducked outputs, then the cross-coupled feedback written back with the input.
+forcedinline void linePairFeedback (const LineRun& r, int j, Float4 y, int& pos) noexcept
+{
+    const Float4 duck = Float4 { r.duck[j], r.duck[j], r.duck[j + 1], r.duck[j + 1] };
+    const Float4 out = y * duck;
+    r.outL[j] = out[0];
+    r.outR[j] = out[1];
+    r.outL[j + 1] = out[2];
+    r.outR[j + 1] = out[3];
+
+    const float rs0 = r.rs[j], rs1 = r.rs[j + 1];
+    const Float4 fb = Float4 { r.fb[j], r.fb[j], r.fb[j + 1], r.fb[j + 1] };
+    Float4 x = softClipCubic4 ((y * Float4 { r.rc[j], r.rc[j], r.rc[j + 1], r.rc[j + 1] }
+                                + swapPairs (y) * Float4 { rs0, -rs0, rs1, -rs1 })
+                               * Float4 { r.drive[j], r.drive[j], r.drive[j + 1], r.drive[j + 1] });
+    const Float4 ax = abs4 (x);
+    const Float4 pk = firstOfPairs (maxLanes (swapPairs (ax), ax) * fb);
+    x = select4 (pk > 0.92f, x * (0.92f / maxLanes (Float4 {} + 0.000001f, pk)), x);
+    const Float4 in = Float4 { r.inL[j], r.inR[j], r.inL[j + 1], r.inR[j + 1] };
+    const Float4 w = in * 0.85f + (in + swapPairs (in)) * 0.075f + x * fb;
+    for (int k = 0; k < 4; k += 2)
+    {
+        r.ringL[pos] = w[k];
+        r.ringR[pos] = w[k + 1];
+        if (pos < 3)
+        {
+            r.ringL[r.size + pos] = w[k];
+            r.ringR[r.size + pos] = w[k + 1];
+        }
+        pos = (pos - 1) & r.mask;
+    }
+}
+
 // The main lines of samples [start, end) whose delays the voice left in mainOut.
 void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const float* inRp, int start, int end) noexcept
 {
@@ -925,6 +969,52 @@ __attribute__ ((noinline)) int tapShapesWide (Float4& tapPhase, Float4 tapRate, 
 
 forcedinline Float8 swapPairs8 (Float8 v) noexcept { return (Float8) _mm256_permute_ps ((__m256) v, 0xb1); }
 
+// lagrangeReadAt4 in eight lanes.
+forcedinline Float8 lagrangeReadAt8 (float* const* r, Int8 pos, int mask, Float8 maxDelay, Float8 d) noexcept
+{
+    d = clamp8 (Float8 {}, maxDelay, d);
+    Int8 di = __builtin_convertvector (d, Int8);
+    Float8 f = d - __builtin_convertvector (di, Float8);
+    const Int8 past = di >= 1;
+    f = select8 (past, f + 1.0f, f);
+    di += past;
+    const Int8 at = (di + pos) & mask;
+    Float4 a1 = load4 (r[0] + at[0]), a2 = load4 (r[1] + at[1]), a3 = load4 (r[2] + at[2]), a4 = load4 (r[3] + at[3]);
+    Float4 b1 = load4 (r[4] + at[4]), b2 = load4 (r[5] + at[5]), b3 = load4 (r[6] + at[6]), b4 = load4 (r[7] + at[7]);
+    transpose4 (a1, a2, a3, a4);
+    transpose4 (b1, b2, b3, b4);
+    const Float8 v1 = join8 (a1, b1), v2 = join8 (a2, b2), v3 = join8 (a3, b3), v4 = join8 (a4, b4);
+    const Float8 d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
+    const Float8 c1 = -d1 * d2 * d3 / 6.0f;
+    const Float8 c2 = d2 * d3 * 0.5f;
+    const Float8 c3 = -d1 * d3 * 0.5f;
+    const Float8 c4 = d1 * d2 / 6.0f;
+    return v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+}
+
+forcedinline Float8 softClipCubic8 (Float8 x) noexcept
+{
+    const Float8 c = clamp8 (Float8 {} - 3.0f, Float8 {} + 3.0f, x);
+    return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
+}
+
+// Lanes of v picked by index (AVX2's one cross-half move).
+forcedinline Float8 permute8 (Float8 v, Int8 index) noexcept
+{
+    return (Float8) _mm256_permutevar8x32_ps ((__m256) v, (__m256i) index);
+}
+// Each of four values twice: p[0], p[0], p[1], p[1], ...
+forcedinline Float8 pairsOf4 (const float* p) noexcept
+{
+    return permute8 ((Float8) _mm256_castps128_ps256 ((__m128) load4 (p)), Int8 { 0, 0, 1, 1, 2, 2, 3, 3 });
+}
+// Four lefts and four rights interleaved: l[0], r[0], l[1], r[1], ...
+forcedinline Float8 interleave4 (const float* l, const float* r) noexcept
+{
+    const __m128 a = (__m128) load4 (l), b = (__m128) load4 (r);
+    return join8 ((Float4) _mm_unpacklo_ps (a, b), (Float4) _mm_unpackhi_ps (a, b));
+}
+
 // The held lines' samples [0, n) two at a time (lanes: the four lines of one sample, then of the
 // next), VoiceLines::step lane by lane; the reads go to y. The second's reads go before the
 // first's writes: a read at delay d takes the four samples from floor (d) - 1 back, so at delays
@@ -938,44 +1028,24 @@ __attribute__ ((noinline)) void heldLinesWide (VoiceLines& lines, const float* i
                  fb = join8 (lines.fb, lines.fb);
     const int mask = lines.mask, size = lines.size;
     float* const* r = lines.r;
+    float* const rings[8] = { r[0], r[1], r[2], r[3], r[0], r[1], r[2], r[3] };
     int k = 0;
     while (k + 2 <= n)
     {
-        if (anyLaneSet (d[k + 1] < 3.0f))
+        if (anyLaneSet (~(d[k + 1] >= 3.0f)))
         {
             y[k] = lines.step (inL[k], inR[k], d[k]);
             ++k;
             continue;
         }
         const int pos = lines.pos;
-        // lagrangeReadAt4 in eight lanes.
-        const Float8 dd = clamp8 (Float8 {}, maxDelay, join8 (d[k], d[k + 1]));
-        Int8 di = __builtin_convertvector (dd, Int8);
-        Float8 f = dd - __builtin_convertvector (di, Float8);
-        const Int8 past = di >= 1;
-        f = select8 (past, f + 1.0f, f);
-        di += past;
-        const Int8 at = (di + Int8 { pos, pos, pos, pos, pos - 1, pos - 1, pos - 1, pos - 1 }) & mask;
-        Float4 a1 = load4 (r[0] + at[0]), a2 = load4 (r[1] + at[1]), a3 = load4 (r[2] + at[2]),
-               a4 = load4 (r[3] + at[3]);
-        Float4 b1 = load4 (r[0] + at[4]), b2 = load4 (r[1] + at[5]), b3 = load4 (r[2] + at[6]),
-               b4 = load4 (r[3] + at[7]);
-        transpose4 (a1, a2, a3, a4);
-        transpose4 (b1, b2, b3, b4);
-        const Float8 v1 = join8 (a1, b1), v2 = join8 (a2, b2), v3 = join8 (a3, b3), v4 = join8 (a4, b4);
-        const Float8 d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
-        const Float8 c1 = -d1 * d2 * d3 / 6.0f;
-        const Float8 c2 = d2 * d3 * 0.5f;
-        const Float8 c3 = -d1 * d3 * 0.5f;
-        const Float8 c4 = d1 * d2 / 6.0f;
-        const Float8 yy = v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+        const Float8 yy = lagrangeReadAt8 (rings, Int8 { pos, pos, pos, pos, pos - 1, pos - 1, pos - 1, pos - 1 }, mask,
+                                           maxDelay, join8 (d[k], d[k + 1]));
         y[k] = low8 (yy);
         y[k + 1] = high8 (yy);
 
         // The feedback, as VoiceLines::step.
-        const Float8 s = (yy * rc + swapPairs8 (yy) * rs) * drive;
-        const Float8 c = clamp8 (Float8 {} - 3.0f, Float8 {} + 3.0f, s);
-        Float8 x = c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
+        Float8 x = softClipCubic8 ((yy * rc + swapPairs8 (yy) * rs) * drive);
         const Float8 ax = abs8 (x), axOther = swapPairs8 (ax);
         const Float8 pk = max8 (axOther, ax) * fb;
         const Float8 scale = 0.92f / max8 (Float8 {} + 0.000001f, pk);
@@ -1069,6 +1139,87 @@ __attribute__ ((noinline)) void heldMixWide (const HeldMix& c, const Float4* run
         if (k + 1 < n)
             runD[k + 1] = clampLanes (c.minDelay, c.maxDelay, fromLR.chaseMoving (high8 (from)));
     }
+}
+
+// The moving voice's lines from sample j of a run on, in eight lanes while they may: four samples
+// outside a crossfade (lanes: left, right of each), or two in one (lanes: the line and target
+// reads of each side, then of the next sample), the arithmetic of the voice's loop lane by lane.
+// A later sample's reads go before the earlier ones' writes: a read at delay d takes the four
+// samples from floor (d) - 1 back, so m samples on it needs a delay of m + 2 or more. Returns
+// where it stopped (the loop takes that sample its own way).
+__attribute__ ((noinline)) int movingLinesWide (const LineRun& r, float lineMaxDelay, int j, int n, int& linePos) noexcept
+{
+    const Float8 maxDelay = Float8 {} + lineMaxDelay;
+    float* const quadRings[8] = { r.ringL, r.ringR, r.ringL, r.ringR, r.ringL, r.ringR, r.ringL, r.ringR };
+    float* const fadeRings[8] = { r.ringL, r.ringL, r.ringR, r.ringR, r.ringL, r.ringL, r.ringR, r.ringR };
+    const Float8 quadReach = { 0.0f, 0.0f, 3.0f, 3.0f, 4.0f, 4.0f, 5.0f, 5.0f };
+    const Int8 rsSigns = (Int8) Float8 { 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f };
+    int pos = linePos;
+    for (;;)
+    {
+        if (j + 4 <= n && ! (r.fade[j] || r.fade[j + 1] || r.fade[j + 2] || r.fade[j + 3]))
+        {
+            const Float8 d = interleave4 (r.dL + j, r.dR + j);
+            if (anyLaneSet8 (~(d >= quadReach)))
+                break;
+            const Float8 y = lagrangeReadAt8 (quadRings,
+                                              Int8 { pos, pos, pos - 1, pos - 1, pos - 2, pos - 2, pos - 3, pos - 3 },
+                                              r.mask, maxDelay, d);
+            const Float8 out = permute8 (y * pairsOf4 (r.duck + j), Int8 { 0, 2, 4, 6, 1, 3, 5, 7 });
+            store4 (r.outL + j, low8 (out));
+            store4 (r.outR + j, high8 (out));
+
+            const Float8 fb = pairsOf4 (r.fb + j);
+            const Float8 rs = (Float8) ((Int8) pairsOf4 (r.rs + j) ^ rsSigns);
+            Float8 x = softClipCubic8 ((y * pairsOf4 (r.rc + j) + swapPairs8 (y) * rs) * pairsOf4 (r.drive + j));
+            const Float8 ax = abs8 (x);
+            const Float8 pk = firstOfPairs8 (max8 (swapPairs8 (ax), ax) * fb);
+            x = select8 (pk > 0.92f, x * (0.92f / max8 (Float8 {} + 0.000001f, pk)), x);
+            const Float8 in = interleave4 (r.inL + j, r.inR + j);
+            const Float8 w = in * 0.85f + (in + swapPairs8 (in)) * 0.075f + x * fb;
+            if (pos >= 6)
+            {
+                // No ring end or tail copy among the four places: each side's samples in one store.
+                const Float8 back = permute8 (w, Int8 { 6, 4, 2, 0, 7, 5, 3, 1 });
+                store4 (r.ringL + pos - 3, low8 (back));
+                store4 (r.ringR + pos - 3, high8 (back));
+                pos -= 4;
+            }
+            else
+            {
+                for (int k = 0; k < 8; k += 2)
+                {
+                    r.ringL[pos] = w[k];
+                    r.ringR[pos] = w[k + 1];
+                    if (pos < 3)
+                    {
+                        r.ringL[r.size + pos] = w[k];
+                        r.ringR[r.size + pos] = w[k + 1];
+                    }
+                    pos = (pos - 1) & r.mask;
+                }
+            }
+            j += 4;
+            continue;
+        }
+        if (j + 2 <= n && r.fade[j] && r.fade[j + 1])
+        {
+            const Float8 d = { r.dL[j], r.tL[j], r.dR[j], r.tR[j], r.dL[j + 1], r.tL[j + 1], r.dR[j + 1], r.tR[j + 1] };
+            if (anyLaneSet8 (~(d >= Float8 { 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 3.0f, 3.0f, 3.0f })))
+                break;
+            const Float8 v = lagrangeReadAt8 (fadeRings, Int8 { pos, pos, pos, pos, pos - 1, pos - 1, pos - 1, pos - 1 },
+                                              r.mask, maxDelay, d);
+            const Float4 a = low8 (v), b = high8 (v);
+            const Float4 y = Float4 { a[0], a[2], b[0], b[2] } * Float4 { r.cs[j], r.cs[j], r.cs[j + 1], r.cs[j + 1] }
+                             + Float4 { a[1], a[3], b[1], b[3] } * Float4 { r.sn[j], r.sn[j], r.sn[j + 1], r.sn[j + 1] };
+            linePairFeedback (r, j, y, pos);
+            j += 2;
+            continue;
+        }
+        break;
+    }
+    linePos = pos;
+    return j;
 }
 DRAVMOK_END_EIGHT_LANES
 #endif
@@ -1999,6 +2150,9 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     int linePos = engine.mainLineL.getWritePosition();
     float* const pairRings[4] = { lineRings[0], lineRings[2], lineRings[0], lineRings[2] };
     const bool pairLanes = lineLanes && lineMaxDelay[0] >= 1.0f;
+ #if DRAVMOK_EIGHT_LANES
+    const bool linesWide = pairLanes && wideLanes;
+ #endif
 #endif
 
 #if DRAVMOK_HAS_FLOAT4
@@ -2551,8 +2705,22 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         alignas (16) float inLRun[glideRun], inRRun[glideRun];
         sanitiseRun (inLp + runStart, n, wetInputLimit, inLRun);
         sanitiseRun (inRp + runStart, n, wetInputLimit, inRRun);
+#if DRAVMOK_HAS_FLOAT4
+        const LineRun lineRun { fadeRun, dLRun, dRRun, tLRun, tRRun, csRun, snRun, duckRun, rsRun, rcRun, driveRun,
+                                fbRun, inLRun, inRRun, outL + runStart, outR + runStart, lineRings[0], lineRings[2],
+                                ringMask, ringSize };
+#endif
         for (int j = 0; j < n; ++j)
         {
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+            if (linesWide)
+            {
+                // Eight lanes: four samples, or two in a crossfade, at a time where they may.
+                j = movingLinesWide (lineRun, lineMaxDelay[0], j, n, linePos);
+                if (j >= n)
+                    break;
+            }
+#endif
             const int s = runStart + j;
 #if DRAVMOK_HAS_FLOAT4
             // Two samples both in or both out of a crossfade at once (lanes: left, right of the
@@ -2579,34 +2747,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     y = Float4 { a[0], a[2], b[0], b[2] } * Float4 { csRun[j], csRun[j], csRun[j + 1], csRun[j + 1] }
                         + Float4 { a[1], a[3], b[1], b[3] } * Float4 { snRun[j], snRun[j], snRun[j + 1], snRun[j + 1] };
                 }
-                const Float4 duck = Float4 { duckRun[j], duckRun[j], duckRun[j + 1], duckRun[j + 1] };
-                const Float4 out = y * duck;
-                outL[s] = out[0];
-                outR[s] = out[1];
-                outL[s + 1] = out[2];
-                outR[s + 1] = out[3];
-
-                const float rs0 = rsRun[j], rs1 = rsRun[j + 1];
-                const Float4 fb = Float4 { fbRun[j], fbRun[j], fbRun[j + 1], fbRun[j + 1] };
-                Float4 x = softClipCubic4 ((y * Float4 { rcRun[j], rcRun[j], rcRun[j + 1], rcRun[j + 1] }
-                                            + swapPairs (y) * Float4 { rs0, -rs0, rs1, -rs1 })
-                                           * Float4 { driveRun[j], driveRun[j], driveRun[j + 1], driveRun[j + 1] });
-                const Float4 ax = abs4 (x);
-                const Float4 pk = firstOfPairs (maxLanes (swapPairs (ax), ax) * fb);
-                x = select4 (pk > 0.92f, x * (0.92f / maxLanes (Float4 {} + 0.000001f, pk)), x);
-                const Float4 in = Float4 { inLRun[j], inRRun[j], inLRun[j + 1], inRRun[j + 1] };
-                const Float4 w = in * 0.85f + (in + swapPairs (in)) * 0.075f + x * fb;
-                for (int k = 0; k < 4; k += 2)
-                {
-                    lineRings[0][linePos] = w[k];
-                    lineRings[2][linePos] = w[k + 1];
-                    if (linePos < 3)
-                    {
-                        lineRings[0][ringSize + linePos] = w[k];
-                        lineRings[2][ringSize + linePos] = w[k + 1];
-                    }
-                    linePos = (linePos - 1) & ringMask;
-                }
+                linePairFeedback (lineRun, j, y, linePos);
                 ++j;
                 continue;
             }
