@@ -590,6 +590,33 @@ SmootherLanes joinPairs (const SmootherLanes& x, const SmootherLanes& y) noexcep
     return j;
 }
 
+// Lanes first and first + 1 of j, twice (as a SmootherPair holds them).
+SmootherLanes lanePair (const SmootherLanes& j, int first) noexcept
+{
+    auto twice = [first] (Float4 a) { return Float4 { a[first], a[first + 1], a[first], a[first + 1] }; };
+    return { twice (j.cur), twice (j.target), twice (j.step), twice (j.count), twice (j.steps) };
+}
+
+// Lanes 0 and 1 of p back into lanes first and first + 1 of j.
+void setLanePair (SmootherLanes& j, int first, const SmootherLanes& p) noexcept
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        j.cur[first + k] = p.cur[k];
+        j.target[first + k] = p.target[k];
+        j.step[first + k] = p.step[k];
+        j.count[first + k] = p.count[k];
+    }
+}
+
+// Lanes first and first + 1 of j set on a and b (as setSmoother).
+void settleLanes (SmootherLanes& j, int first, float a, float b) noexcept
+{
+    j.cur[first] = j.target[first] = a;
+    j.cur[first + 1] = j.target[first + 1] = b;
+    j.count[first] = j.count[first + 1] = 0.0f;
+}
+
 void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noexcept
 {
     for (int k = 0; k < 2; ++k)
@@ -2597,7 +2624,54 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         };
         const int fadeStop = juce::jmax (fadeFirst, fadeEnd);
         outsideFade (0, fadeFirst);
-        for (int j = fadeFirst; j < fadeStop; ++j)
+        int fadeFrom = fadeFirst;
+#if DRAVMOK_HAS_FLOAT4
+        if (gliding && fadeGliding && fadeStop > fadeFirst)
+        {
+            // Both pairs of glides as one (the line delays in lanes 0 and 1, the targets in 2 and
+            // 3): each lane steps as its own pair's would.
+            SmootherLanes both = joinPairs (fromLR.lanes, toLR.lanes);
+            for (int j = fadeFirst; j < fadeStop; ++j)
+            {
+                if (! fadeRun[j])
+                {
+                    SmootherLanes from = lanePair (both, 0);
+                    const Float4 v = from.chaseMoving (Float4 { fromLRun[j], fromRRun[j], fromLRun[j], fromRRun[j] });
+                    setLanePair (both, 0, from);
+                    const float dL = clampOrdered (minDelay, maxDelay, v[0]);
+                    const float dR = clampOrdered (minDelay, maxDelay, v[1]);
+                    dLRun[j] = dL;
+                    dRRun[j] = dR;
+                    sitOnDelays (dL, dR);
+                    continue;
+                }
+                if (toPending)
+                {
+                    settleLanes (both, 2, pendingL, pendingR);
+                    toPending = false;
+                }
+                const Float4 v = clampLanes (Float4 {} + minDelay, Float4 {} + maxDelay,
+                                             both.chaseMoving (Float4 { fromLRun[j], fromRRun[j], toLRun[j], toRRun[j] }));
+                dLRun[j] = v[0];
+                dRRun[j] = v[1];
+                tLRun[j] = v[2];
+                tRRun[j] = v[3];
+                if (fadeEndRun[j])
+                {
+                    setSmoother (fromLS, v[2]);
+                    setSmoother (toLS, v[2]);
+                    setSmoother (fromRS, v[3]);
+                    setSmoother (toRS, v[3]);
+                    settleLanes (both, 0, v[2], v[3]);
+                    settleLanes (both, 2, v[2], v[3]);
+                }
+            }
+            fromLR.lanes = lanePair (both, 0);
+            toLR.lanes = lanePair (both, 2);
+            fadeFrom = fadeStop;
+        }
+#endif
+        for (int j = fadeFrom; j < fadeStop; ++j)
         {
             float dL, dR;
             if (gliding)

@@ -685,16 +685,16 @@ TEST (EngineVoice, EightLaneRestingVoicesGiveTheFourLaneSamples)
         int block;
         float swirl;
     };
-    for (auto [one, two, rate, block, swirl] :
+    for (const Case c :
          { Case { 0.0f, 1.0f, 48000.0, 128, 0.0f }, Case { 1.0f, 1.0f, 48000.0, 128, 0.0f },
            Case { 2.0f, 3.0f, 48000.0, 128, 0.0f }, Case { 3.0f, 0.0f, 48000.0, 128, 0.0f },
            Case { 0.0f, 0.0f, 48000.0, 128, 0.0f }, Case { 2.0f, 2.0f, 22050.0, 67, 0.9f } })
     {
-        const auto outputs = withBothLanePaths ([=] (bool wide) {
-            EngineRig rig (rate, block);
+        const auto outputs = withBothLanePaths ([c] (bool wide) {
+            EngineRig rig (c.rate, c.block);
             rig.path().wideLanes = wide;
-            rig.set ({ { "waveformOne", one }, { "waveformTwo", two }, { "quadOne", 1.0f }, { "detuneTwo", 0.6f },
-                       { "swirlOne", swirl }, { "swirlTwo", swirl } });
+            rig.set ({ { "waveformOne", c.one }, { "waveformTwo", c.two }, { "quadOne", 1.0f }, { "detuneTwo", 0.6f },
+                       { "swirlOne", c.swirl }, { "swirlTwo", c.swirl } });
             rig.prepare();
             auto out = noise (2, 24000, 0.4f);
             rig.runProcessor (out);
@@ -702,7 +702,7 @@ TEST (EngineVoice, EightLaneRestingVoicesGiveTheFourLaneSamples)
         });
         for (const auto& out : outputs)
             ASSERT_TRUE (allFinite (out));
-        EXPECT_TRUE (identical (outputs[0], outputs[1])) << one << " " << two;
+        EXPECT_TRUE (identical (outputs[0], outputs[1])) << c.one << " " << c.two;
     }
 }
 
