@@ -1080,15 +1080,27 @@ __attribute__ ((noinline)) void heldLinesWide (VoiceLines& lines, const float* i
         const Float8 in = Float8 { inL[k], inR[k], inL[k], inR[k], inL[k + 1], inR[k + 1], inL[k + 1], inR[k + 1] };
         const Float8 w = in * 0.85f + (in + swapPairs8 (in)) * 0.075f + x * fb;
         int p = pos;
-        for (int h = 0; h < 8; h += 4)
+        if (p >= 4)
         {
-            for (int l = 0; l < 4; ++l)
-                r[l][p] = w[h + l];
-            if (p < 3)
-                for (int l = 0; l < 4; ++l)
-                    r[l][size + p] = w[h + l];
-            p = (p - 1) & mask;
+            // No ring end or tail copy at either place: each line's two samples in one store.
+            const __m128 first = (__m128) low8 (w), second = (__m128) high8 (w);
+            const __m128 lines01 = _mm_unpacklo_ps (second, first), lines23 = _mm_unpackhi_ps (second, first);
+            _mm_storel_pi ((__m64*) (r[0] + p - 1), lines01);
+            _mm_storeh_pi ((__m64*) (r[1] + p - 1), lines01);
+            _mm_storel_pi ((__m64*) (r[2] + p - 1), lines23);
+            _mm_storeh_pi ((__m64*) (r[3] + p - 1), lines23);
+            p -= 2;
         }
+        else
+            for (int h = 0; h < 8; h += 4)
+            {
+                for (int l = 0; l < 4; ++l)
+                    r[l][p] = w[h + l];
+                if (p < 3)
+                    for (int l = 0; l < 4; ++l)
+                        r[l][size + p] = w[h + l];
+                p = (p - 1) & mask;
+            }
         lines.pos = p;
         k += 2;
     }
