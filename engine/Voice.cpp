@@ -1180,9 +1180,62 @@ __attribute__ ((noinline)) void heldMixWide (const HeldMix& c, const Float4* run
     }
 }
 
+// Samples k and k + 1 of a run in a crossfade: the line and target delays of each side, then of the next.
+forcedinline Float8 fadeDelays (const LineRun& r, int k) noexcept
+{
+    return Float8 { r.dL[k], r.tL[k], r.dR[k], r.tR[k], r.dL[k + 1], r.tL[k + 1], r.dR[k + 1], r.tR[k + 1] };
+}
+
+// The 64-bit quarters of v in the order 0, 2, 1, 3.
+forcedinline Float8 halvesInOrder (__m256 v) noexcept
+{
+    return (Float8) _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (v), 0xd8));
+}
+
+// Samples j to j + 3 of a run after their reads y (lanes: left, right of each): the ducked
+// outputs, then the cross-coupled feedback written back, as linePairFeedback lane by lane.
+forcedinline void lineQuadFeedback (const LineRun& r, int j, Float8 y, int& pos) noexcept
+{
+    const Int8 rsSigns = (Int8) Float8 { 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f };
+    const Float8 out = permute8 (y * pairsOf4 (r.duck + j), Int8 { 0, 2, 4, 6, 1, 3, 5, 7 });
+    store4 (r.outL + j, low8 (out));
+    store4 (r.outR + j, high8 (out));
+
+    const Float8 fb = pairsOf4 (r.fb + j);
+    const Float8 rs = (Float8) ((Int8) pairsOf4 (r.rs + j) ^ rsSigns);
+    Float8 x = softClipCubic8 ((y * pairsOf4 (r.rc + j) + swapPairs8 (y) * rs) * pairsOf4 (r.drive + j));
+    const Float8 ax = abs8 (x);
+    const Float8 pk = firstOfPairs8 (max8 (swapPairs8 (ax), ax) * fb);
+    x = select8 (pk > 0.92f, x * (0.92f / max8 (Float8 {} + 0.000001f, pk)), x);
+    const Float8 in = interleave4 (r.inL + j, r.inR + j);
+    const Float8 w = in * 0.85f + (in + swapPairs8 (in)) * 0.075f + x * fb;
+    if (pos >= 6)
+    {
+        // No ring end or tail copy among the four places: each side's samples in one store.
+        const Float8 back = permute8 (w, Int8 { 6, 4, 2, 0, 7, 5, 3, 1 });
+        store4 (r.ringL + pos - 3, low8 (back));
+        store4 (r.ringR + pos - 3, high8 (back));
+        pos -= 4;
+    }
+    else
+    {
+        for (int k = 0; k < 8; k += 2)
+        {
+            r.ringL[pos] = w[k];
+            r.ringR[pos] = w[k + 1];
+            if (pos < 3)
+            {
+                r.ringL[r.size + pos] = w[k];
+                r.ringR[r.size + pos] = w[k + 1];
+            }
+            pos = (pos - 1) & r.mask;
+        }
+    }
+}
+
 // The moving voice's lines from sample j of a run on, in eight lanes while they may: four samples
-// outside a crossfade (lanes: left, right of each), or two in one (lanes: the line and target
-// reads of each side, then of the next sample), the arithmetic of the voice's loop lane by lane.
+// (lanes: left, right of each; in a crossfade both reads of each side are blended first, two
+// samples a read), or two in a crossfade, the arithmetic of the voice's loop lane by lane.
 // A later sample's reads go before the earlier ones' writes: a read at delay d takes the four
 // samples from floor (d) - 1 back, so m samples on it needs a delay of m + 2 or more. Returns
 // where it stopped (the loop takes that sample its own way).
@@ -1192,7 +1245,6 @@ __attribute__ ((noinline)) int movingLinesWide (const LineRun& r, float lineMaxD
     float* const quadRings[8] = { r.ringL, r.ringR, r.ringL, r.ringR, r.ringL, r.ringR, r.ringL, r.ringR };
     float* const fadeRings[8] = { r.ringL, r.ringL, r.ringR, r.ringR, r.ringL, r.ringL, r.ringR, r.ringR };
     const Float8 quadReach = { 0.0f, 0.0f, 3.0f, 3.0f, 4.0f, 4.0f, 5.0f, 5.0f };
-    const Int8 rsSigns = (Int8) Float8 { 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f };
     int pos = linePos;
     for (;;)
     {
@@ -1204,46 +1256,32 @@ __attribute__ ((noinline)) int movingLinesWide (const LineRun& r, float lineMaxD
             const Float8 y = lagrangeReadAt8 (quadRings,
                                               Int8 { pos, pos, pos - 1, pos - 1, pos - 2, pos - 2, pos - 3, pos - 3 },
                                               r.mask, maxDelay, d);
-            const Float8 out = permute8 (y * pairsOf4 (r.duck + j), Int8 { 0, 2, 4, 6, 1, 3, 5, 7 });
-            store4 (r.outL + j, low8 (out));
-            store4 (r.outR + j, high8 (out));
-
-            const Float8 fb = pairsOf4 (r.fb + j);
-            const Float8 rs = (Float8) ((Int8) pairsOf4 (r.rs + j) ^ rsSigns);
-            Float8 x = softClipCubic8 ((y * pairsOf4 (r.rc + j) + swapPairs8 (y) * rs) * pairsOf4 (r.drive + j));
-            const Float8 ax = abs8 (x);
-            const Float8 pk = firstOfPairs8 (max8 (swapPairs8 (ax), ax) * fb);
-            x = select8 (pk > 0.92f, x * (0.92f / max8 (Float8 {} + 0.000001f, pk)), x);
-            const Float8 in = interleave4 (r.inL + j, r.inR + j);
-            const Float8 w = in * 0.85f + (in + swapPairs8 (in)) * 0.075f + x * fb;
-            if (pos >= 6)
-            {
-                // No ring end or tail copy among the four places: each side's samples in one store.
-                const Float8 back = permute8 (w, Int8 { 6, 4, 2, 0, 7, 5, 3, 1 });
-                store4 (r.ringL + pos - 3, low8 (back));
-                store4 (r.ringR + pos - 3, high8 (back));
-                pos -= 4;
-            }
-            else
-            {
-                for (int k = 0; k < 8; k += 2)
-                {
-                    r.ringL[pos] = w[k];
-                    r.ringR[pos] = w[k + 1];
-                    if (pos < 3)
-                    {
-                        r.ringL[r.size + pos] = w[k];
-                        r.ringR[r.size + pos] = w[k + 1];
-                    }
-                    pos = (pos - 1) & r.mask;
-                }
-            }
+            lineQuadFeedback (r, j, y, pos);
             j += 4;
             continue;
         }
+        if (j + 4 <= n && r.fade[j] && r.fade[j + 1] && r.fade[j + 2] && r.fade[j + 3])
+        {
+            const Float8 d0 = fadeDelays (r, j), d1 = fadeDelays (r, j + 2);
+            if (! anyLaneSet8 (~(d0 >= Float8 { 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 3.0f, 3.0f, 3.0f }))
+                && ! anyLaneSet8 (~(d1 >= Float8 { 4.0f, 4.0f, 4.0f, 4.0f, 5.0f, 5.0f, 5.0f, 5.0f })))
+            {
+                // Both reads of each side of four samples, then their blends (lanes: left, right of each).
+                const __m256 v0 = (__m256) lagrangeReadAt8 (
+                    fadeRings, Int8 { pos, pos, pos, pos, pos - 1, pos - 1, pos - 1, pos - 1 }, r.mask, maxDelay, d0);
+                const __m256 v1 = (__m256) lagrangeReadAt8 (
+                    fadeRings, Int8 { pos - 2, pos - 2, pos - 2, pos - 2, pos - 3, pos - 3, pos - 3, pos - 3 }, r.mask,
+                    maxDelay, d1);
+                const Float8 lines = halvesInOrder (_mm256_shuffle_ps (v0, v1, 0x88)),
+                             targets = halvesInOrder (_mm256_shuffle_ps (v0, v1, 0xdd));
+                lineQuadFeedback (r, j, lines * pairsOf4 (r.cs + j) + targets * pairsOf4 (r.sn + j), pos);
+                j += 4;
+                continue;
+            }
+        }
         if (j + 2 <= n && r.fade[j] && r.fade[j + 1])
         {
-            const Float8 d = { r.dL[j], r.tL[j], r.dR[j], r.tR[j], r.dL[j + 1], r.tL[j + 1], r.dR[j + 1], r.tR[j + 1] };
+            const Float8 d = fadeDelays (r, j);
             if (anyLaneSet8 (~(d >= Float8 { 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 3.0f, 3.0f, 3.0f })))
                 break;
             const Float8 v = lagrangeReadAt8 (fadeRings, Int8 { pos, pos, pos, pos, pos - 1, pos - 1, pos - 1, pos - 1 },
