@@ -1119,22 +1119,26 @@ forcedinline Float8 pick8 (Float8 a, Float8 b) noexcept
     return (Float8) _mm256_shuffle_ps ((__m256) a, (__m256) b, i | (j << 2) | (k << 4) | (l << 6));
 }
 
-// runHeldVoices' side-glide and delay passes over samples [0, n) two at a time (lanes: x left,
-// x right, y left, y right of one sample, then of the next), the same arithmetic lane by lane;
-// the glides still step one sample at a time. Each sample's side values go to runS, its line
-// delays to runD. An odd sample left over runs beside a copy of itself whose glides do not step.
+// runHeldVoices' side-glide and delay passes over samples [0, n) (lanes: x left, x right, y left,
+// y right), the same arithmetic lane by lane: what leads up to the glides two samples at a time in
+// eight lanes, then the glides, the side glide one sample ahead of the delay glide so one
+// eight-lane step takes both. Each sample's side values go to runS, its line delays to runD.
 __attribute__ ((noinline)) void heldMixWide (const HeldMix& c, const Float4* runX, const Float4* runY,
                                               const Float4* runAux, int n, SmootherLanes& sideOffset,
                                               SmootherLanes& fromLR, Float4* runS, Float4* runD) noexcept
 {
+    if (n <= 0)
+        return;
     const Float8 sign = { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
     const Int8 evenLanes = { -1, 0, -1, 0, -1, 0, -1, 0 };
-    alignas (32) Float8 runM[heldRun / 2], runSmoothed[heldRun / 2];
+    // Each sample's side glide aim, mid, and the delay terms that follow the taps alone.
+    alignas (32) Float4 runAim[heldRun + 1], runMid[heldRun + 1], runSwing[heldRun + 1], runTilt[heldRun + 1];
     {
         const Float8 gainX = both (c.gainX), gainY = both (c.gainY), q = both (c.q), oneMinusQ = both (c.oneMinusQ),
                      w0 = both (c.weight[0]), w1 = both (c.weight[1]), w2 = both (c.weight[2]),
-                     w3 = both (c.weight[3]), sideScale = both (c.sideScale), stereoScale = both (c.stereoScale);
-        for (int k = 0, p = 0; k < n; k += 2, ++p)
+                     w3 = both (c.weight[3]), sideScale = both (c.sideScale), stereoScale = both (c.stereoScale),
+                     W = both (c.W), det26 = both (c.det26);
+        for (int k = 0; k < n; k += 2)
         {
             const int next = juce::jmin (k + 1, n - 1);
             const Float8 ox = join8 (runX[k], runX[next]), oy = join8 (runY[k], runY[next]);
@@ -1148,35 +1152,41 @@ __attribute__ ((noinline)) void heldMixWide (const HeldMix& c, const Float4* run
             const Float8 S = sideScale * sideLfo + (mod - modOther) * 0.5f; // lanes 0 and 2 of each half
             const Float8 offsetTarget = c.stereo ? stereoScale * sideLfo * 0.5f : Float8 {}; // lanes 1 and 3
             const Float8 aim = select8 (evenLanes, S, offsetTarget);
-            const Float4 first = sideOffset.chaseMoving (low8 (aim));
+            const Float8 t0 = pick8<0, 1, 0, 1> (ox, oy), t2 = pick8<2, 3, 2, 3> (ox, oy), t3 = pick8<3, 2, 3, 2> (ox, oy);
+            const Float8 swing = (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W, tilt = (t2 - t3) * det26;
+            // An odd last sample's copy lands one past the run, where nothing reads it.
             runS[k] = low8 (S);
-            Float4 second = first;
+            runAim[k] = low8 (aim), runAim[k + 1] = high8 (aim);
+            runMid[k] = low8 (mid), runMid[k + 1] = high8 (mid);
+            runSwing[k] = low8 (swing), runSwing[k + 1] = high8 (swing);
+            runTilt[k] = low8 (tilt), runTilt[k + 1] = high8 (tilt);
             if (k + 1 < n)
-            {
-                second = sideOffset.chaseMoving (high8 (aim));
                 runS[k + 1] = high8 (S);
-            }
-            const Float8 smoothed = join8 (first, second);
-            runSmoothed[p] = smoothed;
-            runM[p] = clamp8 (Float8 {} - 1.35f, Float8 {} + 1.35f, mid + firstOfPairs8 (smoothed) * sign);
         }
     }
-    const Float8 det26 = both (c.det26), det16 = both (c.det16), A = both (c.A), W = both (c.W),
-                 base = both (c.base), T = both (c.T), U = both (c.U), minDelay = both (c.minDelay),
-                 maxDelay = both (c.maxDelay);
-    for (int k = 0, p = 0; k < n; k += 2, ++p)
+    const Float4 sign4 = low8 (sign);
+    Float4 smoothed = sideOffset.chaseMoving (runAim[0]);
+    SmootherLanes8 glides (sideOffset, fromLR); // the side glide, then the delay glide
+    for (int k = 0; k < n; ++k)
     {
-        const int next = juce::jmin (k + 1, n - 1);
-        const Float8 ox = join8 (runX[k], runX[next]), oy = join8 (runY[k], runY[next]);
-        const Float8 t0 = pick8<0, 1, 0, 1> (ox, oy), t2 = pick8<2, 3, 2, 3> (ox, oy), t3 = pick8<3, 2, 3, 2> (ox, oy);
-        Float8 from = clamp8 (minDelay, maxDelay,
-                              A * runM[p] + base + (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W + T + (t2 - t3) * det26
-                                  + det16 + join8 (runAux[k], runAux[next]) + U);
+        const Float4 M = clampLanes (Float4 {} - 1.35f, Float4 {} + 1.35f, runMid[k] + firstOfPairs (smoothed) * sign4);
+        Float4 from = clampLanes (c.minDelay, c.maxDelay,
+                                  c.A * M + c.base + runSwing[k] + c.T + runTilt[k] + c.det16 + runAux[k] + c.U);
         if (c.stereo)
-            from = clamp8 (minDelay, maxDelay, from + secondOfPairs8 (runSmoothed[p]) * sign);
-        runD[k] = clampLanes (c.minDelay, c.maxDelay, fromLR.chaseMoving (low8 (from)));
+            from = clampLanes (c.minDelay, c.maxDelay, from + secondOfPairs (smoothed) * sign4);
+        Float4 d;
         if (k + 1 < n)
-            runD[k + 1] = clampLanes (c.minDelay, c.maxDelay, fromLR.chaseMoving (high8 (from)));
+        {
+            const Float8 v = glides.chaseMoving (join8 (runAim[k + 1], from));
+            smoothed = low8 (v);
+            d = high8 (v);
+        }
+        else
+        {
+            glides.split (sideOffset, fromLR);
+            d = fromLR.chaseMoving (from);
+        }
+        runD[k] = clampLanes (c.minDelay, c.maxDelay, d);
     }
 }
 
