@@ -1190,6 +1190,26 @@ __attribute__ ((noinline)) void heldMixWide (const HeldMix& c, const Float4* run
     }
 }
 
+// runHeldVoices' stereo sines of tap 0's phase four samples at a time (lanes: x and y of each),
+// the same arithmetic lane by lane; returns where it stopped.
+__attribute__ ((noinline)) int heldAuxWide (const float* firstX, const float* firstY, Float4 shiftXY, Float4 det7,
+                                             Float4 sign, int n, Float4* runAux) noexcept
+{
+    const Float8 shift = both (shiftXY), det7Lanes = both (det7), signLanes = both (sign);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const Float8 v = sin2Pi8 (interleave4 (firstX + k, firstY + k) + shift);
+        const Float8 first = permute8 (v, Int8 { 0, 0, 1, 1, 2, 2, 3, 3 }) * det7Lanes * signLanes,
+                     second = permute8 (v, Int8 { 4, 4, 5, 5, 6, 6, 7, 7 }) * det7Lanes * signLanes;
+        runAux[k] = low8 (first);
+        runAux[k + 1] = high8 (first);
+        runAux[k + 2] = low8 (second);
+        runAux[k + 3] = high8 (second);
+    }
+    return k;
+}
+
 // Samples k and k + 1 of a run in a crossfade: the line and target delays of each side, then of the next.
 forcedinline Float8 fadeDelays (const LineRun& r, int k) noexcept
 {
@@ -1413,7 +1433,12 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
         // The stereo sines of tap 0's phase: both engines of two samples in one call (lanes 0
         // and 1 of an engine share their phase and shift).
         const Float4 shiftXY = Float4 { shift[0], shift[2], shift[0], shift[2] };
-        for (int k = 0; k < n; k += 2)
+        int auxFrom = 0;
+#if DRAVMOK_EIGHT_LANES
+        if (tapsWide)
+            auxFrom = heldAuxWide (firstX, firstY, shiftXY, det7, sign, n, runAux);
+#endif
+        for (int k = auxFrom; k < n; k += 2)
         {
             const Float4 v = sin2Pi4 (Float4 { firstX[k], firstY[k], firstX[k + 1], firstY[k + 1] } + shiftXY);
             runAux[k] = Float4 { v[0], v[0], v[1], v[1] } * det7 * sign;
