@@ -3093,6 +3093,24 @@ constexpr int unitSweep = StereoChorusUnit::maxSweep;
 // The four units' lines of n samples as eight lanes (units in the order given, left then right of
 // each), after each unit's sweep: the arithmetic of the four-lane pass lane by lane. in: the first
 // engine's left and right input, then the second's; units 0 and 1 take the first engine's.
+// The units' linear reads of delays d (whole parts di) at position pos, eight lines r side by side.
+forcedinline __m256 chorusRead8 (float* const* r, __m256 d, __m256i di, int pos, __m256i maskLanes) noexcept
+{
+    const __m256 f = _mm256_sub_ps (d, _mm256_cvtepi32_ps (di));
+    alignas (32) int at[8];
+    _mm256_store_si256 ((__m256i*) at, _mm256_and_si256 (_mm256_add_epi32 (di, _mm256_set1_epi32 (pos)), maskLanes));
+    // Each lane's two neighbours in one load (the ring's tail copy keeps them side by side).
+    auto pairOf = [&] (int k) {
+        return _mm_loadh_pi (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (r[k] + at[k]))),
+                             (const __m64*) (r[k + 1] + at[k + 1]));
+    };
+    const __m256 p0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (0)), pairOf (4), 1);
+    const __m256 p1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (2)), pairOf (6), 1);
+    const __m256 v1 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m256 v2 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (3, 1, 3, 1));
+    return _mm256_add_ps (v1, _mm256_mul_ps (f, _mm256_sub_ps (v2, v1)));
+}
+
 forcedinline void runChorusLanes8 (StereoChorusUnit* const* units, int n, const float* const* in,
                                    const float* const* delays, const float (*const* gains)[unitSweep], bool fixedGains,
                                    float* const* out) noexcept
@@ -3144,10 +3162,58 @@ forcedinline void runChorusLanes8 (StereoChorusUnit* const* units, int n, const 
                                              gains[2][0][0], gains[2][1][0], gains[3][0][0], gains[3][1][0]);
 
     alignas (32) Float4 outLow[unitSweep], outHigh[unitSweep];
-    for (i = 0; i < n; ++i)
+    auto gainsOf = [&] (int k) {
+        return fixedGains ? fixedGain
+                          : _mm256_setr_ps (gains[0][0][k], gains[0][1][k], gains[1][0][k], gains[1][1][k],
+                                            gains[2][0][k], gains[2][1][k], gains[3][0][k], gains[3][1][k]);
+    };
+    auto delaysOf = [&] (int k) {
+        const __m256 d = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) sweeps[k]), delayLanes);
+        return _mm256_max_ps (_mm256_setzero_ps(), _mm256_min_ps (maxDelay, d));
+    };
+    auto inputsOf = [&] (int k) {
+        return _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) inputs[k]), inputLanes);
+    };
+    for (i = 0; i < n;)
     {
-        const __m256 x = _mm256_sub_ps (
-            _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) inputs[i]), inputLanes), last);
+        // Two samples at once where the second's reads cannot reach either sample's writes (a read
+        // at delay d takes the samples floor (d) and floor (d) + 1 back), and no write lands on
+        // the ring's tail copy: each ring's two samples then go in one store.
+        if (i + 1 < n && pos >= 4)
+        {
+            const __m256 d0 = delaysOf (i), d1 = delaysOf (i + 1);
+            const __m256i di0 = _mm256_cvttps_epi32 (d0), di1 = _mm256_cvttps_epi32 (d1);
+            const __m256i clear = _mm256_and_si256 (_mm256_cmpgt_epi32 (di0, _mm256_setzero_si256()),
+                                                    _mm256_cmpgt_epi32 (di1, _mm256_set1_epi32 (1)));
+            if (_mm256_movemask_epi8 (clear) == -1)
+            {
+                const __m256 x0 = _mm256_sub_ps (inputsOf (i), last);
+                const __m256 y0 = chorusRead8 (r, d0, di0, pos, maskLanes);
+                last = _mm256_mul_ps (y0, gainsOf (i));
+                const __m256 x1 = _mm256_sub_ps (inputsOf (i + 1), last);
+                const __m256 y1 = chorusRead8 (r, d1, di1, pos - 1, maskLanes);
+                last = _mm256_mul_ps (y1, gainsOf (i + 1));
+                const __m256 lines0 = _mm256_unpacklo_ps (x1, x0), lines2 = _mm256_unpackhi_ps (x1, x0);
+                const __m128 lines0Low = _mm256_castps256_ps128 (lines0), lines0High = _mm256_extractf128_ps (lines0, 1),
+                             lines2Low = _mm256_castps256_ps128 (lines2), lines2High = _mm256_extractf128_ps (lines2, 1);
+                _mm_storel_pi ((__m64*) (r[0] + pos - 1), lines0Low);
+                _mm_storeh_pi ((__m64*) (r[1] + pos - 1), lines0Low);
+                _mm_storel_pi ((__m64*) (r[2] + pos - 1), lines2Low);
+                _mm_storeh_pi ((__m64*) (r[3] + pos - 1), lines2Low);
+                _mm_storel_pi ((__m64*) (r[4] + pos - 1), lines0High);
+                _mm_storeh_pi ((__m64*) (r[5] + pos - 1), lines0High);
+                _mm_storel_pi ((__m64*) (r[6] + pos - 1), lines2High);
+                _mm_storeh_pi ((__m64*) (r[7] + pos - 1), lines2High);
+                outLow[i] = (Float4) _mm256_castps256_ps128 (y0);
+                outHigh[i] = (Float4) _mm256_extractf128_ps (y0, 1);
+                outLow[i + 1] = (Float4) _mm256_castps256_ps128 (y1);
+                outHigh[i + 1] = (Float4) _mm256_extractf128_ps (y1, 1);
+                pos -= 2;
+                i += 2;
+                continue;
+            }
+        }
+        const __m256 x = _mm256_sub_ps (inputsOf (i), last);
         const __m128 xLow = _mm256_castps256_ps128 (x), xHigh = _mm256_extractf128_ps (x, 1);
         auto put = [] (float* p, __m128 v, auto lane) {
             const int bits = _mm_extract_ps (v, decltype (lane)::value);
@@ -3167,29 +3233,13 @@ forcedinline void runChorusLanes8 (StereoChorusUnit* const* units, int n, const 
         if (pos < 3)
             putAll (size + pos);
 
-        __m256 d = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) sweeps[i]), delayLanes);
-        d = _mm256_max_ps (_mm256_setzero_ps(), _mm256_min_ps (maxDelay, d));
-        const __m256i di = _mm256_cvttps_epi32 (d);
-        const __m256 f = _mm256_sub_ps (d, _mm256_cvtepi32_ps (di));
-        alignas (32) int at[8];
-        _mm256_store_si256 ((__m256i*) at, _mm256_and_si256 (_mm256_add_epi32 (di, _mm256_set1_epi32 (pos)), maskLanes));
-        // Each lane's two neighbours in one load (the ring's tail copy keeps them side by side).
-        auto pairOf = [&] (int k) {
-            return _mm_loadh_pi (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (r[k] + at[k]))),
-                                 (const __m64*) (r[k + 1] + at[k + 1]));
-        };
-        const __m256 p0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (0)), pairOf (4), 1);
-        const __m256 p1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (2)), pairOf (6), 1);
-        const __m256 v1 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m256 v2 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (3, 1, 3, 1));
-        const __m256 y = _mm256_add_ps (v1, _mm256_mul_ps (f, _mm256_sub_ps (v2, v1)));
-        const __m256 g = fixedGains ? fixedGain
-                                    : _mm256_setr_ps (gains[0][0][i], gains[0][1][i], gains[1][0][i], gains[1][1][i],
-                                                      gains[2][0][i], gains[2][1][i], gains[3][0][i], gains[3][1][i]);
-        last = _mm256_mul_ps (y, g);
+        const __m256 d = delaysOf (i);
+        const __m256 y = chorusRead8 (r, d, _mm256_cvttps_epi32 (d), pos, maskLanes);
+        last = _mm256_mul_ps (y, gainsOf (i));
         outLow[i] = (Float4) _mm256_castps256_ps128 (y);
         outHigh[i] = (Float4) _mm256_extractf128_ps (y, 1);
         pos = (pos - 1) & mask;
+        ++i;
     }
     storeLanes (outLow, n, out);
     storeLanes (outHigh, n, out + 4);

@@ -609,12 +609,12 @@ TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
     }
 }
 
-// The eight-lane paths of the chorus units (both engines' four units side by side) and of the
-// voice's moving glides (detune and swirl stages, taps two samples at a time, tap mix and delays)
-// and lines (four samples at a time, or two, in and out of crossfades), taken on processors with
-// AVX2, must give the four-lane paths' samples to the bit: at rest, with their glides moving
-// (swirl crossfades and waveform morphs included), and in blocks that do not split into whole
-// groups of four, eight or 32.
+// The eight-lane paths of the chorus units (both engines' four units side by side, two samples at
+// a time where their delays allow) and of the voice's moving glides (detune and swirl stages, taps
+// two samples at a time, tap mix and delays) and lines (four samples at a time, or two, in and out
+// of crossfades), taken on processors with AVX2, must give the four-lane paths' samples to the
+// bit: at rest, with their glides moving (swirl crossfades and waveform morphs included), and in
+// blocks that do not split into whole groups of four, eight or 32.
 TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
 {
     if (! dravmok::cpuHasEightLanes())
