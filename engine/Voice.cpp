@@ -512,6 +512,22 @@ struct LineRun
     int mask, size;
 };
 
+// Samples written to both lines one after another (w: left, right of each), as the lines' write.
+forcedinline void writeLineSamples (const LineRun& r, const float* w, int samples, int& pos) noexcept
+{
+    for (int k = 0; k < 2 * samples; k += 2)
+    {
+        r.ringL[pos] = w[k];
+        r.ringR[pos] = w[k + 1];
+        if (pos < 3)
+        {
+            r.ringL[r.size + pos] = w[k];
+            r.ringR[r.size + pos] = w[k + 1];
+        }
+        pos = (pos - 1) & r.mask;
+    }
+}
+
 // Samples j and j + 1 of a run after their reads y (lanes: left, right of the first, then of
 // the second): the ducked outputs, then the cross-coupled feedback written back with the input.
 forcedinline void linePairFeedback (const LineRun& r, int j, Float4 y, int& pos) noexcept
@@ -532,18 +548,9 @@ forcedinline void linePairFeedback (const LineRun& r, int j, Float4 y, int& pos)
     const Float4 pk = firstOfPairs (maxLanes (swapPairs (ax), ax) * fb);
     x = select4 (pk > 0.92f, x * (0.92f / maxLanes (Float4 {} + 0.000001f, pk)), x);
     const Float4 in = Float4 { r.inL[j], r.inR[j], r.inL[j + 1], r.inR[j + 1] };
-    const Float4 w = in * 0.85f + (in + swapPairs (in)) * 0.075f + x * fb;
-    for (int k = 0; k < 4; k += 2)
-    {
-        r.ringL[pos] = w[k];
-        r.ringR[pos] = w[k + 1];
-        if (pos < 3)
-        {
-            r.ringL[r.size + pos] = w[k];
-            r.ringR[r.size + pos] = w[k + 1];
-        }
-        pos = (pos - 1) & r.mask;
-    }
+    alignas (16) float w[4];
+    store4 (w, in * 0.85f + (in + swapPairs (in)) * 0.075f + x * fb);
+    writeLineSamples (r, w, 2, pos);
 }
 
 // The main lines of samples [start, end) whose delays the voice left in mainOut.
@@ -1249,17 +1256,9 @@ forcedinline void lineQuadFeedback (const LineRun& r, int j, Float8 y, int& pos)
     }
     else
     {
-        for (int k = 0; k < 8; k += 2)
-        {
-            r.ringL[pos] = w[k];
-            r.ringR[pos] = w[k + 1];
-            if (pos < 3)
-            {
-                r.ringL[r.size + pos] = w[k];
-                r.ringR[r.size + pos] = w[k + 1];
-            }
-            pos = (pos - 1) & r.mask;
-        }
+        alignas (32) float samples[8];
+        store8 (samples, w);
+        writeLineSamples (r, samples, 4, pos);
     }
 }
 
@@ -2665,20 +2664,25 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         // stretch settles.
         alignas (16) float dLRun[glideRun], dRRun[glideRun], tLRun[glideRun], tRRun[glideRun], csRun[glideRun],
             snRun[glideRun];
-        auto glideDelays = [&] (auto glidingTag, int j, float& dL, float& dR) {
+        // One sample of a pair of delay glides (side by side where they glide), clamped.
+        auto stepDelayPair = [&] (auto glidingTag, SmootherPair& pair, Smoother& left, Smoother& right, float aimL,
+                                  float aimR, float& l, float& r) {
             if constexpr (decltype (glidingTag)::value)
             {
-                fromLR.chase (fromLRun[j], fromRRun[j], dL, dR);
+                pair.chase (aimL, aimR, l, r);
             }
             else
             {
-                aimSmoother (fromLS, fromLRun[j]);
-                aimSmoother (fromRS, fromRRun[j]);
-                dL = fromLS.getNextValue();
-                dR = fromRS.getNextValue();
+                aimSmoother (left, aimL);
+                aimSmoother (right, aimR);
+                l = left.getNextValue();
+                r = right.getNextValue();
             }
-            dL = clampOrdered (minDelay, maxDelay, dL);
-            dR = clampOrdered (minDelay, maxDelay, dR);
+            l = clampOrdered (minDelay, maxDelay, l);
+            r = clampOrdered (minDelay, maxDelay, r);
+        };
+        auto glideDelays = [&] (auto glidingTag, int j, float& dL, float& dR) {
+            stepDelayPair (glidingTag, fromLR, fromLS, fromRS, fromLRun[j], fromRRun[j], dL, dR);
             dLRun[j] = dL;
             dRRun[j] = dR;
         };
@@ -2777,17 +2781,12 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     toLR.set (1, pendingR);
                     toPending = false;
                 }
-                toLR.chase (toLRun[j], toRRun[j], tL, tR);
+                stepDelayPair (std::true_type {}, toLR, toLS, toRS, toLRun[j], toRRun[j], tL, tR);
             }
             else
             {
-                aimSmoother (toLS, toLRun[j]);
-                aimSmoother (toRS, toRRun[j]);
-                tL = toLS.getNextValue();
-                tR = toRS.getNextValue();
+                stepDelayPair (std::false_type {}, toLR, toLS, toRS, toLRun[j], toRRun[j], tL, tR);
             }
-            tL = clampOrdered (minDelay, maxDelay, tL);
-            tR = clampOrdered (minDelay, maxDelay, tR);
             tLRun[j] = tL;
             tRRun[j] = tR;
             if (fadeEndRun[j])
