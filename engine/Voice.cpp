@@ -502,6 +502,57 @@ struct VoiceLines
     Float4 maxDelay, rc, rs, drive, fb;
 };
 
+// One run of the moving voice's lines: each sample's crossfade flag, delays, gains, feedback
+// settings and sanitised inputs, where the outputs go (from the run's first sample) and the rings.
+struct LineRun
+{
+    const bool* fade;
+    const float *dL, *dR, *tL, *tR, *cs, *sn, *duck, *rs, *rc, *drive, *fb, *inL, *inR;
+    float *outL, *outR, *ringL, *ringR;
+    int mask, size;
+};
+
+// Samples written to both lines one after another (w: left, right of each), as the lines' write.
+forcedinline void writeLineSamples (const LineRun& r, const float* w, int samples, int& pos) noexcept
+{
+    for (int k = 0; k < 2 * samples; k += 2)
+    {
+        r.ringL[pos] = w[k];
+        r.ringR[pos] = w[k + 1];
+        if (pos < 3)
+        {
+            r.ringL[r.size + pos] = w[k];
+            r.ringR[r.size + pos] = w[k + 1];
+        }
+        pos = (pos - 1) & r.mask;
+    }
+}
+
+// Samples j and j + 1 of a run after their reads y (lanes: left, right of the first, then of
+// the second): the ducked outputs, then the cross-coupled feedback written back with the input.
+forcedinline void linePairFeedback (const LineRun& r, int j, Float4 y, int& pos) noexcept
+{
+    const Float4 duck = Float4 { r.duck[j], r.duck[j], r.duck[j + 1], r.duck[j + 1] };
+    const Float4 out = y * duck;
+    r.outL[j] = out[0];
+    r.outR[j] = out[1];
+    r.outL[j + 1] = out[2];
+    r.outR[j + 1] = out[3];
+
+    const float rs0 = r.rs[j], rs1 = r.rs[j + 1];
+    const Float4 fb = Float4 { r.fb[j], r.fb[j], r.fb[j + 1], r.fb[j + 1] };
+    Float4 x = softClipCubic4 ((y * Float4 { r.rc[j], r.rc[j], r.rc[j + 1], r.rc[j + 1] }
+                                + swapPairs (y) * Float4 { rs0, -rs0, rs1, -rs1 })
+                               * Float4 { r.drive[j], r.drive[j], r.drive[j + 1], r.drive[j + 1] });
+    const Float4 ax = abs4 (x);
+    const Float4 pk = firstOfPairs (maxLanes (swapPairs (ax), ax) * fb);
+    x = select4 (pk > 0.92f, x * (0.92f / maxLanes (Float4 {} + 0.000001f, pk)), x);
+    const Float4 in = Float4 { r.inL[j], r.inR[j], r.inL[j + 1], r.inR[j + 1] };
+    alignas (16) float w[4];
+    store4 (w, in * 0.85f + (in + swapPairs (in)) * 0.075f + x * fb);
+    writeLineSamples (r, w, 2, pos);
+}
+
 // The main lines of samples [start, end) whose delays the voice left in mainOut.
 void runVoiceLines (ChorusEngine& a, ChorusEngine& b, const float* inLp, const float* inRp, int start, int end) noexcept
 {
@@ -546,6 +597,33 @@ SmootherLanes joinPairs (const SmootherLanes& x, const SmootherLanes& y) noexcep
     return j;
 }
 
+// Lanes first and first + 1 of j, twice (as a SmootherPair holds them).
+SmootherLanes lanePair (const SmootherLanes& j, int first) noexcept
+{
+    auto twice = [first] (Float4 a) { return Float4 { a[first], a[first + 1], a[first], a[first + 1] }; };
+    return { twice (j.cur), twice (j.target), twice (j.step), twice (j.count), twice (j.steps) };
+}
+
+// Lanes 0 and 1 of p back into lanes first and first + 1 of j.
+void setLanePair (SmootherLanes& j, int first, const SmootherLanes& p) noexcept
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        j.cur[first + k] = p.cur[k];
+        j.target[first + k] = p.target[k];
+        j.step[first + k] = p.step[k];
+        j.count[first + k] = p.count[k];
+    }
+}
+
+// Lanes first and first + 1 of j set on a and b (as setSmoother).
+void settleLanes (SmootherLanes& j, int first, float a, float b) noexcept
+{
+    j.cur[first] = j.target[first] = a;
+    j.cur[first + 1] = j.target[first + 1] = b;
+    j.count[first] = j.count[first + 1] = 0.0f;
+}
+
 void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noexcept
 {
     for (int k = 0; k < 2; ++k)
@@ -564,6 +642,14 @@ void splitPairs (const SmootherLanes& j, SmootherLanes& x, SmootherLanes& y) noe
 
 // The longest run of samples runHeldVoices hands its sink at once.
 constexpr int heldRun = 32;
+
+// What runHeldVoices' side-glide and delay passes hold still (lanes: x left, x right, y left, y right).
+struct HeldMix
+{
+    Float4 gainX, gainY, q, oneMinusQ, weight[4], sideScale, stereoScale, det26, det16, A, W, base, T, U, minDelay,
+        maxDelay;
+    bool stereo;
+};
 
 #if DRAVMOK_EIGHT_LANES
 DRAVMOK_BEGIN_EIGHT_LANES
@@ -914,6 +1000,333 @@ __attribute__ ((noinline)) int tapShapesWide (Float4& tapPhase, Float4 tapRate, 
     }
     return j;
 }
+
+forcedinline Float8 swapPairs8 (Float8 v) noexcept { return (Float8) _mm256_permute_ps ((__m256) v, 0xb1); }
+
+// lagrangeReadAt4 in eight lanes.
+forcedinline Float8 lagrangeReadAt8 (float* const* r, Int8 pos, int mask, Float8 maxDelay, Float8 d) noexcept
+{
+    d = clamp8 (Float8 {}, maxDelay, d);
+    Int8 di = __builtin_convertvector (d, Int8);
+    Float8 f = d - __builtin_convertvector (di, Float8);
+    const Int8 past = di >= 1;
+    f = select8 (past, f + 1.0f, f);
+    di += past;
+    const Int8 at = (di + pos) & mask;
+    Float4 a1 = load4 (r[0] + at[0]), a2 = load4 (r[1] + at[1]), a3 = load4 (r[2] + at[2]), a4 = load4 (r[3] + at[3]);
+    Float4 b1 = load4 (r[4] + at[4]), b2 = load4 (r[5] + at[5]), b3 = load4 (r[6] + at[6]), b4 = load4 (r[7] + at[7]);
+    transpose4 (a1, a2, a3, a4);
+    transpose4 (b1, b2, b3, b4);
+    const Float8 v1 = join8 (a1, b1), v2 = join8 (a2, b2), v3 = join8 (a3, b3), v4 = join8 (a4, b4);
+    const Float8 d1 = f - 1.0f, d2 = f - 2.0f, d3 = f - 3.0f;
+    const Float8 c1 = -d1 * d2 * d3 / 6.0f;
+    const Float8 c2 = d2 * d3 * 0.5f;
+    const Float8 c3 = -d1 * d3 * 0.5f;
+    const Float8 c4 = d1 * d2 / 6.0f;
+    return v1 * c1 + f * (v2 * c2 + v3 * c3 + v4 * c4);
+}
+
+forcedinline Float8 softClipCubic8 (Float8 x) noexcept
+{
+    const Float8 c = clamp8 (Float8 {} - 3.0f, Float8 {} + 3.0f, x);
+    return c * (c * c + 27.0f) / (9.0f * c * c + 27.0f + 0.000001f);
+}
+
+// Lanes of v picked by index (AVX2's one cross-half move).
+forcedinline Float8 permute8 (Float8 v, Int8 index) noexcept
+{
+    return (Float8) _mm256_permutevar8x32_ps ((__m256) v, (__m256i) index);
+}
+// Each of four values twice: p[0], p[0], p[1], p[1], ...
+forcedinline Float8 pairsOf4 (const float* p) noexcept
+{
+    return permute8 ((Float8) _mm256_castps128_ps256 ((__m128) load4 (p)), Int8 { 0, 0, 1, 1, 2, 2, 3, 3 });
+}
+// Four lefts and four rights interleaved: l[0], r[0], l[1], r[1], ...
+forcedinline Float8 interleave4 (const float* l, const float* r) noexcept
+{
+    const __m128 a = (__m128) load4 (l), b = (__m128) load4 (r);
+    return join8 ((Float4) _mm_unpacklo_ps (a, b), (Float4) _mm_unpackhi_ps (a, b));
+}
+
+// The held lines' samples [0, n) two at a time (lanes: the four lines of one sample, then of the
+// next), VoiceLines::step lane by lane; the reads go to y. The second's reads go before the
+// first's writes: a read at delay d takes the four samples from floor (d) - 1 back, so at delays
+// of three samples or more they cannot reach them (the ring holds more than three samples beyond
+// the longest delay). A pair with a shorter delay steps one by one.
+__attribute__ ((noinline)) void heldLinesWide (VoiceLines& lines, const float* inL, const float* inR, const Float4* d,
+                                                int n, Float4* y) noexcept
+{
+    const Float8 maxDelay = join8 (lines.maxDelay, lines.maxDelay), rc = join8 (lines.rc, lines.rc),
+                 rs = join8 (lines.rs, lines.rs), drive = join8 (lines.drive, lines.drive),
+                 fb = join8 (lines.fb, lines.fb);
+    const int mask = lines.mask, size = lines.size;
+    float* const* r = lines.r;
+    float* const rings[8] = { r[0], r[1], r[2], r[3], r[0], r[1], r[2], r[3] };
+    int k = 0;
+    while (k + 2 <= n)
+    {
+        if (anyLaneSet (~(d[k + 1] >= 3.0f)))
+        {
+            y[k] = lines.step (inL[k], inR[k], d[k]);
+            ++k;
+            continue;
+        }
+        const int pos = lines.pos;
+        const Float8 yy = lagrangeReadAt8 (rings, Int8 { pos, pos, pos, pos, pos - 1, pos - 1, pos - 1, pos - 1 }, mask,
+                                           maxDelay, join8 (d[k], d[k + 1]));
+        y[k] = low8 (yy);
+        y[k + 1] = high8 (yy);
+
+        // The feedback, as VoiceLines::step.
+        Float8 x = softClipCubic8 ((yy * rc + swapPairs8 (yy) * rs) * drive);
+        const Float8 ax = abs8 (x), axOther = swapPairs8 (ax);
+        const Float8 pk = max8 (axOther, ax) * fb;
+        const Float8 scale = 0.92f / max8 (Float8 {} + 0.000001f, pk);
+        x = select8 (pk > 0.92f, x * scale, x);
+        const Float8 in = Float8 { inL[k], inR[k], inL[k], inR[k], inL[k + 1], inR[k + 1], inL[k + 1], inR[k + 1] };
+        const Float8 w = in * 0.85f + (in + swapPairs8 (in)) * 0.075f + x * fb;
+        int p = pos;
+        if (p >= 4)
+        {
+            // No ring end or tail copy at either place: each line's two samples in one store.
+            const __m128 first = (__m128) low8 (w), second = (__m128) high8 (w);
+            const __m128 lines01 = _mm_unpacklo_ps (second, first), lines23 = _mm_unpackhi_ps (second, first);
+            _mm_storel_pi ((__m64*) (r[0] + p - 1), lines01);
+            _mm_storeh_pi ((__m64*) (r[1] + p - 1), lines01);
+            _mm_storel_pi ((__m64*) (r[2] + p - 1), lines23);
+            _mm_storeh_pi ((__m64*) (r[3] + p - 1), lines23);
+            p -= 2;
+        }
+        else
+            for (int h = 0; h < 8; h += 4)
+            {
+                for (int l = 0; l < 4; ++l)
+                    r[l][p] = w[h + l];
+                if (p < 3)
+                    for (int l = 0; l < 4; ++l)
+                        r[l][size + p] = w[h + l];
+                p = (p - 1) & mask;
+            }
+        lines.pos = p;
+        k += 2;
+    }
+    if (k < n)
+        y[k] = lines.step (inL[k], inR[k], d[k]);
+}
+
+forcedinline Float8 both (Float4 v) noexcept { return join8 (v, v); }
+// Lane moves within the pairs of each half, as firstOfPairs and secondOfPairs.
+forcedinline Float8 firstOfPairs8 (Float8 v) noexcept { return (Float8) _mm256_permute_ps ((__m256) v, 0xa0); }
+forcedinline Float8 secondOfPairs8 (Float8 v) noexcept { return (Float8) _mm256_permute_ps ((__m256) v, 0xf5); }
+// In each half, lanes i and j of a then lanes k and l of b.
+template <int i, int j, int k, int l>
+forcedinline Float8 pick8 (Float8 a, Float8 b) noexcept
+{
+    return (Float8) _mm256_shuffle_ps ((__m256) a, (__m256) b, i | (j << 2) | (k << 4) | (l << 6));
+}
+
+// runHeldVoices' side-glide and delay passes over samples [0, n) (lanes: x left, x right, y left,
+// y right), the same arithmetic lane by lane: what leads up to the glides two samples at a time in
+// eight lanes, then the glides, the side glide one sample ahead of the delay glide so one
+// eight-lane step takes both. Each sample's side values go to runS, its line delays to runD.
+__attribute__ ((noinline)) void heldMixWide (const HeldMix& c, const Float4* runX, const Float4* runY,
+                                              const Float4* runAux, int n, SmootherLanes& sideOffset,
+                                              SmootherLanes& fromLR, Float4* runS, Float4* runD) noexcept
+{
+    if (n <= 0)
+        return;
+    const Float8 sign = { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
+    const Int8 evenLanes = { -1, 0, -1, 0, -1, 0, -1, 0 };
+    // Each sample's side glide aim, mid, and the delay terms that follow the taps alone.
+    alignas (32) Float4 runAim[heldRun + 1], runMid[heldRun + 1], runSwing[heldRun + 1], runTilt[heldRun + 1];
+    {
+        const Float8 gainX = both (c.gainX), gainY = both (c.gainY), q = both (c.q), oneMinusQ = both (c.oneMinusQ),
+                     w0 = both (c.weight[0]), w1 = both (c.weight[1]), w2 = both (c.weight[2]),
+                     w3 = both (c.weight[3]), sideScale = both (c.sideScale), stereoScale = both (c.stereoScale),
+                     W = both (c.W), det26 = both (c.det26);
+        for (int k = 0; k < n; k += 2)
+        {
+            const int next = juce::jmin (k + 1, n - 1);
+            const Float8 ox = join8 (runX[k], runX[next]), oy = join8 (runY[k], runY[next]);
+            const Float8 gX = ox * gainX, gY = oy * gainY;
+            const Float8 g0 = pick8<0, 0, 0, 0> (gX, gY), g1 = pick8<1, 1, 1, 1> (gX, gY),
+                         g2 = pick8<2, 2, 2, 2> (gX, gY), g3 = pick8<3, 3, 3, 3> (gX, gY);
+            const Float8 mod = oneMinusQ * (g0 * w0 + g1 * w1) + q * (g2 * w2 + g3 * w3);
+            const Float8 modOther = swapPairs8 (mod);
+            const Float8 mid = (mod + modOther) * 0.5f;
+            const Float8 sideLfo = (pick8<2, 2, 2, 2> (ox, oy) - pick8<3, 3, 3, 3> (ox, oy)) * 0.5f;
+            const Float8 S = sideScale * sideLfo + (mod - modOther) * 0.5f; // lanes 0 and 2 of each half
+            const Float8 offsetTarget = c.stereo ? stereoScale * sideLfo * 0.5f : Float8 {}; // lanes 1 and 3
+            const Float8 aim = select8 (evenLanes, S, offsetTarget);
+            const Float8 t0 = pick8<0, 1, 0, 1> (ox, oy), t2 = pick8<2, 3, 2, 3> (ox, oy), t3 = pick8<3, 2, 3, 2> (ox, oy);
+            const Float8 swing = (0.2f * t0 + 0.65f * t2 + 0.15f * t3) * W, tilt = (t2 - t3) * det26;
+            // An odd last sample's copy lands one past the run, where nothing reads it.
+            runS[k] = low8 (S);
+            runAim[k] = low8 (aim), runAim[k + 1] = high8 (aim);
+            runMid[k] = low8 (mid), runMid[k + 1] = high8 (mid);
+            runSwing[k] = low8 (swing), runSwing[k + 1] = high8 (swing);
+            runTilt[k] = low8 (tilt), runTilt[k + 1] = high8 (tilt);
+            if (k + 1 < n)
+                runS[k + 1] = high8 (S);
+        }
+    }
+    const Float4 sign4 = low8 (sign);
+    Float4 smoothed = sideOffset.chaseMoving (runAim[0]);
+    SmootherLanes8 glides (sideOffset, fromLR); // the side glide, then the delay glide
+    for (int k = 0; k < n; ++k)
+    {
+        const Float4 M = clampLanes (Float4 {} - 1.35f, Float4 {} + 1.35f, runMid[k] + firstOfPairs (smoothed) * sign4);
+        Float4 from = clampLanes (c.minDelay, c.maxDelay,
+                                  c.A * M + c.base + runSwing[k] + c.T + runTilt[k] + c.det16 + runAux[k] + c.U);
+        if (c.stereo)
+            from = clampLanes (c.minDelay, c.maxDelay, from + secondOfPairs (smoothed) * sign4);
+        Float4 d;
+        if (k + 1 < n)
+        {
+            const Float8 v = glides.chaseMoving (join8 (runAim[k + 1], from));
+            smoothed = low8 (v);
+            d = high8 (v);
+        }
+        else
+        {
+            glides.split (sideOffset, fromLR);
+            d = fromLR.chaseMoving (from);
+        }
+        runD[k] = clampLanes (c.minDelay, c.maxDelay, d);
+    }
+}
+
+// runHeldVoices' stereo sines of tap 0's phase four samples at a time (lanes: x and y of each),
+// the same arithmetic lane by lane; returns where it stopped.
+__attribute__ ((noinline)) int heldAuxWide (const float* firstX, const float* firstY, Float4 shiftXY, Float4 det7,
+                                             Float4 sign, int n, Float4* runAux) noexcept
+{
+    const Float8 shift = both (shiftXY), det7Lanes = both (det7), signLanes = both (sign);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const Float8 v = sin2Pi8 (interleave4 (firstX + k, firstY + k) + shift);
+        const Float8 first = permute8 (v, Int8 { 0, 0, 1, 1, 2, 2, 3, 3 }) * det7Lanes * signLanes,
+                     second = permute8 (v, Int8 { 4, 4, 5, 5, 6, 6, 7, 7 }) * det7Lanes * signLanes;
+        runAux[k] = low8 (first);
+        runAux[k + 1] = high8 (first);
+        runAux[k + 2] = low8 (second);
+        runAux[k + 3] = high8 (second);
+    }
+    return k;
+}
+
+// Samples k and k + 1 of a run in a crossfade: the line and target delays of each side, then of the next.
+forcedinline Float8 fadeDelays (const LineRun& r, int k) noexcept
+{
+    return Float8 { r.dL[k], r.tL[k], r.dR[k], r.tR[k], r.dL[k + 1], r.tL[k + 1], r.dR[k + 1], r.tR[k + 1] };
+}
+
+// The 64-bit quarters of v in the order 0, 2, 1, 3.
+forcedinline Float8 halvesInOrder (__m256 v) noexcept
+{
+    return (Float8) _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (v), 0xd8));
+}
+
+// Samples j to j + 3 of a run after their reads y (lanes: left, right of each): the ducked
+// outputs, then the cross-coupled feedback written back, as linePairFeedback lane by lane.
+forcedinline void lineQuadFeedback (const LineRun& r, int j, Float8 y, int& pos) noexcept
+{
+    const Int8 rsSigns = (Int8) Float8 { 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f };
+    const Float8 out = permute8 (y * pairsOf4 (r.duck + j), Int8 { 0, 2, 4, 6, 1, 3, 5, 7 });
+    store4 (r.outL + j, low8 (out));
+    store4 (r.outR + j, high8 (out));
+
+    const Float8 fb = pairsOf4 (r.fb + j);
+    const Float8 rs = (Float8) ((Int8) pairsOf4 (r.rs + j) ^ rsSigns);
+    Float8 x = softClipCubic8 ((y * pairsOf4 (r.rc + j) + swapPairs8 (y) * rs) * pairsOf4 (r.drive + j));
+    const Float8 ax = abs8 (x);
+    const Float8 pk = firstOfPairs8 (max8 (swapPairs8 (ax), ax) * fb);
+    x = select8 (pk > 0.92f, x * (0.92f / max8 (Float8 {} + 0.000001f, pk)), x);
+    const Float8 in = interleave4 (r.inL + j, r.inR + j);
+    const Float8 w = in * 0.85f + (in + swapPairs8 (in)) * 0.075f + x * fb;
+    if (pos >= 6)
+    {
+        // No ring end or tail copy among the four places: each side's samples in one store.
+        const Float8 back = permute8 (w, Int8 { 6, 4, 2, 0, 7, 5, 3, 1 });
+        store4 (r.ringL + pos - 3, low8 (back));
+        store4 (r.ringR + pos - 3, high8 (back));
+        pos -= 4;
+    }
+    else
+    {
+        alignas (32) float samples[8];
+        store8 (samples, w);
+        writeLineSamples (r, samples, 4, pos);
+    }
+}
+
+// The moving voice's lines from sample j of a run on, in eight lanes while they may: four samples
+// (lanes: left, right of each; in a crossfade both reads of each side are blended first, two
+// samples a read), or two in a crossfade, the arithmetic of the voice's loop lane by lane.
+// A later sample's reads go before the earlier ones' writes: a read at delay d takes the four
+// samples from floor (d) - 1 back, so m samples on it needs a delay of m + 2 or more. Returns
+// where it stopped (the loop takes that sample its own way).
+__attribute__ ((noinline)) int movingLinesWide (const LineRun& r, float lineMaxDelay, int j, int n, int& linePos) noexcept
+{
+    const Float8 maxDelay = Float8 {} + lineMaxDelay;
+    float* const quadRings[8] = { r.ringL, r.ringR, r.ringL, r.ringR, r.ringL, r.ringR, r.ringL, r.ringR };
+    float* const fadeRings[8] = { r.ringL, r.ringL, r.ringR, r.ringR, r.ringL, r.ringL, r.ringR, r.ringR };
+    const Float8 quadReach = { 0.0f, 0.0f, 3.0f, 3.0f, 4.0f, 4.0f, 5.0f, 5.0f };
+    int pos = linePos;
+    for (;;)
+    {
+        if (j + 4 <= n && ! (r.fade[j] || r.fade[j + 1] || r.fade[j + 2] || r.fade[j + 3]))
+        {
+            const Float8 d = interleave4 (r.dL + j, r.dR + j);
+            if (anyLaneSet8 (~(d >= quadReach)))
+                break;
+            const Float8 y = lagrangeReadAt8 (quadRings,
+                                              Int8 { pos, pos, pos - 1, pos - 1, pos - 2, pos - 2, pos - 3, pos - 3 },
+                                              r.mask, maxDelay, d);
+            lineQuadFeedback (r, j, y, pos);
+            j += 4;
+            continue;
+        }
+        if (j + 4 <= n && r.fade[j] && r.fade[j + 1] && r.fade[j + 2] && r.fade[j + 3])
+        {
+            const Float8 d0 = fadeDelays (r, j), d1 = fadeDelays (r, j + 2);
+            if (! anyLaneSet8 (~(d0 >= Float8 { 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 3.0f, 3.0f, 3.0f }))
+                && ! anyLaneSet8 (~(d1 >= Float8 { 4.0f, 4.0f, 4.0f, 4.0f, 5.0f, 5.0f, 5.0f, 5.0f })))
+            {
+                // Both reads of each side of four samples, then their blends (lanes: left, right of each).
+                const __m256 v0 = (__m256) lagrangeReadAt8 (
+                    fadeRings, Int8 { pos, pos, pos, pos, pos - 1, pos - 1, pos - 1, pos - 1 }, r.mask, maxDelay, d0);
+                const __m256 v1 = (__m256) lagrangeReadAt8 (
+                    fadeRings, Int8 { pos - 2, pos - 2, pos - 2, pos - 2, pos - 3, pos - 3, pos - 3, pos - 3 }, r.mask,
+                    maxDelay, d1);
+                const Float8 lines = halvesInOrder (_mm256_shuffle_ps (v0, v1, 0x88)),
+                             targets = halvesInOrder (_mm256_shuffle_ps (v0, v1, 0xdd));
+                lineQuadFeedback (r, j, lines * pairsOf4 (r.cs + j) + targets * pairsOf4 (r.sn + j), pos);
+                j += 4;
+                continue;
+            }
+        }
+        if (j + 2 <= n && r.fade[j] && r.fade[j + 1])
+        {
+            const Float8 d = fadeDelays (r, j);
+            if (anyLaneSet8 (~(d >= Float8 { 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 3.0f, 3.0f, 3.0f })))
+                break;
+            const Float8 v = lagrangeReadAt8 (fadeRings, Int8 { pos, pos, pos, pos, pos - 1, pos - 1, pos - 1, pos - 1 },
+                                              r.mask, maxDelay, d);
+            const Float4 a = low8 (v), b = high8 (v);
+            const Float4 y = Float4 { a[0], a[2], b[0], b[2] } * Float4 { r.cs[j], r.cs[j], r.cs[j + 1], r.cs[j + 1] }
+                             + Float4 { a[1], a[3], b[1], b[3] } * Float4 { r.sn[j], r.sn[j], r.sn[j + 1], r.sn[j + 1] };
+            linePairFeedback (r, j, y, pos);
+            j += 2;
+            continue;
+        }
+        break;
+    }
+    linePos = pos;
+    return j;
+}
 DRAVMOK_END_EIGHT_LANES
 #endif
 
@@ -984,6 +1397,9 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
     };
     const Taps tapsX { x.increment, x.polarity, x.offset, x.gain, x.smoothing, x.waveform };
     const Taps tapsY { y.increment, y.polarity, y.offset, y.gain, y.smoothing, y.waveform };
+    [[maybe_unused]] const HeldMix mix { x.gain, y.gain, q, oneMinusQ, { weight[0], weight[1], weight[2], weight[3] },
+                                         sideScale, stereoScale, det26, det16, A, W, base, T, U, minDelay, maxDelay,
+                                         stereo };
 
     // Passes over runs of samples, each a short piece of the per-sample work (phases and shapes,
     // tap glides, side glides, delay glides): with one long chain per sample the processor would
@@ -1016,7 +1432,12 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
         // The stereo sines of tap 0's phase: both engines of two samples in one call (lanes 0
         // and 1 of an engine share their phase and shift).
         const Float4 shiftXY = Float4 { shift[0], shift[2], shift[0], shift[2] };
-        for (int k = 0; k < n; k += 2)
+        int auxFrom = 0;
+#if DRAVMOK_EIGHT_LANES
+        if (tapsWide)
+            auxFrom = heldAuxWide (firstX, firstY, shiftXY, det7, sign, n, runAux);
+#endif
+        for (int k = auxFrom; k < n; k += 2)
         {
             const Float4 v = sin2Pi4 (Float4 { firstX[k], firstY[k], firstX[k + 1], firstY[k + 1] } + shiftXY);
             runAux[k] = Float4 { v[0], v[0], v[1], v[1] } * det7 * sign;
@@ -1030,7 +1451,16 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
             runY[k] = Taps::follow (runY[k], tY, glideY, tapsY.smoothing);
         }
 
-        for (int k = 0; k < n; ++k)
+#if DRAVMOK_EIGHT_LANES
+        // Eight lanes: the side glides and the delays two samples at a time.
+        if (tapsWide)
+        {
+            heldMixWide (mix, runX, runY, runAux, n, sideOffset, fromLR, runS, runD);
+            if (n > 0)
+                d = runD[n - 1];
+        }
+#endif
+        for (int k = 0; k < (tapsWide ? 0 : n); ++k)
         {
             const Float4 ox = runX[k], oy = runY[k];
             const Float4 gX = ox * tapsX.gain, gY = oy * tapsY.gain;
@@ -1061,7 +1491,7 @@ int runHeldVoices (HeldVoice& x, HeldVoice& y, int start, int end, const std::at
         lastPush (0, pushX);
         lastPush (2, pushY);
 
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < (tapsWide ? 0 : n); ++k)
         {
             const Float4 ox = runX[k], oy = runY[k];
             const Float4 t0 = Float4 { ox[0], ox[1], oy[0], oy[1] };
@@ -1247,13 +1677,21 @@ void DravMOKSignalPath::processEngines (float* const* channels, int numChannels,
             VoiceLines lines (ex, ey, inL, inR);
             lines.run (0, from);
             end = runHeldVoices (*x, *y, from, numSamples, swirlDragging[x->engineIndex],
-                                 swirlDragging[y->engineIndex], wideLanes, [&lines] (int i, int n, const Float4* d) {
+                                 swirlDragging[y->engineIndex], wideLanes,
+                                 [&lines, wide = wideLanes] (int i, int n, const Float4* d) {
                                      alignas (16) Float4 y[heldRun];
                                      alignas (16) float inLs[heldRun], inRs[heldRun];
                                      sanitiseRun (lines.inLp + i, n, wetInputLimit, inLs);
                                      sanitiseRun (lines.inRp + i, n, wetInputLimit, inRs);
-                                     for (int k = 0; k < n; ++k)
-                                         y[k] = lines.step (inLs[k], inRs[k], d[k]);
+#if DRAVMOK_EIGHT_LANES
+                                     if (wide)
+                                         heldLinesWide (lines, inLs, inRs, d, n, y);
+                                     else
+#else
+                                     (void) wide;
+#endif
+                                         for (int k = 0; k < n; ++k)
+                                             y[k] = lines.step (inLs[k], inRs[k], d[k]);
                                      float* const out[4] = { lines.io[0] + i, lines.io[1] + i, lines.io[2] + i,
                                                              lines.io[3] + i };
                                      storeLanes (y, n, out);
@@ -1823,6 +2261,9 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
     int linePos = engine.mainLineL.getWritePosition();
     float* const pairRings[4] = { lineRings[0], lineRings[2], lineRings[0], lineRings[2] };
     const bool pairLanes = lineLanes && lineMaxDelay[0] >= 1.0f;
+ #if DRAVMOK_EIGHT_LANES
+    const bool linesWide = pairLanes && wideLanes;
+ #endif
 #endif
 
 #if DRAVMOK_HAS_FLOAT4
@@ -2218,84 +2659,149 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
             }
         }
 
-        // The line delays' glides.
+        // The line delays' glides. Outside the crossfade (before its first sample and after its
+        // last) the target glides only sit on the line delays, which the last sample of such a
+        // stretch settles.
         alignas (16) float dLRun[glideRun], dRRun[glideRun], tLRun[glideRun], tRRun[glideRun], csRun[glideRun],
             snRun[glideRun];
-        for (int j = 0; j < n; ++j)
-        {
-            const bool crossfading = fadeRun[j];
-            TapDelays from { fromLRun[j], fromRRun[j] }, to {};
-            if (crossfading)
-                to = { toLRun[j], toRRun[j] };
-
-            float dL, dR;
-            if (gliding)
+        // One sample of a pair of delay glides (side by side where they glide), clamped.
+        auto stepDelayPair = [&] (auto glidingTag, SmootherPair& pair, Smoother& left, Smoother& right, float aimL,
+                                  float aimR, float& l, float& r) {
+            if constexpr (decltype (glidingTag)::value)
             {
-                fromLR.chase (from.left, from.right, dL, dR);
+                pair.chase (aimL, aimR, l, r);
             }
             else
             {
-                aimSmoother (fromLS, from.left);
-                aimSmoother (fromRS, from.right);
-                dL = fromLS.getNextValue();
-                dR = fromRS.getNextValue();
+                aimSmoother (left, aimL);
+                aimSmoother (right, aimR);
+                l = left.getNextValue();
+                r = right.getNextValue();
             }
-            dL = clampOrdered (minDelay, maxDelay, dL);
-            dR = clampOrdered (minDelay, maxDelay, dR);
+            l = clampOrdered (minDelay, maxDelay, l);
+            r = clampOrdered (minDelay, maxDelay, r);
+        };
+        auto glideDelays = [&] (auto glidingTag, int j, float& dL, float& dR) {
+            stepDelayPair (glidingTag, fromLR, fromLS, fromRS, fromLRun[j], fromRRun[j], dL, dR);
             dLRun[j] = dL;
             dRRun[j] = dR;
-
-            if (! crossfading)
+        };
+        auto sitOnDelays = [&] (float dL, float dR) {
+            if (fadeGliding)
             {
-                if (fadeGliding)
-                {
-                    toPending = true;
-                    pendingL = dL;
-                    pendingR = dR;
-                }
-                else
-                {
-                    setSmoother (toLS, dL);
-                    setSmoother (toRS, dR);
-                }
+                toPending = true;
+                pendingL = dL;
+                pendingR = dR;
             }
             else
             {
-                float tL, tR;
-                if (fadeGliding)
+                setSmoother (toLS, dL);
+                setSmoother (toRS, dR);
+            }
+        };
+        auto outsideFade = [&] (int first, int end) {
+            if (end <= first)
+                return;
+            float dL = 0.0f, dR = 0.0f;
+            if (gliding)
+                for (int j = first; j < end; ++j)
+                    glideDelays (std::true_type {}, j, dL, dR);
+            else
+                for (int j = first; j < end; ++j)
+                    glideDelays (std::false_type {}, j, dL, dR);
+            sitOnDelays (dL, dR);
+        };
+        const int fadeStop = juce::jmax (fadeFirst, fadeEnd);
+        outsideFade (0, fadeFirst);
+        int fadeFrom = fadeFirst;
+#if DRAVMOK_HAS_FLOAT4
+        if (gliding && fadeGliding && fadeStop > fadeFirst)
+        {
+            // Both pairs of glides as one (the line delays in lanes 0 and 1, the targets in 2 and
+            // 3): each lane steps as its own pair's would.
+            SmootherLanes both = joinPairs (fromLR.lanes, toLR.lanes);
+            for (int j = fadeFirst; j < fadeStop; ++j)
+            {
+                if (! fadeRun[j])
                 {
-                    if (toPending)
-                    {
-                        toLR.set (0, pendingL);
-                        toLR.set (1, pendingR);
-                        toPending = false;
-                    }
-                    toLR.chase (to.left, to.right, tL, tR);
+                    SmootherLanes from = lanePair (both, 0);
+                    const Float4 v = from.chaseMoving (Float4 { fromLRun[j], fromRRun[j], fromLRun[j], fromRRun[j] });
+                    setLanePair (both, 0, from);
+                    const float dL = clampOrdered (minDelay, maxDelay, v[0]);
+                    const float dR = clampOrdered (minDelay, maxDelay, v[1]);
+                    dLRun[j] = dL;
+                    dRRun[j] = dR;
+                    sitOnDelays (dL, dR);
+                    continue;
                 }
-                else
+                if (toPending)
                 {
-                    aimSmoother (toLS, to.left);
-                    aimSmoother (toRS, to.right);
-                    tL = toLS.getNextValue();
-                    tR = toRS.getNextValue();
+                    settleLanes (both, 2, pendingL, pendingR);
+                    toPending = false;
                 }
-                tL = clampOrdered (minDelay, maxDelay, tL);
-                tR = clampOrdered (minDelay, maxDelay, tR);
-                tLRun[j] = tL;
-                tRRun[j] = tR;
+                const Float4 v = clampLanes (Float4 {} + minDelay, Float4 {} + maxDelay,
+                                             both.chaseMoving (Float4 { fromLRun[j], fromRRun[j], toLRun[j], toRRun[j] }));
+                dLRun[j] = v[0];
+                dRRun[j] = v[1];
+                tLRun[j] = v[2];
+                tRRun[j] = v[3];
                 if (fadeEndRun[j])
                 {
-                    setSmoother (fromLS, tL);
-                    setSmoother (toLS, tL);
-                    setSmoother (fromRS, tR);
-                    setSmoother (toRS, tR);
-                    fromLR.set (0, tL);
-                    fromLR.set (1, tR);
-                    toLR.set (0, tL);
-                    toLR.set (1, tR);
+                    setSmoother (fromLS, v[2]);
+                    setSmoother (toLS, v[2]);
+                    setSmoother (fromRS, v[3]);
+                    setSmoother (toRS, v[3]);
+                    settleLanes (both, 0, v[2], v[3]);
+                    settleLanes (both, 2, v[2], v[3]);
                 }
             }
+            fromLR.lanes = lanePair (both, 0);
+            toLR.lanes = lanePair (both, 2);
+            fadeFrom = fadeStop;
         }
+#endif
+        for (int j = fadeFrom; j < fadeStop; ++j)
+        {
+            float dL, dR;
+            if (gliding)
+                glideDelays (std::true_type {}, j, dL, dR);
+            else
+                glideDelays (std::false_type {}, j, dL, dR);
+            if (! fadeRun[j])
+            {
+                sitOnDelays (dL, dR);
+                continue;
+            }
+            float tL, tR;
+            if (fadeGliding)
+            {
+                if (toPending)
+                {
+                    toLR.set (0, pendingL);
+                    toLR.set (1, pendingR);
+                    toPending = false;
+                }
+                stepDelayPair (std::true_type {}, toLR, toLS, toRS, toLRun[j], toRRun[j], tL, tR);
+            }
+            else
+            {
+                stepDelayPair (std::false_type {}, toLR, toLS, toRS, toLRun[j], toRRun[j], tL, tR);
+            }
+            tLRun[j] = tL;
+            tRRun[j] = tR;
+            if (fadeEndRun[j])
+            {
+                setSmoother (fromLS, tL);
+                setSmoother (toLS, tL);
+                setSmoother (fromRS, tR);
+                setSmoother (toRS, tR);
+                fromLR.set (0, tL);
+                fromLR.set (1, tR);
+                toLR.set (0, tL);
+                toLR.set (1, tR);
+            }
+        }
+        outsideFade (fadeStop, n);
 
         // The crossfade's gains (after the glides' pass, whose state stays in registers without the calls).
         if (anyFade)
@@ -2357,17 +2863,32 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
         alignas (16) float inLRun[glideRun], inRRun[glideRun];
         sanitiseRun (inLp + runStart, n, wetInputLimit, inLRun);
         sanitiseRun (inRp + runStart, n, wetInputLimit, inRRun);
+#if DRAVMOK_HAS_FLOAT4
+        const LineRun lineRun { fadeRun, dLRun, dRRun, tLRun, tRRun, csRun, snRun, duckRun, rsRun, rcRun, driveRun,
+                                fbRun, inLRun, inRRun, outL + runStart, outR + runStart, lineRings[0], lineRings[2],
+                                ringMask, ringSize };
+#endif
         for (int j = 0; j < n; ++j)
         {
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_EIGHT_LANES
+            if (linesWide)
+            {
+                // Eight lanes: four samples, or two in a crossfade, at a time where they may.
+                j = movingLinesWide (lineRun, lineMaxDelay[0], j, n, linePos);
+                if (j >= n)
+                    break;
+            }
+#endif
             const int s = runStart + j;
 #if DRAVMOK_HAS_FLOAT4
             // Two samples both in or both out of a crossfade at once (lanes: left, right of the
             // first, then of the second), the arithmetic of the single sample below lane by lane.
-            // The second's reads go before the first's writes: at delays of one sample or more they
-            // cannot reach them (the ring holds more than three samples beyond the longest delay).
+            // The second's reads go before the first's writes: a read at delay d takes the four
+            // samples from floor (d) - 1 back, so at delays of three samples or more they cannot
+            // reach them (the ring holds more than three samples beyond the longest delay).
             const bool fading = fadeRun[j];
-            if (pairLanes && j + 1 < n && fadeRun[j + 1] == fading && dLRun[j + 1] >= 1.0f && dRRun[j + 1] >= 1.0f
-                && (! fading || (tLRun[j + 1] >= 1.0f && tRRun[j + 1] >= 1.0f)))
+            if (pairLanes && j + 1 < n && fadeRun[j + 1] == fading && dLRun[j + 1] >= 3.0f && dRRun[j + 1] >= 3.0f
+                && (! fading || (tLRun[j + 1] >= 3.0f && tRRun[j + 1] >= 3.0f)))
             {
                 Float4 y;
                 if (! fading)
@@ -2384,34 +2905,7 @@ int DravMOKSignalPath::processEngineVoice (int e, const float* const* input, int
                     y = Float4 { a[0], a[2], b[0], b[2] } * Float4 { csRun[j], csRun[j], csRun[j + 1], csRun[j + 1] }
                         + Float4 { a[1], a[3], b[1], b[3] } * Float4 { snRun[j], snRun[j], snRun[j + 1], snRun[j + 1] };
                 }
-                const Float4 duck = Float4 { duckRun[j], duckRun[j], duckRun[j + 1], duckRun[j + 1] };
-                const Float4 out = y * duck;
-                outL[s] = out[0];
-                outR[s] = out[1];
-                outL[s + 1] = out[2];
-                outR[s + 1] = out[3];
-
-                const float rs0 = rsRun[j], rs1 = rsRun[j + 1];
-                const Float4 fb = Float4 { fbRun[j], fbRun[j], fbRun[j + 1], fbRun[j + 1] };
-                Float4 x = softClipCubic4 ((y * Float4 { rcRun[j], rcRun[j], rcRun[j + 1], rcRun[j + 1] }
-                                            + swapPairs (y) * Float4 { rs0, -rs0, rs1, -rs1 })
-                                           * Float4 { driveRun[j], driveRun[j], driveRun[j + 1], driveRun[j + 1] });
-                const Float4 ax = abs4 (x);
-                const Float4 pk = firstOfPairs (maxLanes (swapPairs (ax), ax) * fb);
-                x = select4 (pk > 0.92f, x * (0.92f / maxLanes (Float4 {} + 0.000001f, pk)), x);
-                const Float4 in = Float4 { inLRun[j], inRRun[j], inLRun[j + 1], inRRun[j + 1] };
-                const Float4 w = in * 0.85f + (in + swapPairs (in)) * 0.075f + x * fb;
-                for (int k = 0; k < 4; k += 2)
-                {
-                    lineRings[0][linePos] = w[k];
-                    lineRings[2][linePos] = w[k + 1];
-                    if (linePos < 3)
-                    {
-                        lineRings[0][ringSize + linePos] = w[k];
-                        lineRings[2][ringSize + linePos] = w[k + 1];
-                    }
-                    linePos = (linePos - 1) & ringMask;
-                }
+                linePairFeedback (lineRun, j, y, linePos);
                 ++j;
                 continue;
             }
@@ -2598,6 +3092,24 @@ constexpr int unitSweep = StereoChorusUnit::maxSweep;
 // The four units' lines of n samples as eight lanes (units in the order given, left then right of
 // each), after each unit's sweep: the arithmetic of the four-lane pass lane by lane. in: the first
 // engine's left and right input, then the second's; units 0 and 1 take the first engine's.
+// The units' linear reads of delays d (whole parts di) at position pos, eight lines r side by side.
+forcedinline __m256 chorusRead8 (float* const* r, __m256 d, __m256i di, int pos, __m256i maskLanes) noexcept
+{
+    const __m256 f = _mm256_sub_ps (d, _mm256_cvtepi32_ps (di));
+    alignas (32) int at[8];
+    _mm256_store_si256 ((__m256i*) at, _mm256_and_si256 (_mm256_add_epi32 (di, _mm256_set1_epi32 (pos)), maskLanes));
+    // Each lane's two neighbours in one load (the ring's tail copy keeps them side by side).
+    auto pairOf = [&] (int k) {
+        return _mm_loadh_pi (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (r[k] + at[k]))),
+                             (const __m64*) (r[k + 1] + at[k + 1]));
+    };
+    const __m256 p0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (0)), pairOf (4), 1);
+    const __m256 p1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (2)), pairOf (6), 1);
+    const __m256 v1 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m256 v2 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (3, 1, 3, 1));
+    return _mm256_add_ps (v1, _mm256_mul_ps (f, _mm256_sub_ps (v2, v1)));
+}
+
 forcedinline void runChorusLanes8 (StereoChorusUnit* const* units, int n, const float* const* in,
                                    const float* const* delays, const float (*const* gains)[unitSweep], bool fixedGains,
                                    float* const* out) noexcept
@@ -2649,10 +3161,58 @@ forcedinline void runChorusLanes8 (StereoChorusUnit* const* units, int n, const 
                                              gains[2][0][0], gains[2][1][0], gains[3][0][0], gains[3][1][0]);
 
     alignas (32) Float4 outLow[unitSweep], outHigh[unitSweep];
-    for (i = 0; i < n; ++i)
+    auto gainsOf = [&] (int k) {
+        return fixedGains ? fixedGain
+                          : _mm256_setr_ps (gains[0][0][k], gains[0][1][k], gains[1][0][k], gains[1][1][k],
+                                            gains[2][0][k], gains[2][1][k], gains[3][0][k], gains[3][1][k]);
+    };
+    auto delaysOf = [&] (int k) {
+        const __m256 d = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) sweeps[k]), delayLanes);
+        return _mm256_max_ps (_mm256_setzero_ps(), _mm256_min_ps (maxDelay, d));
+    };
+    auto inputsOf = [&] (int k) {
+        return _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) inputs[k]), inputLanes);
+    };
+    for (i = 0; i < n;)
     {
-        const __m256 x = _mm256_sub_ps (
-            _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) inputs[i]), inputLanes), last);
+        // Two samples at once where the second's reads cannot reach either sample's writes (a read
+        // at delay d takes the samples floor (d) and floor (d) + 1 back), and no write lands on
+        // the ring's tail copy: each ring's two samples then go in one store.
+        if (i + 1 < n && pos >= 4)
+        {
+            const __m256 d0 = delaysOf (i), d1 = delaysOf (i + 1);
+            const __m256i di0 = _mm256_cvttps_epi32 (d0), di1 = _mm256_cvttps_epi32 (d1);
+            const __m256i clear = _mm256_and_si256 (_mm256_cmpgt_epi32 (di0, _mm256_setzero_si256()),
+                                                    _mm256_cmpgt_epi32 (di1, _mm256_set1_epi32 (1)));
+            if (_mm256_movemask_epi8 (clear) == -1)
+            {
+                const __m256 x0 = _mm256_sub_ps (inputsOf (i), last);
+                const __m256 y0 = chorusRead8 (r, d0, di0, pos, maskLanes);
+                last = _mm256_mul_ps (y0, gainsOf (i));
+                const __m256 x1 = _mm256_sub_ps (inputsOf (i + 1), last);
+                const __m256 y1 = chorusRead8 (r, d1, di1, pos - 1, maskLanes);
+                last = _mm256_mul_ps (y1, gainsOf (i + 1));
+                const __m256 lines0 = _mm256_unpacklo_ps (x1, x0), lines2 = _mm256_unpackhi_ps (x1, x0);
+                const __m128 lines0Low = _mm256_castps256_ps128 (lines0), lines0High = _mm256_extractf128_ps (lines0, 1),
+                             lines2Low = _mm256_castps256_ps128 (lines2), lines2High = _mm256_extractf128_ps (lines2, 1);
+                _mm_storel_pi ((__m64*) (r[0] + pos - 1), lines0Low);
+                _mm_storeh_pi ((__m64*) (r[1] + pos - 1), lines0Low);
+                _mm_storel_pi ((__m64*) (r[2] + pos - 1), lines2Low);
+                _mm_storeh_pi ((__m64*) (r[3] + pos - 1), lines2Low);
+                _mm_storel_pi ((__m64*) (r[4] + pos - 1), lines0High);
+                _mm_storeh_pi ((__m64*) (r[5] + pos - 1), lines0High);
+                _mm_storel_pi ((__m64*) (r[6] + pos - 1), lines2High);
+                _mm_storeh_pi ((__m64*) (r[7] + pos - 1), lines2High);
+                outLow[i] = (Float4) _mm256_castps256_ps128 (y0);
+                outHigh[i] = (Float4) _mm256_extractf128_ps (y0, 1);
+                outLow[i + 1] = (Float4) _mm256_castps256_ps128 (y1);
+                outHigh[i + 1] = (Float4) _mm256_extractf128_ps (y1, 1);
+                pos -= 2;
+                i += 2;
+                continue;
+            }
+        }
+        const __m256 x = _mm256_sub_ps (inputsOf (i), last);
         const __m128 xLow = _mm256_castps256_ps128 (x), xHigh = _mm256_extractf128_ps (x, 1);
         auto put = [] (float* p, __m128 v, auto lane) {
             const int bits = _mm_extract_ps (v, decltype (lane)::value);
@@ -2672,29 +3232,13 @@ forcedinline void runChorusLanes8 (StereoChorusUnit* const* units, int n, const 
         if (pos < 3)
             putAll (size + pos);
 
-        __m256 d = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 ((__m128) sweeps[i]), delayLanes);
-        d = _mm256_max_ps (_mm256_setzero_ps(), _mm256_min_ps (maxDelay, d));
-        const __m256i di = _mm256_cvttps_epi32 (d);
-        const __m256 f = _mm256_sub_ps (d, _mm256_cvtepi32_ps (di));
-        alignas (32) int at[8];
-        _mm256_store_si256 ((__m256i*) at, _mm256_and_si256 (_mm256_add_epi32 (di, _mm256_set1_epi32 (pos)), maskLanes));
-        // Each lane's two neighbours in one load (the ring's tail copy keeps them side by side).
-        auto pairOf = [&] (int k) {
-            return _mm_loadh_pi (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (r[k] + at[k]))),
-                                 (const __m64*) (r[k + 1] + at[k + 1]));
-        };
-        const __m256 p0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (0)), pairOf (4), 1);
-        const __m256 p1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairOf (2)), pairOf (6), 1);
-        const __m256 v1 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m256 v2 = _mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (3, 1, 3, 1));
-        const __m256 y = _mm256_add_ps (v1, _mm256_mul_ps (f, _mm256_sub_ps (v2, v1)));
-        const __m256 g = fixedGains ? fixedGain
-                                    : _mm256_setr_ps (gains[0][0][i], gains[0][1][i], gains[1][0][i], gains[1][1][i],
-                                                      gains[2][0][i], gains[2][1][i], gains[3][0][i], gains[3][1][i]);
-        last = _mm256_mul_ps (y, g);
+        const __m256 d = delaysOf (i);
+        const __m256 y = chorusRead8 (r, d, _mm256_cvttps_epi32 (d), pos, maskLanes);
+        last = _mm256_mul_ps (y, gainsOf (i));
         outLow[i] = (Float4) _mm256_castps256_ps128 (y);
         outHigh[i] = (Float4) _mm256_extractf128_ps (y, 1);
         pos = (pos - 1) & mask;
+        ++i;
     }
     storeLanes (outLow, n, out);
     storeLanes (outHigh, n, out + 4);

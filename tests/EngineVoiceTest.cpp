@@ -613,11 +613,12 @@ TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
     }
 }
 
-// The eight-lane paths of the chorus units (both engines' four units side by side) and of the
-// voice's moving glides (detune and swirl stages, taps two samples at a time, tap mix and delays),
-// taken on processors with AVX2, must give the four-lane paths' samples to the bit: at rest, with
-// their glides moving (swirl crossfades and waveform morphs included), and in blocks that do not
-// split into whole groups of four, eight or 32.
+// The eight-lane paths of the chorus units (both engines' four units side by side, two samples at
+// a time where their delays allow) and of the voice's moving glides (detune and swirl stages, taps
+// two samples at a time, tap mix and delays) and lines (four samples at a time, or two, in and out
+// of crossfades), taken on processors with AVX2, must give the four-lane paths' samples to the
+// bit: at rest, with their glides moving (swirl crossfades and waveform morphs included), and in
+// blocks that do not split into whole groups of four, eight or 32.
 TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
 {
     if (! dravmok::cpuHasEightLanes())
@@ -673,20 +674,31 @@ TEST (EngineGlobalStages, EightLaneBuildGivesTheFourLaneSamples)
     EXPECT_TRUE (identical (outputs[0], outputs[1]));
 }
 
-// The eight-lane path of the resting voices' taps (both engines' four taps side by side) must give
-// the four-lane path's samples to the bit for every pair of waveforms, alike or not.
-TEST (EngineVoice, EightLaneRestingTapsGiveTheFourLaneSamples)
+// The eight-lane paths of the resting voices (both engines' four taps side by side, their lines two
+// samples at a time) must give the four-lane path's samples to the bit for every pair of waveforms,
+// alike or not, and for runs of odd lengths.
+TEST (EngineVoice, EightLaneRestingVoicesGiveTheFourLaneSamples)
 {
     if (! dravmok::cpuHasEightLanes())
         GTEST_SKIP() << "this processor has no eight-lane path";
 
-    for (auto [one, two] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 1.0f }, std::pair { 2.0f, 3.0f },
-                             std::pair { 3.0f, 0.0f }, std::pair { 0.0f, 0.0f } })
+    struct Case
     {
-        const auto outputs = withBothLanePaths ([one = one, two = two] (bool wide) {
-            EngineRig rig (48000.0, 128);
+        float one, two;
+        double rate;
+        int block;
+        float swirl;
+    };
+    for (const Case c :
+         { Case { 0.0f, 1.0f, 48000.0, 128, 0.0f }, Case { 1.0f, 1.0f, 48000.0, 128, 0.0f },
+           Case { 2.0f, 3.0f, 48000.0, 128, 0.0f }, Case { 3.0f, 0.0f, 48000.0, 128, 0.0f },
+           Case { 0.0f, 0.0f, 48000.0, 128, 0.0f }, Case { 2.0f, 2.0f, 22050.0, 67, 0.9f } })
+    {
+        const auto outputs = withBothLanePaths ([c] (bool wide) {
+            EngineRig rig (c.rate, c.block);
             rig.path().wideLanes = wide;
-            rig.set ({ { "waveformOne", one }, { "waveformTwo", two }, { "quadOne", 1.0f }, { "detuneTwo", 0.6f } });
+            rig.set ({ { "waveformOne", c.one }, { "waveformTwo", c.two }, { "quadOne", 1.0f }, { "detuneTwo", 0.6f },
+                       { "swirlOne", c.swirl }, { "swirlTwo", c.swirl } });
             rig.prepare();
             auto out = noise (2, 24000, 0.4f);
             rig.runProcessor (out);
@@ -694,7 +706,7 @@ TEST (EngineVoice, EightLaneRestingTapsGiveTheFourLaneSamples)
         });
         for (const auto& out : outputs)
             ASSERT_TRUE (allFinite (out));
-        EXPECT_TRUE (identical (outputs[0], outputs[1])) << one << " " << two;
+        EXPECT_TRUE (identical (outputs[0], outputs[1])) << c.one << " " << c.two;
     }
 }
 
