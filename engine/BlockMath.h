@@ -22,24 +22,17 @@ namespace blockmath
 #if defined(__GNUC__) || defined(__clang__)
  #define DRAVMOK_HAS_DOUBLE2 1
 using Double2 = double __attribute__ ((vector_size (16)));
-using Int64x2 = decltype (Double2 {} < Double2 {}); // what lane comparisons give
-using UInt64x2 = unsigned long long __attribute__ ((vector_size (16)));
-
-inline Double2 selectD (Int64x2 mask, Double2 a, Double2 b) noexcept
+namespace lanes2
 {
-    return (Double2) (((Int64x2) a & mask) | ((Int64x2) b & ~mask));
-}
-
-inline Double2 absD (Double2 x) noexcept { return (Double2) ((UInt64x2) x & 0x7fffffffffffffffULL); }
-
-// The size of m with the sign of s.
-inline Double2 copySignD (Double2 m, Double2 s) noexcept
-{
-    return (Double2) (((UInt64x2) m & 0x7fffffffffffffffULL) | ((UInt64x2) s & 0x8000000000000000ULL));
-}
-
-// 2^k for the integer k held in the low bits of t = k + 1.5 * 2^52 (|k| < 1023).
-inline Double2 pow2FromShifted (Double2 t) noexcept { return (Double2) (((UInt64x2) t + 1023) << 52); }
+using LaneD = Double2;
+using LaneI = decltype (Double2 {} < Double2 {});
+using LaneU = unsigned long long __attribute__ ((vector_size (16)));
+ #include "engine/BlockMathLanes.h"
+} // namespace lanes2
+using lanes2::selectD;
+using lanes2::absD;
+using lanes2::copySignD;
+using lanes2::pow2FromShifted;
 #endif
 
 inline double selectD (bool mask, double a, double b) noexcept { return mask ? a : b; }

@@ -13,22 +13,10 @@ namespace
 namespace wide
 {
 using Double4 = double __attribute__ ((vector_size (32)));
-using Int64x4 = decltype (Double4 {} < Double4 {});
-using UInt64x4 = unsigned long long __attribute__ ((vector_size (32)));
-
-inline Double4 selectD (Int64x4 mask, Double4 a, Double4 b) noexcept
-{
-    return (Double4) (((Int64x4) a & mask) | ((Int64x4) b & ~mask));
-}
-
-inline Double4 absD (Double4 x) noexcept { return (Double4) ((UInt64x4) x & 0x7fffffffffffffffULL); }
-
-inline Double4 copySignD (Double4 m, Double4 s) noexcept
-{
-    return (Double4) (((UInt64x4) m & 0x7fffffffffffffffULL) | ((UInt64x4) s & 0x8000000000000000ULL));
-}
-
-inline Double4 pow2FromShifted (Double4 t) noexcept { return (Double4) (((UInt64x4) t + 1023) << 52); }
+using LaneD = Double4;
+using LaneI = decltype (Double4 {} < Double4 {});
+using LaneU = unsigned long long __attribute__ ((vector_size (32)));
+ #include "engine/BlockMathLanes.h"
 
  #include "engine/BlockMathKernels.h"
 
@@ -102,22 +90,10 @@ namespace
 namespace sixteen
 {
 using Double8 = double __attribute__ ((vector_size (64)));
-using Int64x8 = decltype (Double8 {} < Double8 {});
-using UInt64x8 = unsigned long long __attribute__ ((vector_size (64)));
-
-inline Double8 selectD (Int64x8 mask, Double8 a, Double8 b) noexcept
-{
-    return (Double8) (((Int64x8) a & mask) | ((Int64x8) b & ~mask));
-}
-
-inline Double8 absD (Double8 x) noexcept { return (Double8) ((UInt64x8) x & 0x7fffffffffffffffULL); }
-
-inline Double8 copySignD (Double8 m, Double8 s) noexcept
-{
-    return (Double8) (((UInt64x8) m & 0x7fffffffffffffffULL) | ((UInt64x8) s & 0x8000000000000000ULL));
-}
-
-inline Double8 pow2FromShifted (Double8 t) noexcept { return (Double8) (((UInt64x8) t + 1023) << 52); }
+using LaneD = Double8;
+using LaneI = decltype (Double8 {} < Double8 {});
+using LaneU = unsigned long long __attribute__ ((vector_size (64)));
+ #include "engine/BlockMathLanes.h"
 
  #include "engine/BlockMathKernels.h"
 
