@@ -166,8 +166,9 @@ bool cpuHasEightLanes() noexcept;
 #if DRAVMOK_EIGHT_LANES
  #define DRAVMOK_SIXTEEN_LANES 1
  #if defined(__clang__)
-  #define DRAVMOK_BEGIN_SIXTEEN_LANES _Pragma ("clang attribute push (__attribute__ ((target (\"avx2,avx512f\"))), apply_to = function)")
-  #define DRAVMOK_END_SIXTEEN_LANES _Pragma ("clang attribute pop")
+  #define DRAVMOK_BEGIN_SIXTEEN_LANES _Pragma ("clang attribute push (__attribute__ ((target (\"avx2,avx512f\"))), apply_to = function)") \
+      _Pragma ("float_control (push)") _Pragma ("clang fp contract (off)")
+  #define DRAVMOK_END_SIXTEEN_LANES _Pragma ("float_control (pop)") _Pragma ("clang attribute pop")
  #else
   #define DRAVMOK_BEGIN_SIXTEEN_LANES _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2,avx512f\")") _Pragma ("GCC optimize (\"fp-contract=off\")")
   #define DRAVMOK_END_SIXTEEN_LANES _Pragma ("GCC pop_options")
