@@ -100,6 +100,48 @@ bool parseStrictDecimal (const juce::String& text, double& result)
 } // namespace
 
 //==============================================================================
+EntryFocusKeeper::EntryFocusKeeper (juce::Component& entryToKeep) : entry (&entryToKeep)
+{
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+}
+
+EntryFocusKeeper::~EntryFocusKeeper()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+void EntryFocusKeeper::globalFocusChanged (juce::Component* focusedComponent)
+{
+    auto* kept = entry.getComponent();
+    if (kept == nullptr || focusedComponent == nullptr || focusedComponent == kept)
+        return;
+
+    if (focusedComponent->isParentOf (kept) && kept->isShowing())
+        kept->grabKeyboardFocus();
+}
+
+void returnKeyboardFocusToWindow (juce::Component& entryOrOwner)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && focused != &entryOrOwner && ! entryOrOwner.isParentOf (focused))
+        return;
+
+    // Never take the system focus from another application or the host.
+    auto* peer = entryOrOwner.getPeer();
+    if (peer == nullptr || ! peer->isFocused())
+        return;
+
+    for (auto* p = entryOrOwner.getParentComponent(); p != nullptr; p = p->getParentComponent())
+    {
+        if (p->getWantsKeyboardFocus())
+        {
+            p->grabKeyboardFocus();
+            return;
+        }
+    }
+}
+
+//==============================================================================
 InlineInputCapsule::InlineInputCapsule() = default;
 
 InlineInputCapsule::~InlineInputCapsule()
@@ -157,6 +199,7 @@ void InlineInputCapsule::show (juce::Component& parent, juce::Rectangle<int> lab
     startTimer (phaseTickMs);
     toFront (true);
     editor.grabKeyboardFocus();
+    focusKeeper = std::make_unique<EntryFocusKeeper> (editor);
 }
 
 void InlineInputCapsule::commit() { close (true); }
@@ -171,6 +214,8 @@ void InlineInputCapsule::close (bool committing)
     // Closing before the callback runs: a focus change it causes must not commit twice.
     state = closing;
     phaseStartMs = UiClock::nowMs();
+    focusKeeper.reset();
+    returnKeyboardFocusToWindow (*this);
 
     juce::Component::SafePointer<InlineInputCapsule> alive (this);
     if (committing)
@@ -812,6 +857,8 @@ void InteractiveSlider::openInlineEditLabel()
         ed->setIndents (ed->getLeftIndent(),
                         juce::jmax ((int) roundHalfAway ((label->getHeight() - font.getHeight()) / 2.0f), 0));
 
+        inlineEditFocusKeeper = std::make_unique<EntryFocusKeeper> (*ed);
+
         if (auto* confirmEditor = dynamic_cast<InlineEditLabel::InlineConfirmTextEditor*> (ed))
             confirmEditor->onConfirm = [self, safeLabel]
             {
@@ -844,6 +891,9 @@ void InteractiveSlider::confirmInlineEdit (InlineEditLabel& label)
 
 void InteractiveSlider::inlineEditorHidden (InlineEditLabel& label)
 {
+    inlineEditFocusKeeper.reset();
+    returnKeyboardFocusToWindow (*this);
+
     if (! committed)
         setValue (editStartValue, juce::sendNotificationSync);
 
@@ -893,6 +943,7 @@ void InteractiveSlider::dismissInlineEditors()
         }
     }
     inlineEditLabel = nullptr;
+    inlineEditFocusKeeper.reset();
 
     editing = false;
     labelPhase = idle;

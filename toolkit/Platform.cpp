@@ -1,4 +1,5 @@
 #include "toolkit/Platform.h"
+#include "toolkit/PlatformX11.h"
 
 #include <utility>
 
@@ -115,6 +116,62 @@ ScopedKeyStateOverride::ScopedKeyStateOverride (KeyStateReader reader)
 }
 
 ScopedKeyStateOverride::~ScopedKeyStateOverride() { keyStateReader() = std::move (previous); }
+
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+// The X keysym of a framework key code: special keys carry the low byte of their keysym (with the
+// "extended" flag for most), characters their own code, which for Latin-1 is also the keysym.
+unsigned long keySymFor (const juce::KeyPress& key)
+{
+    const int extended = juce::KeyPress::homeKey & ~0xff;
+    const int code = key.getKeyCode();
+
+    if ((code & extended) != 0)
+        return 0xff00ul | (unsigned long) (code & 0xff);
+
+    for (const int special : { juce::KeyPress::backspaceKey, juce::KeyPress::tabKey, juce::KeyPress::returnKey,
+                               juce::KeyPress::escapeKey })
+        if (code == special)
+            return 0xff00ul | (unsigned long) (code & 0xff);
+
+    if (code >= 0x20 && code <= 0xff)
+        return (unsigned long) code;
+
+    return 0;
+}
+} // namespace
+#endif
+
+bool passKeyToHostWindow (juce::Component& pluginWindow, const juce::KeyPress& key)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* peer = pluginWindow.getPeer();
+    const auto keySym = keySymFor (key);
+    if (peer == nullptr || keySym == 0)
+        return false;
+
+    static unsigned long lastKeySym = 0;
+    static juce::uint32 lastPassedMs = 0;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (keySym == lastKeySym && now - lastPassedMs < 50)
+        return false;
+
+    // X's modifier bits: Shift, Control, Mod1 (Alt).
+    const auto mods = key.getModifiers();
+    const unsigned int mask = (mods.isShiftDown() ? 1u : 0u) | (mods.isCtrlDown() ? 4u : 0u) | (mods.isAltDown() ? 8u : 0u);
+
+    if (! x11::sendKeyToHostWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle(), keySym, mask))
+        return false;
+
+    lastKeySym = keySym;
+    lastPassedMs = now;
+    return true;
+#else
+    juce::ignoreUnused (pluginWindow, key);
+    return false;
+#endif
+}
 
 bool isSafeWebAddress (const juce::String& address)
 {

@@ -42,6 +42,15 @@ private:
     KeyStateReader previous;
 };
 
+// Hands a key that nothing in the plug-in's window used on to the host's window, as if it had
+// been typed there. Where a click gives the plug-in's window the system's keyboard focus (Linux
+// hosts), the host would otherwise never see such keys: Space to start its transport, say. The
+// same key coming back within 50 ms is not passed on again, so a host that hands keys to the
+// plug-in's window cannot start a loop. True when the key was passed on; always false where the
+// host's own key handling reaches the plug-in (everywhere but Linux), and for a window with no
+// host around it.
+bool passKeyToHostWindow (juce::Component& pluginWindow, const juce::KeyPress& key);
+
 // True when the address may be handed to the system browser: http or https only, and none of the
 // characters a shell or the launcher would treat specially (quotes, $, backslash, back-quote,
 // white space, control characters).

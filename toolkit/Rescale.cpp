@@ -2,6 +2,8 @@
 
 #include "core/PlatformPaths.h"
 #include "core/PresetManager.h"
+#include "core/SafeText.h"
+#include "toolkit/Platform.h"
 #include "toolkit/UiClock.h"
 
 #include <cmath>
@@ -45,9 +47,18 @@ juce::PropertiesFile::Options makeSettingsOptions (const juce::String& settingsN
     return options;
 }
 
-bool isReadableSettingsFile (const juce::File& file)
+// The settings document, read through the checked XML reader: the framework's own parser (which
+// its properties files use) never returns from some damaged files, expands DOCTYPE entities and
+// follows external ones. Null when the file is missing, oversized or not a properties document.
+std::unique_ptr<juce::XmlElement> readSettingsDocument (const juce::File& file)
 {
-    return file != juce::File() && file.existsAsFile() && file.getSize() <= maxSettingsBytes;
+    if (file == juce::File())
+        return {};
+
+    auto document = dravmok::parseXmlFile (file, maxSettingsBytes);
+    if (document == nullptr || ! document->hasTagName ("PROPERTIES"))
+        return {};
+    return document;
 }
 } // namespace
 
@@ -70,11 +81,15 @@ juce::File getSettingsFile (const juce::String& settingsName)
 
 int readSavedPercent (const juce::File& settingsFile)
 {
-    if (! isReadableSettingsFile (settingsFile))
+    const auto document = readSettingsDocument (settingsFile);
+    if (document == nullptr)
         return 100;
 
-    juce::PropertiesFile properties (settingsFile, makeSettingsOptions (settingsFile.getFileNameWithoutExtension()));
-    const auto text = properties.getValue ("percent").trim();
+    // As the framework's properties reader does, a later entry of the same key wins.
+    juce::String text;
+    for (auto* value : document->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == "percent")
+            text = value->getStringAttribute ("val").trim();
 
     // Plain digits only: "150px" or "1.5e2" is not a size someone chose.
     if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
@@ -89,16 +104,19 @@ bool writeSavedPercent (const juce::File& settingsFile, int percent)
     if (settingsFile == juce::File() || settingsFile.isDirectory())
         return false;
 
-    // Keep whatever else the file holds, in the framework's properties format.
-    juce::PropertySet values;
-    if (isReadableSettingsFile (settingsFile))
-    {
-        juce::PropertiesFile existing (settingsFile, makeSettingsOptions (settingsFile.getFileNameWithoutExtension()));
-        values.addAllPropertiesFrom (existing);
-    }
-    values.setValue ("percent", percent);
+    // Keep whatever else a sound file holds, in the framework's properties format; a damaged
+    // file is replaced by one that holds the size alone.
+    juce::XmlElement properties ("PROPERTIES");
+    if (const auto existing = readSettingsDocument (settingsFile))
+        for (auto* value : existing->getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("name") != "percent")
+                properties.addChildElement (new juce::XmlElement (*value));
 
-    const auto text = values.createXml ("PROPERTIES")->toString();
+    auto* entry = properties.createNewChildElement ("VALUE");
+    entry->setAttribute ("name", "percent");
+    entry->setAttribute ("val", percent);
+
+    const auto text = properties.toString();
     return dravmok::writeFileViaTemporaryFile (settingsFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
@@ -753,6 +771,11 @@ bool Editor::supportsHostMIDIControllerPresence (bool hostMIDIControllerIsAvaila
     if (auto* content = static_cast<juce::AudioProcessorEditor*> (surface.getContent()))
         return content->supportsHostMIDIControllerPresence (hostMIDIControllerIsAvailable);
     return juce::AudioProcessorEditor::supportsHostMIDIControllerPresence (hostMIDIControllerIsAvailable);
+}
+
+bool Editor::keyPressed (const juce::KeyPress& key)
+{
+    return qorNIX::ui::platform::passKeyToHostWindow (*this, key);
 }
 
 //==============================================================================

@@ -226,6 +226,8 @@ public:
     void setControlHighlight (juce::AudioProcessorEditor::ParameterControlHighlightInfo) override;
     int getControlParameterIndex (juce::Component&) override;
     bool supportsHostMIDIControllerPresence (bool hostMIDIControllerIsAvailable) override;
+    // A key nothing in the window used goes on to the host's window.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     Surface& getSurface() noexcept { return surface; }
 

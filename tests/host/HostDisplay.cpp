@@ -210,7 +210,19 @@ int countTopLevelWindows()
     return (int) count;
 }
 
-bool clickAt (juce::Point<int> screenPosition)
+namespace
+{
+void pressAndRelease (Display* display, unsigned long focusFirst)
+{
+    if (focusFirst != 0)
+        XSetInputFocus (display, (Window) focusFirst, RevertToParent, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+}
+} // namespace
+
+bool clickAt (juce::Point<int> screenPosition, unsigned long focusFirst)
 {
     Connection x;
 
@@ -218,9 +230,7 @@ bool clickAt (juce::Point<int> screenPosition)
         return false;
 
     XTestFakeMotionEvent (x.display, -1, screenPosition.x, screenPosition.y, CurrentTime);
-    XTestFakeButtonEvent (x.display, 1, True, CurrentTime);
-    XTestFakeButtonEvent (x.display, 1, False, CurrentTime);
-    XSync (x.display, False);
+    pressAndRelease (x.display, focusFirst);
     return true;
 }
 
@@ -239,6 +249,14 @@ bool typeKey (unsigned long keySym)
     XTestFakeKeyEvent (x.display, keyCode, True, CurrentTime);
     XTestFakeKeyEvent (x.display, keyCode, False, CurrentTime);
     XSync (x.display, False);
+    return true;
+}
+
+bool typeText (const char* text)
+{
+    for (auto* c = text; *c != 0; ++c)
+        if (! typeKey ((unsigned long) (unsigned char) *c)) // Latin-1 keysyms are the characters
+            return false;
     return true;
 }
 } // namespace dravmok::hosting

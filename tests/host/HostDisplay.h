@@ -46,10 +46,16 @@ unsigned long focusedWindow();
 /** The number of windows directly under the X root window. */
 int countTopLevelWindows();
 
-/** Moves the pointer to a screen position and clicks the left button there. */
-bool clickAt (juce::Point<int> screenPosition);
+/** Moves the pointer to a screen position and clicks the left button there. With a window given
+    in focusFirst, each press first moves the input focus to that window, as a click-to-focus
+    window manager does with the top-level window a user clicks into (the plug-in's window then
+    loses the focus to its ancestor and takes it back while handling the press). */
+bool clickAt (juce::Point<int> screenPosition, unsigned long focusFirst = 0);
 
 /** Presses and releases a key; the server delivers it to the window with the X input focus.
     keySym is an X keysym (for example 0x62 for "b"). */
 bool typeKey (unsigned long keySym);
+
+/** Types the characters one key at a time (digits, letters and '.' only). */
+bool typeText (const char* text);
 } // namespace dravmok::hosting

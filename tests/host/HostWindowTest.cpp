@@ -26,17 +26,26 @@ constexpr int baseWidth = 848, baseHeight = 640;
 class HostPluginWindow : public juce::DocumentWindow
 {
 public:
-    explicit HostPluginWindow (juce::AudioProcessorEditor& editor)
+    HostPluginWindow (juce::AudioProcessorEditor& editor, juce::Point<int> topLeft)
         : juce::DocumentWindow ("dravMOK", juce::Colours::darkgrey, 0, true)
     {
         setUsingNativeTitleBar (false);
         setContentNonOwned (&editor, true);
         setResizable (editor.isResizable(), false);
-        setTopLeftPosition (40, 40);
+        setTopLeftPosition (topLeft);
         setVisible (true);
     }
 
     void closeButtonPressed() override {}
+
+    // The keys that reach the host's window.
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        keysSeen.add (key.getKeyCode());
+        return juce::DocumentWindow::keyPressed (key);
+    }
+
+    juce::Array<int> keysSeen;
 };
 
 // The host's audio thread: noise blocks through the instance, a little faster than real time.
@@ -74,10 +83,11 @@ private:
 // One open window: the instance's editor inside a host window on the desktop.
 struct OpenWindow
 {
-    explicit OpenWindow (juce::AudioPluginInstance& instance) : editor (instance.createEditorIfNeeded())
+    explicit OpenWindow (juce::AudioPluginInstance& instance, juce::Point<int> topLeft = { 40, 40 })
+        : editor (instance.createEditorIfNeeded())
     {
         if (editor != nullptr)
-            window = std::make_unique<HostPluginWindow> (*editor);
+            window = std::make_unique<HostPluginWindow> (*editor, topLeft);
     }
 
     ~OpenWindow() { close (false); }
@@ -281,6 +291,117 @@ TEST_F (HostWindow, AClickGivesTheWindowKeyboardFocusForItsShortcuts)
         ASSERT_TRUE (typeKey (0x62 /* b */));
         ASSERT_TRUE (pumpUntil ([&] { return std::abs (bypass.getValue() - expected) < 0.01f; }))
             << "the key did not reach the plug-in window";
+    }
+
+    // A key the window does not use goes on to the host (Space starts a host's transport); the
+    // ones it uses do not.
+    ASSERT_TRUE (typeKey (0x20 /* space */));
+    EXPECT_TRUE (pumpUntil ([&] { return open.window->keysSeen.contains (juce::KeyPress::spaceKey); }, 2000))
+        << "Space did not reach the host's window";
+    EXPECT_EQ (focusedWindow(), plugin.id);
+    EXPECT_FALSE (open.window->keysSeen.contains ('b'));
+    EXPECT_FALSE (open.window->keysSeen.contains ('B'));
+}
+
+// Two instances with their windows open, as on two tracks of a session: closing one window must
+// leave the other answering. The host hands both views the same run loop.
+TEST_F (HostWindow, ClosingOneInstancesWindowLeavesTheOtherAnswering)
+{
+    chooseSize (100);
+    auto second = createInstance();
+    ASSERT_NE (second, nullptr);
+    second->prepareToPlay (sampleRate, blockSize);
+    juce::AudioPluginInstance* const instances[] = { instance.get(), second.get() };
+
+    // Side by side on the 1920 pixel screen.
+    const juce::Point<int> places[] = { { 40, 40 }, { 960, 40 } };
+    const juce::Point<int> bypassButtonCentre { 775, 32 };
+
+    for (const int closing : { 0, 1 })
+    {
+        SCOPED_TRACE (closing == 0 ? "the first window closes" : "the second window closes");
+        std::unique_ptr<OpenWindow> open[2];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            open[i] = std::make_unique<OpenWindow> (*instances[i], places[i]);
+            ASSERT_NE (open[i]->editor, nullptr);
+            expectSize (*open[i], { baseWidth, baseHeight });
+            ASSERT_TRUE (pumpUntil ([&] { return isDrawn (innermostWindow (*open[i]->window->getPeer()).id); }))
+                << "window " << i << " never drew";
+        }
+
+        open[closing].reset();
+        pumpMessages (100);
+
+        const int staying = 1 - closing;
+        auto& bypass = parameterOf (*instances[staying], "bypassOn");
+        const auto before = bypass.getValue();
+        ASSERT_TRUE (clickAt (open[staying]->editor->localPointToGlobal (bypassButtonCentre)));
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (bypass.getValue() - before) > 0.5f; }))
+            << "the remaining window did not answer the click on BYP";
+    }
+}
+
+// Typing a value into a control, as a user does in a host whose window manager focuses the host
+// window on every click (the plug-in's window then takes the focus back). The window's shortcuts
+// answer again as soon as the entry closes.
+TEST_F (HostWindow, ADoubleClickedControlTakesATypedValueAndTheShortcutsAnswerAfterwards)
+{
+    chooseSize (100);
+    AudioThread audio (*instance);
+    OpenWindow open (*instance);
+    ASSERT_NE (open.editor, nullptr);
+    expectSize (open, { baseWidth, baseHeight });
+    ASSERT_NE (open.window->getPeer(), nullptr);
+    const auto frame = (unsigned long) (juce::pointer_sized_uint) open.window->getPeer()->getNativeHandle();
+    const auto plugin = innermostWindow (*open.window->getPeer());
+    ASSERT_TRUE (pumpUntil ([&] { return isDrawn (plugin.id); })) << "the plug-in never drew its window";
+    open.window->toFront (true);
+
+    struct Case
+    {
+        const char* parameterId;
+        juce::Point<int> centre;   // in the window at 100 %
+        const char* typed;
+        float expected;            // normalised
+        bool escape;               // Escape instead of Return: the value stays
+    };
+    const Case cases[] = {
+        { "mix", { 464, 320 }, "25", 0.25f, false },       // a knob without a caption: typed over the knob
+        { "depthOne", { 208, 275 }, "40", 0.4f, false },   // a slider with a caption: typed over the caption
+        { "depthOne", { 208, 275 }, "90", 0.4f, true },
+    };
+
+    auto& bypass = parameter ("bypassOn");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.parameterId) + " " + c.typed + (c.escape ? " Escape" : " Return"));
+        auto& p = parameter (c.parameterId);
+        const auto at = open.editor->localPointToGlobal (c.centre);
+
+        ASSERT_TRUE (clickAt (at, frame));
+        pumpMessages (60);
+        ASSERT_TRUE (clickAt (at, frame));
+        pumpMessages (300); // the entry fades in
+
+        ASSERT_TRUE (typeText (c.typed));
+        ASSERT_TRUE (typeKey (c.escape ? 0xff1b /* Escape */ : 0xff0d /* Return */));
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (p.getValue() - c.expected) < 0.001f; }, 2000))
+            << "the value is " << p.getValue();
+        pumpMessages (300); // the entry fades out
+
+        // The keys go to the window again at once, without a click into it.
+        const auto bypassBefore = bypass.getValue();
+        ASSERT_TRUE (typeKey (0x62 /* b */));
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (bypass.getValue() - bypassBefore) > 0.5f; }, 2000))
+            << "\"b\" did not reach the window after the entry closed";
+        if (bypass.getValue() > 0.5f)
+        {
+            ASSERT_TRUE (typeKey (0x62));
+            pumpUntil ([&] { return bypass.getValue() < 0.5f; }, 2000);
+        }
     }
 }
 } // namespace
