@@ -13,6 +13,10 @@ namespace
 {
 const char* const lockedControlIds[] = { "level", "mix", "depth", "tilt" };
 
+// A preset file is about 1.5 kB; anything this large is not one and is refused unread, so a huge
+// file dropped into a preset folder cannot fill the memory from the message thread.
+constexpr juce::int64 maxPresetFileBytes = 256 * 1024;
+
 bool folderExistsOrCreated (const juce::File& folder)
 {
     return folder.isDirectory() || (folder.getFullPathName().isNotEmpty() && folder.createDirectory().wasOk()
@@ -353,7 +357,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     if (file.getFullPathName().isEmpty() || file.isDirectory())
         return false;
 
-    const auto xml = parseXmlFile (file);
+    const auto xml = parseXmlFile (file, maxPresetFileBytes);
     if (xml == nullptr || ! isValidParameterXml (*xml, *parameterState))
         return false;
 

@@ -308,10 +308,16 @@ std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t n
     return parseXmlText (juce::String::fromUTF8 (text, (int) length));
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::int64 maxBytes)
 {
+    if (! file.existsAsFile() || file.getSize() > maxBytes)
+        return {};
+
+    // Read at most one byte past the limit, so a file that grows meanwhile (or a device that
+    // reports no size) is refused too.
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || (juce::int64) in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1) > maxBytes)
         return {};
 
     const auto* b = static_cast<const juce::uint8*> (bytes.getData());

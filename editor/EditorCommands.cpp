@@ -493,6 +493,8 @@ void DravMOKAudioProcessorEditor::componentBeingDeleted (juce::Component& compon
         presetCallout = nullptr;
     if (&component == stateCallout.getComponent())
         stateCallout = nullptr;
+    if (&component == waveformCallout.getComponent())
+        waveformCallout = nullptr;
     releaseMenuHoverLock();
 }
 

@@ -494,7 +494,17 @@ DravMOKAudioProcessorEditor::~DravMOKAudioProcessorEditor()
     topOverlay = nullptr;
     openOverlayCount = 0;
 
-    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+    // The preset and A/B boxes were closed above; the waveform box goes the same way. Only this
+    // window's boxes: the desktop's animator is shared by every window in the process, and another
+    // instance may be fading one of its menus in right now.
+    if (auto* box = waveformCallout.getComponent())
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, false);
+        box->removeComponentListener (this);
+        box->setLookAndFeel (nullptr);
+        box->dismiss();
+    }
+    waveformCallout = nullptr;
     c.panelAnimator.cancelAllAnimations (false);
     cancelPendingUpdate();
 

@@ -247,8 +247,10 @@ private:
     juce::uint32 presetMenuReopenTime = 0;
     juce::Component::SafePointer<juce::CallOutBox> presetCallout;
     juce::Component::SafePointer<juce::CallOutBox> stateCallout;
+    juce::Component::SafePointer<juce::CallOutBox> waveformCallout;
     std::unique_ptr<juce::LookAndFeel> calloutLookAndFeel;
-    bool isClosing = false;
+    // Read by parameterChanged on the host's threads while the destructor sets it.
+    std::atomic<bool> isClosing { false };
     DravMOKAudioProcessor& processor;
     juce::Image backgroundImage, backgroundImageCopy;
     std::unique_ptr<SoftenBackgroundLayer> backgroundLayer;

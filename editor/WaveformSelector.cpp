@@ -58,6 +58,6 @@ void showWaveformMenu (DravMOKAudioProcessorEditor& editor, AnimatedDravMOKTextB
     menu->setSize (160, 160);
 
     auto area = display.getBounds().translated (0, -12);
-    editor.launchMenuCallout (std::move (menu), area);
+    editor.waveformCallout = &editor.launchMenuCallout (std::move (menu), area);
     editor.refreshLayerOrder();
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+
+#include <sys/resource.h>
 
 using namespace dravmok;
 using dravmok::testing::ParameterHost;
@@ -219,6 +222,44 @@ TEST_F (PresetLibrary, RefusedDocumentsChangeNothing)
     EXPECT_TRUE (manager->loadPresetFile (manager->resolvePresetFile ("Factory/Default")));
     EXPECT_EQ (hookCalls, 1);
     EXPECT_FLOAT_EQ (host.plain ("mix"), 1.0f);
+}
+
+// A file of gigabytes in a preset folder is refused before any of it is read: with the memory a
+// child process may take capped far below the file's size, the load returns, refused.
+TEST_F (PresetLibrary, HugeFileIsRefusedUnread)
+{
+    const auto file = root.getChildFile ("User/Huge.qor");
+    write ("User/Huge.qor", R"(<DravMOKParams><PARAM id="mix" value="0.1"/></DravMOKParams>)");
+    std::error_code error;
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), std::uintmax_t (4) << 30, error); // sparse
+    ASSERT_FALSE (error) << error.message();
+
+    const int status = dravmok::testing::runInChild (false, [&]
+    {
+        // The child's data segment may grow by 256 MB at most.
+        long dataKb = 0;
+        juce::StringArray lines;
+        lines.addLines (juce::File ("/proc/self/status").loadFileAsString());
+        for (auto& line : lines)
+            if (line.startsWith ("VmData:"))
+                dataKb = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        const rlimit cap { (rlim_t) (dataKb + 256 * 1024) * 1024, (rlim_t) (dataKb + 256 * 1024) * 1024 };
+        if (dataKb == 0 || setrlimit (RLIMIT_DATA, &cap) != 0)
+            return dravmok::testing::cannotRunInChild;
+
+        try
+        {
+            return manager->loadPresetFile (file) ? 1 : 0;
+        }
+        catch (...)
+        {
+            return 2;
+        }
+    });
+
+    ASSERT_NE (status, dravmok::testing::cannotRunInChild);
+    EXPECT_EQ (status, 0) << "1: loaded; 2: ran out of memory reading the file; -1: died reading it";
+    file.deleteFile();
 }
 
 TEST (PresetLibraryWithoutFolder, HasNoRootAndWritesNothing)

@@ -540,3 +540,33 @@ TEST_F (RealWindowStateMenu, ClosingTheWindowTakesTheMenuAlongAndLeavesItsRowsIn
         EXPECT_EQ (box, nullptr) << (fading ? "fading" : "open");
     }
 }
+
+// Two instances' windows in one process share the desktop's animator: closing one window must
+// leave the other's menu fading in (not stuck invisible but modal), and takes its own waveform
+// menu along.
+TEST_F (RealWindowStateMenu, ClosingOneWindowLeavesAnotherWindowsMenuFadingIn)
+{
+    Instance one, two;
+    testkit::RealWindow windowOne (*one.editor, at (0)), windowTwo (*two.editor, at (900));
+
+    // Opened as their buttons open them; a click into the other window would dismiss the first.
+    ASSERT_TRUE (windowTwo.bringToFrontWithFocus());
+    showWaveformMenu (*one.editor, one.c().waveformOne, "waveformOne");
+    juce::Component::SafePointer<juce::CallOutBox> waveformBox;
+    for (auto* child : one.editor->getChildren())
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+            waveformBox = box;
+    ASSERT_NE (waveformBox, nullptr) << "the waveform menu did not open";
+
+    two.editor->showStateMenu (0);
+    juce::Component::SafePointer<juce::CallOutBox> box (two.editor->getStateMenuBox());
+    ASSERT_NE (box, nullptr);
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    ASSERT_TRUE (animator.isAnimating (box));
+
+    one.editor.reset();
+
+    EXPECT_TRUE (animator.isAnimating (box)) << "the other window's fade-in was cancelled";
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return box != nullptr && box->getAlpha() >= 1.0f; }));
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return waveformBox == nullptr; })) << "the closed window's waveform menu stayed";
+}

@@ -150,6 +150,58 @@ TEST_F (Rescale, SettingsFileFallsBackTo100UnlessItHoldsATableSize)
     EXPECT_EQ (qorRescale::readSavedPercent (settingsFile()), 100);
 }
 
+// Damaged or hostile settings files: each reads as 100 %, quickly, without reaching any other
+// file, and the next choice replaces it with a sound file.
+TEST_F (Rescale, DamagedSettingsFileGives100AndIsReplacedByTheNextChoice)
+{
+    const auto elsewhere = settingsFile().getParentDirectory().getSiblingFile ("elsewhere.txt");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.replaceWithText ("150"));
+
+    juce::String deep;
+    for (int i = 0; i < 5000; ++i)
+        deep << "<a>";
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        int percent;
+    };
+    const auto text = [] (const juce::String& t) { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+    const unsigned char binary[] = { 0x00, 0x9f, 0xc3, 0x28, 0x3c, 0x50, 0xff, 0x01, 0x80, 0x3e };
+    const std::vector<Case> cases {
+        { "processing instruction followed by text",
+          text ("<?xml version=\"1.0\"?>\n<PROPERTIES><?x?>y</PROPERTIES>\n"), 100 },
+        { "recursive entities",
+          text ("<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY a \"&b;&b;\"><!ENTITY b \"&a;&a;\">]>"
+                "<PROPERTIES><VALUE name=\"percent\" val=\"&a;\"/></PROPERTIES>"), 100 },
+        { "external entity",
+          text ("<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY x SYSTEM \"" + elsewhere.getFullPathName() + "\">]>"
+                "<PROPERTIES><VALUE name=\"percent\" val=\"&x;\"/></PROPERTIES>"), 100 },
+        { "deep nesting", text ("<PROPERTIES><VALUE name=\"percent\" val=\"150\"/>" + deep + "</PROPERTIES>"), 100 },
+        { "binary bytes", juce::MemoryBlock (binary, sizeof (binary)), 100 },
+        { "empty file", {}, 100 },
+        { "size outside the table", text (percentDocument ("120")), 100 },
+        { "valid 150", text (percentDocument ("150")), 150 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (settingsFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_EQ (qorRescale::readSavedPercent (settingsFile()), c.percent);
+
+        ASSERT_TRUE (qorRescale::writeSavedPercent (settingsFile(), 75));
+        EXPECT_EQ (qorRescale::readSavedPercent (settingsFile()), 75);
+        EXPECT_EQ (juce::PropertiesFile (settingsFile(), xmlOptions()).getIntValue ("percent"), 75)
+            << settingsFile().loadFileAsString();
+        EXPECT_EQ (elsewhere.loadFileAsString(), "150");
+    }
+    elsewhere.deleteFile();
+}
+
 TEST_F (Rescale, SettingsFileIsWrittenWholeAndKeepsOtherKeys)
 {
     const juce::File config (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
