@@ -43,6 +43,9 @@ std::atomic<bool>& factoryInstallDone() noexcept;
 
 inline constexpr const char* shippedPresetManifestName = ".qorNIX-shipped-presets-v1.txt";
 
+// A user preset's name keeps at most this many characters (code points) after cleaning.
+inline constexpr int maxPresetNameLength = 36;
+
 // Trims, turns "\" into "/", drops leading "/" and collapses "//".
 juce::String normaliseManifestPath (const juce::String& text);
 

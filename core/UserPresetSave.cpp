@@ -73,9 +73,9 @@ bool PresetManager::sanitisePresetName (const juce::String& rawName, juce::Strin
         return false;
     }
 
-    if (name.length() > 36)
+    if (name.length() > maxPresetNameLength)
     {
-        name = withoutTrailingFullStops (name.substring (0, 36));
+        name = withoutTrailingFullStops (name.substring (0, maxPresetNameLength));
         if (isUnusableName (name))
         {
             message = nameRefused;

@@ -1,5 +1,6 @@
 #include "editor/DialogFunctions.h"
 
+#include "core/PresetManager.h"
 #include "editor/PluginEditor.h"
 #include "toolkit/Dialogs.h"
 
@@ -41,8 +42,10 @@ void wirePresetNameContent (QorDialog::PresetNameContent* content, juce::Compone
 
     wireButtons (*content, *host, finish);
 
-    // The proposed name is selected, so typing replaces it.
+    // The field takes no more characters than a saved name keeps, so the name the user sees is
+    // the one that lands. The proposed name is selected, so typing replaces it.
     auto& field = content->textField;
+    field.setInputRestrictions (dravmok::maxPresetNameLength);
     const auto length = field.getText().length();
     field.grabKeyboardFocus();
     field.setCaretPosition (length);

@@ -196,14 +196,7 @@ void DravMOKAudioProcessorEditor::stepPreset (int delta)
     if (current.isEmpty())
         current = "Factory/Default";
 
-    int index = -1;
-    for (int i = 0; i < order.size(); ++i)
-        if (order[i].equalsIgnoreCase (current))
-        {
-            index = i;
-            break;
-        }
-
+    const int index = findPresetPath (order, current);
     const int n = order.size();
     loadPreset (order[(juce::jmax (index, 0) + delta + n) % n]);
 }

@@ -41,6 +41,11 @@ class DravMOKAudioProcessorEditor;
 // The order in which "<" and ">" step through the presets.
 juce::StringArray buildPresetNavigationOrder (DravMOKAudioProcessorEditor& editor);
 
+// Where a preset path stands among `paths`: the exact path first (names that differ only in
+// letter case are two presets on a case-sensitive file system), else one that differs only in
+// case; -1 when neither is there.
+int findPresetPath (const juce::StringArray& paths, const juce::String& path);
+
 //== Preset browser: grouping and paths ========================================================
 // The flat list grouped by folder for the browser and the stepping order.
 struct PresetFolderGroups

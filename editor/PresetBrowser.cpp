@@ -136,6 +136,12 @@ juce::StringArray buildPresetNavigationOrder (DravMOKAudioProcessorEditor& edito
     return presetNavigationOrder (editor.groupPresetsByFolder());
 }
 
+int findPresetPath (const juce::StringArray& paths, const juce::String& path)
+{
+    const auto exact = paths.indexOf (path, false);
+    return exact >= 0 ? exact : paths.indexOf (path, true);
+}
+
 PresetFolderGroups groupPresetEntries (const std::vector<PresetListEntry>& list)
 {
     PresetFolderGroups groups;
@@ -419,11 +425,13 @@ void DravMOKAudioProcessorEditor::updatePresetDisplay()
 
     if (presetListLoaded)
     {
-        const auto found = std::find_if (presetList.begin(), presetList.end(),
-                                         [&path] (const auto& e) { return e.path.equalsIgnoreCase (path); });
-        if (found != presetList.end())
+        juce::StringArray listed;
+        for (const auto& entry : presetList)
+            listed.add (entry.path);
+
+        if (const auto found = findPresetPath (listed, path); found >= 0)
         {
-            path = found->path;
+            path = listed[found];
         }
         else
         {

@@ -92,7 +92,10 @@ double parseValueText (const juce::String& text, double fallback)
 
 double parseScaledValue (const juce::String& text, double scale, double lo, double hi)
 {
-    return juce::jlimit (lo, hi, roundHalfAway (parseValueText (text, 0.0) / scale / 0.001) * 0.001);
+    const auto value = parseValueText (text, notAValue);
+    if (! std::isfinite (value))
+        return notAValue;
+    return juce::jlimit (lo, hi, roundHalfAway (value / scale / 0.001) * 0.001);
 }
 
 double rateNormalisedToHz (double x)
@@ -135,14 +138,14 @@ double rateValueFromText (const juce::String& text, bool tempo)
 
         const auto [valid, number] = parseSignedDecimalText (s);
         if (! valid)
-            return 0.0;
+            return notAValue;
         return juce::jlimit (0.0, 18.0, roundHalfAway (juce::jlimit (0.0, 1.0, number) * 18.0)) / 18.0;
     }
 
     if (s.endsWithIgnoreCase ("Hz"))
         s = s.dropLastCharacters (2).trim();
     const auto [valid, hz] = parseSignedDecimalText (s);
-    return rateHzToNormalised (valid ? hz : 0.01);
+    return valid ? rateHzToNormalised (hz) : notAValue;
 }
 } // namespace valuetext
 
@@ -156,9 +159,11 @@ void DravMOKAudioProcessorEditor::installValueTexts()
         s.setTextFromValueFunction (std::move (text));
         s.setValueFromTextFunction (std::move (parse));
     };
+    // Text that does not parse gives notAValue, and the control keeps its value.
     auto percentParse = [] (double lo, double hi) {
-        return [lo, hi] (const juce::String& t) { return juce::jlimit (lo, hi, std::round (parseValueText (t, 0.0) / 100.0 / 0.001) * 0.001); };
+        return [lo, hi] (const juce::String& t) { return parseScaledValue (t, 100.0, lo, hi); };
     };
+    auto plainParse = [] (const juce::String& t) { return parseValueText (t, notAValue); };
     auto percentText = [] (double x) { return formatPercent (x, 100.0); };
 
     for (auto* s : { &c.depthOne, &c.detuneOne, &c.reactOne, &c.swirlOne, &c.depthTwo, &c.detuneTwo, &c.reactTwo, &c.swirlTwo })
@@ -166,14 +171,14 @@ void DravMOKAudioProcessorEditor::installValueTexts()
     for (auto* s : { &c.panOne, &c.panTwo })
         install (*s, percentText, percentParse (-1.0, 1.0));
     for (auto* s : { &c.spaceOne, &c.spaceTwo })
-        install (*s, [] (double x) { return formatNumber (x, 1) + " ms"; }, [] (const juce::String& t) { return parseValueText (t, 0.0); });
+        install (*s, [] (double x) { return formatNumber (x, 1) + " ms"; }, plainParse);
     for (auto* s : { &c.sat, &c.mix })
-        install (*s, percentText, [] (const juce::String& t) { return parseScaledValue (t, 100.0, 0.0, 1.0); });
-    install (c.width, percentText, [] (const juce::String& t) { return parseScaledValue (t, 100.0, 0.0, 2.0); });
+        install (*s, percentText, percentParse (0.0, 1.0));
+    install (c.width, percentText, percentParse (0.0, 2.0));
     for (auto* s : { &c.depth, &c.tilt })
-        install (*s, [] (double x) { return formatNumber (x, 1); }, [] (const juce::String& t) { return parseValueText (t, 0.0); });
+        install (*s, [] (double x) { return formatNumber (x, 1); }, plainParse);
     for (auto* s : { &c.level, &c.levelOne, &c.levelTwo })
-        install (*s, [] (double x) { return formatNumber (x, 2); }, [] (const juce::String& t) { return parseValueText (t, 0.0); });
+        install (*s, [] (double x) { return formatNumber (x, 2); }, plainParse);
 
     for (int engine = 0; engine < 2; ++engine)
     {

@@ -58,6 +58,20 @@ void showWaveformMenu (DravMOKAudioProcessorEditor& editor, AnimatedDravMOKTextB
     menu->setSize (160, 160);
 
     auto area = display.getBounds().translated (0, -12);
-    editor.waveformCallout = &editor.launchMenuCallout (std::move (menu), area);
+    auto& box = editor.launchMenuCallout (std::move (menu), area);
+    editor.waveformCallout = &box;
+
+    // Above the display: where both sides fit, the box would take the one below. It re-centres
+    // on its target once its content settles, so it is put back once more after that.
+    const auto within = editor.getLocalBounds();
+    const juce::Point<int> topLeft (juce::jlimit (within.getX(), juce::jmax (within.getX(), within.getRight() - box.getWidth()),
+                                                  area.getCentreX() - box.getWidth() / 2),
+                                    juce::jmax (within.getY(), area.getY() - box.getHeight()));
+    box.setTopLeftPosition (topLeft);
+    juce::Timer::callAfterDelay (1, [safeBox = juce::Component::SafePointer<juce::CallOutBox> (&box), topLeft]
+                                 {
+                                     if (safeBox != nullptr)
+                                         safeBox->setTopLeftPosition (topLeft);
+                                 });
     editor.refreshLayerOrder();
 }

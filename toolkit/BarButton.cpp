@@ -272,7 +272,16 @@ void BarButton::paintButton (juce::Graphics& g, bool, bool)
                               juce::jmax (0.0f, cornerRadius - 1.0f), 2.0f);
     }
 
-    // 6. Hover ring of the plain style.
+    // 6. A tile whose text is forced bright cannot show its lit state in the text colour: a ring
+    //    in the lit colour marks it (the current row of a menu).
+    if (tileStyle && ! panelStyle && brightText && active && enabled)
+    {
+        g.setColour (litTileText);
+        strokeWithCornerRule (g, { 1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f) },
+                              juce::jmax (0.0f, cornerRadius - 1.0f), 2.0f);
+    }
+
+    // 7. Hover ring of the plain style.
     if (hoverRing && hover > 0.001f && ! panelStyle && ! tileStyle)
     {
         const auto alpha = hover <= 0.0f ? 0 : hover >= 1.0f ? 255 : (int) std::nearbyint (hover * 255.0f);

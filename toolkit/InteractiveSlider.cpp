@@ -167,9 +167,18 @@ void InlineInputCapsule::show (juce::Component& parent, juce::Rectangle<int> lab
     juce::Desktop::getInstance().addGlobalMouseListener (this);
     listeningToDesktop = true;
 
+    // Wide enough for six characters of the font at their widest (digits and "%") beside the
+    // editor's indents and caret, so a typed "150.5%" shows whole instead of scrolling out at
+    // the left; never narrower than the 64 px the caption fonts need.
+    float widest = 0.0f;
+    for (auto c : juce::String ("0123456789%"))
+        widest = juce::jmax (widest, font.getStringWidthFloat (juce::String::charToString (c)));
+    const int textWidth = (int) std::ceil (6.0f * widest) + 2 * editor.getLeftIndent() + 2;
+    const int width = juce::jmax (64, textWidth + 16);
+
     parent.addAndMakeVisible (this);
-    setBounds (labelBounds.getX() + labelBounds.getWidth() / 2 - 32,
-               labelBounds.getY() + labelBounds.getHeight() / 2 - 16, 64, 32);
+    setBounds (labelBounds.getX() + labelBounds.getWidth() / 2 - width / 2,
+               labelBounds.getY() + labelBounds.getHeight() / 2 - 16, width, 32);
 
     const int editorHeight = (int) roundHalfAway (font.getHeight()) + 2;
     addAndMakeVisible (editor);
@@ -433,9 +442,23 @@ double InteractiveSlider::getValueFromText (const juce::String& text)
         return std::isfinite (parsed) ? clampToRange (parsed) : current;
     }
 
+    // Filter frequencies may carry their unit and a kilo: "200 Hz", "200hz", "1k", "1.5 kHz".
+    double multiplier = 1.0;
+    if (filter != FilterKind::none)
+    {
+        if (s.endsWithIgnoreCase ("hz"))
+            s = s.dropLastCharacters (2).trimEnd();
+        if (s.endsWithChar ('k') || s.endsWithChar ('K'))
+        {
+            s = s.dropLastCharacters (1).trimEnd();
+            multiplier = 1000.0;
+        }
+    }
+
     double number = 0.0;
     if (! parseStrictDecimal (s, number))
         return current;
+    number *= multiplier;
 
     // Filter frequencies are whole hertz; the "OFF" ends are judged on the rounded number, as the
     // text is, so a typed 9.6 (shown as "10") gives 10 and not "OFF".
@@ -656,8 +679,13 @@ void InteractiveSlider::timerCallback()
         // tick, so an early tick changes nothing.
         if (! valueFadeStarted)
         {
-            if (now - valueHoldStartMs < captionlessHoldMs)
+            // The framework's timers may fire a little early; waiting a whole hold again would
+            // keep the value up twice as long, so the next tick comes when the hold ends.
+            if (const auto held = now - valueHoldStartMs; held < captionlessHoldMs)
+            {
+                startTimer ((int) (captionlessHoldMs - held));
                 return;
+            }
 
             valueFadeStarted = true;
             valueFadeStartMs = now;

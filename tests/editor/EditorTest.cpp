@@ -1,9 +1,13 @@
 #include "editor/PluginEditor.h"
+#include "editor/ValueTexts.h"
+#include "toolkit/CalloutMenus.h"
 #include "support/GuiTestKit.h"
 #include "toolkit/Rescale.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace
@@ -347,4 +351,128 @@ TEST (EditorHelp, TheHelpButtonOpensThePanelAndAClickElsewhereClosesIt)
     mouse.click (testkit::centreIn (c.helpButton, *w.editor));
     mouse.click (testkit::centreIn (c.helpButton, *w.editor));
     EXPECT_FALSE (c.helpPanel.isVisible());
+}
+
+// What the user types lands as they mean it: every form the controls take, the filters' units,
+// and text that does not parse leaves the control where it was.
+TEST (EditorValueEntry, TypedTextLandsAsMeantAndTextThatDoesNotParseChangesNothing)
+{
+    Window w;
+    auto& c = w.c();
+    w.setFromHost ("timeTwo", 1.0f); // engine Two's rate follows the tempo
+    w.editor->bindRateSlider (1);
+
+    constexpr double unchanged = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        InteractiveSlider& slider;
+        const char* typed;
+        double expected; // the slider's value, or unchanged
+    };
+    const Case cases[] = {
+        // Text that does not parse.
+        { "depth, letters", c.depthOne, "abc", unchanged },
+        { "pan, a side letter", c.panOne, "L50", unchanged },
+        { "free rate, a division", c.rateOne, "1/4", unchanged },
+        { "tempo rate, a word", c.rateTwo, "quarter", unchanged },
+        { "space, a decimal comma", c.spaceOne, "12,5", unchanged },
+        { "LEVEL, garbage", c.level, "loud!", unchanged },
+        { "high-pass, a word", c.hpf, "low", unchanged },
+        // Forms accepted before stay accepted.
+        { "depth, percent", c.depthOne, "50 %", 0.5 },
+        { "pan, negative", c.panOne, "-25", -0.25 },
+        { "LEVEL, decibels", c.level, "-6 dB", -6.0 },
+        { "space, milliseconds", c.spaceOne, "5 ms", 5.0 },
+        { "free rate, hertz", c.rateOne, "2hz", valuetext::rateHzToNormalised (2.0) },
+        { "tempo rate, a division", c.rateTwo, "1/8t", 7.0 / 18.0 },
+        { "tempo rate, a knob position", c.rateTwo, "0.5", 9.0 / 18.0 },
+        { "tempo rate, beyond the knob's end", c.rateTwo, "7", 1.0 },
+        { "width, percent", c.width, "150%", 1.5 },
+        // The filters take their unit and a kilo, in any letter case.
+        { "high-pass, bare", c.hpf, "200", 200.0 },
+        { "high-pass, Hz", c.hpf, "200 Hz", 200.0 },
+        { "high-pass, hz", c.hpf, "200hz", 200.0 },
+        { "high-pass, k", c.hpf, "1k", 1000.0 },
+        { "high-pass, kHz", c.hpf, "1 kHz", 1000.0 },
+        { "high-pass, decimal k", c.hpf, "1.5k", 1500.0 },
+        { "high-pass, Off", c.hpf, "Off", 0.0 },
+        { "low-pass, KHZ", c.lpf, "12 KHZ", 12000.0 },
+        { "low-pass, off", c.lpf, "OFF", 20001.0 },
+    };
+
+    for (const auto& t : cases)
+    {
+        SCOPED_TRACE (t.name);
+        // Away from where an unreadable text used to put it (the bottom of the range, or 0).
+        t.slider.setValue (t.slider.getMinimum() + 0.37 * (t.slider.getMaximum() - t.slider.getMinimum()),
+                           juce::sendNotificationSync);
+        const auto result = t.slider.getValueFromText (t.typed);
+        if (std::isnan (t.expected))
+            EXPECT_EQ (result, t.slider.getValue());
+        else
+            EXPECT_NEAR (result, t.expected, 1.0e-9);
+    }
+}
+
+// Typed text shows whole in the entry over a caption, also in the large face of "S" and "W".
+TEST (EditorValueEntry, TheEntryOverACaptionShowsSixCharactersWhole)
+{
+    Window w;
+    auto& c = w.c();
+    testkit::DesktopWindow window (*w.editor);
+    testkit::Mouse mouse (window);
+    window.focus();
+
+    for (auto* slider : { &c.width, &c.sat, &c.depthOne, &c.rateTwo })
+    {
+        SCOPED_TRACE (slider->getName() + " " + juce::String (slider->getX()));
+        mouse.doubleClick (slider->getBounds().getCentre().toFloat());
+        auto* capsule = slider->getInputCapsule();
+        ASSERT_NE (capsule, nullptr);
+        auto& field = capsule->getEditor();
+
+        for (auto ch : juce::String ("150.5%"))
+            window.pressKey (juce::KeyPress (0, {}, ch));
+        EXPECT_EQ (field.getText(), "150.5%");
+        // Every character and the caret lie inside the field: nothing has scrolled out.
+        const auto text = field.getTextBounds ({ 0, field.getText().length() }).getBounds();
+        EXPECT_TRUE (field.getLocalBounds().contains (text)) << text.toString() << " in " << field.getLocalBounds().toString();
+        EXPECT_TRUE (field.getLocalBounds().contains (field.getCaretRectangle()));
+
+        window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+        slider->dismissInlineEditors();
+    }
+}
+
+// The waveform menu opens above its button, with the current waveform's row lit.
+TEST (EditorWaveformMenu, OpensAboveItsButtonWithTheCurrentRowLit)
+{
+    Window w;
+    auto& c = w.c();
+    testkit::DesktopWindow window (*w.editor);
+    window.focus();
+    w.setFromHost ("waveformTwo", 3.0f);
+
+    for (auto [display, id] : { std::pair<AnimatedDravMOKTextButton*, const char*> { &c.waveformOne, "waveformOne" },
+                                { &c.waveformTwo, "waveformTwo" } })
+    {
+        SCOPED_TRACE (id);
+        showWaveformMenu (*w.editor, *display, id);
+        testkit::pumpMessages (5); // the box settles on its content, then is put back
+        juce::CallOutBox* box = nullptr;
+        for (auto* child : w.editor->getChildren())
+            if (auto* b = dynamic_cast<juce::CallOutBox*> (child))
+                box = b;
+        ASSERT_NE (box, nullptr);
+
+        EXPECT_LE (box->getBottom(), display->getY());
+        EXPECT_NEAR (box->getBounds().getCentreX(), display->getBounds().getCentreX(), 1);
+        auto* menu = dynamic_cast<QorDialog::WaveformMenu*> (box->getChildComponent (0));
+        ASSERT_NE (menu, nullptr);
+        EXPECT_EQ (menu->getSelectedIndex(), (int) w.raw (id));
+
+        box->dismiss();
+        testkit::pumpMessages (5);
+    }
 }

@@ -151,6 +151,40 @@ TEST (PresetBrowserList, ReadsTheLibraryAndNamesTheActivePreset)
     }
 }
 
+// Two presets whose names differ only in letter case are two presets: each is shown by its own
+// name, and stepping goes on from the one loaded (a path differing only in case, as a host on
+// another system may have stored it, still finds its preset).
+TEST (PresetBrowserList, NamesThatDifferOnlyInCaseAreTwoPresets)
+{
+    PresetWindow w;
+    w.saveBehindTheWindow ("Case");
+    w.saveBehindTheWindow ("case");
+    ASSERT_TRUE (w.userFile ("Case").existsAsFile() && w.userFile ("case").existsAsFile());
+    w.editor->refreshPresetList();
+    testkit::DesktopWindow window (*w.editor);
+    window.focus();
+
+    const auto order = buildPresetNavigationOrder (*w.editor);
+    for (const auto* path : { "User/Case", "User/case" })
+    {
+        SCOPED_TRACE (path);
+        w.editor->loadPreset (path);
+        w.settle();
+        EXPECT_EQ (w.activePath(), path);
+        EXPECT_EQ (w.display(), " " + juce::String (path).fromFirstOccurrenceOf ("/", false, false) + " ");
+
+        const auto at = order.indexOf (path);
+        ASSERT_GE (at, 0);
+        ASSERT_TRUE (window.pressKey (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0)));
+        w.settle();
+        EXPECT_EQ (w.activePath(), order[(at + 1) % order.size()]);
+    }
+
+    w.processor.setSlotPreset (0, "USER/CASE");
+    w.editor->updatePresetDisplay();
+    EXPECT_TRUE (w.display() == " Case " || w.display() == " case ") << w.display();
+}
+
 TEST (PresetBrowserMenu, OpensUnderTheHeaderAndTogglesWithAGuard)
 {
     PresetWindow w;

@@ -448,6 +448,32 @@ TEST (DialogFunctions, TypingReplacesTheProposedNameAndReturnSavesIt)
     EXPECT_EQ (w.editor->getOpenOverlayCount(), 0);
 }
 
+// The name field takes no more than a saved name keeps, so the name the user sees is the one that
+// lands on disk.
+TEST (DialogFunctions, TheNameFieldTakesNoMoreCharactersThanASavedNameKeeps)
+{
+    PresetWindow w;
+    testkit::DesktopWindow window (*w.editor);
+    window.focus();
+    juce::String answer;
+    showPresetNameDialog (w.editor.get(), "Save Preset", "Name it", "Warm Pad",
+                          [&answer] (int, const juce::String& text) { answer = text; });
+    auto* content = w.top<QorDialog::PresetNameContent>();
+    ASSERT_NE (content, nullptr);
+
+    const auto typed = juce::String::repeatedString ("Abcdefghijkl", 12); // 144 characters
+    for (auto ch : typed)
+        window.pressKey (juce::KeyPress (0, {}, ch));
+    EXPECT_EQ (content->textField.getText(), typed.substring (0, dravmok::maxPresetNameLength));
+    EXPECT_TRUE (window.pressKey (returnKey));
+    w.settle();
+    EXPECT_EQ (answer, typed.substring (0, dravmok::maxPresetNameLength));
+
+    juce::String clean, message;
+    ASSERT_TRUE (w.presets().sanitisePresetName (answer, clean, message));
+    EXPECT_EQ (clean, answer);
+}
+
 TEST (DialogFunctions, TheBypassDimReturnsWhenTheLastDialogCloses)
 {
     PresetWindow w;

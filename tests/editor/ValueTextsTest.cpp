@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace valuetext;
 
 TEST (ValueTexts, NumbersAndPercents)
@@ -45,6 +47,7 @@ TEST (ValueTexts, TypedNumbersAreReadStrictly)
     EXPECT_DOUBLE_EQ (parseValueText ("letters", 7.0), 7.0);
     EXPECT_DOUBLE_EQ (parseScaledValue ("12.34", 100.0, 0.0, 1.0), 0.123);
     EXPECT_DOUBLE_EQ (parseScaledValue ("250", 100.0, 0.0, 2.0), 2.0);
+    EXPECT_TRUE (std::isnan (parseScaledValue ("abc", 100.0, 0.0, 1.0)));
 }
 
 TEST (ValueTexts, RatesInHertzAndTempoDivisions)
@@ -58,7 +61,7 @@ TEST (ValueTexts, RatesInHertzAndTempoDivisions)
     EXPECT_EQ (rateTextFromValue (0.5, false), "0.30 Hz");
     EXPECT_EQ (rateTextFromValue (-1.0, false), "0.01 Hz");
     EXPECT_NEAR (rateValueFromText ("2hz", false), rateHzToNormalised (2.0), 1e-12);
-    EXPECT_NEAR (rateValueFromText ("word", false), 0.0, 1e-12);
+    EXPECT_TRUE (std::isnan (rateValueFromText ("word", false))); // does not parse: the knob stays
 
     // Typed division names, in any letter case, land on the knob position that shows them.
     for (auto text : { "2 bar", "2 BARS", "1/8t", "1/4" })
@@ -68,5 +71,5 @@ TEST (ValueTexts, RatesInHertzAndTempoDivisions)
         EXPECT_TRUE (rateTextFromValue (value, true).equalsIgnoreCase (expected)) << text << " -> " << rateTextFromValue (value, true);
     }
     EXPECT_NEAR (rateValueFromText ("0.5", true), 9.0 / 18.0, 1e-12);
-    EXPECT_NEAR (rateValueFromText ("nonsense", true), 0.0, 1e-12);
+    EXPECT_TRUE (std::isnan (rateValueFromText ("nonsense", true)));
 }

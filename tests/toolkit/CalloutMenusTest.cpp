@@ -134,6 +134,18 @@ TEST (WaveformMenu, ClampsTheIndexAndLightsThatRow)
     EXPECT_EQ (menu.getItem (4).getButtonText(), "Random");
     menu.setSize (160, 160);
     EXPECT_EQ (menu.getItem (4).getBounds(), juce::Rectangle<int> (0, 128, 160, 32));
+
+    // The lit row looks lit: each row drawn as the current one differs from itself drawn as
+    // another, while every row's text stays bright.
+    QorDialog::WaveformMenu other (4, nullptr, nullptr);
+    other.setSize (160, 160);
+    for (int i = 0; i < 4; ++i)
+    {
+        QorDialog::WaveformMenu current (i, nullptr, nullptr);
+        current.setSize (160, 160);
+        EXPECT_GT (testkit::countDifferentPixels (testkit::render (current.getItem (i)), testkit::render (other.getItem (i))), 40)
+            << "row " << i;
+    }
 }
 
 TEST (WaveformMenu, AChoiceSelectsThenClosesOrDismissesItsBox)

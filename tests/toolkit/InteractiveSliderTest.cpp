@@ -448,6 +448,35 @@ TEST (InteractiveSliderCaption, WithoutALabelTheValueHoldsThenFades)
     mouse.release();
 }
 
+// The framework's timers may deliver a tick early (their thread counts from its own last
+// wake-up). Ticks delivered as the framework delivers them, the first one early: the value still
+// holds for 2.5 s after release and is gone half a second later.
+TEST (InteractiveSliderCaption, WithoutALabelAnEarlyTickDoesNotLengthenTheHold)
+{
+    Stage stage (false);
+    auto& [clock, panel, window, mouse] = stage;
+    auto& slider = panel.slider;
+    clock.removeTimer (slider); // ticked by hand below, at the timer's own intervals
+
+    mouse.press (panel.sliderCentre());
+    mouse.release();
+    const auto released = clock.now();
+
+    juce::uint32 fadeStarted = 0, hidden = 0;
+    for (auto at = released + 1000; slider.isTimerRunning() && at < released + 10000; at += (juce::uint32) slider.getTimerInterval())
+    {
+        clock.set (at);
+        slider.timerCallback();
+        if (fadeStarted == 0 && slider.isValueFadeStarted())
+            fadeStarted = at;
+        if (hidden == 0 && slider.getValueAlpha() <= 0.0f)
+            hidden = at;
+    }
+
+    EXPECT_NEAR ((double) (fadeStarted - released), 2500.0, 1.0);
+    EXPECT_NEAR ((double) (hidden - released), 3000.0, 40.0);
+}
+
 //==============================================================================
 TEST (InteractiveSliderCapsule, ReturnCommitsTypedTextAndTheValueFadesIn)
 {
@@ -460,7 +489,11 @@ TEST (InteractiveSliderCapsule, ReturnCommitsTypedTextAndTheValueFadesIn)
     ASSERT_NE (capsule, nullptr);
     EXPECT_TRUE (slider.isEditing());
     EXPECT_EQ (capsule->getParentComponent(), &panel);
-    EXPECT_EQ (capsule->getBounds(), juce::Rectangle<int> (118, 206, 64, 32));
+    // Over the caption, 32 high and wide enough for six of the font's widest characters.
+    EXPECT_LE (std::abs (capsule->getBounds().getCentreX() - panel.caption.getBounds().getCentreX()), 1);
+    EXPECT_EQ (capsule->getBounds().getCentreY(), panel.caption.getBounds().getCentreY());
+    EXPECT_EQ (capsule->getHeight(), 32);
+    EXPECT_GE (capsule->getWidth(), 64);
     EXPECT_FLOAT_EQ (panel.caption.getAlpha(), 0.0f);
     EXPECT_TRUE (panel.caption.isVisible());
     EXPECT_TRUE (capsule->getEditor().hasKeyboardFocus (false));
