@@ -224,8 +224,9 @@ private:
     //== end of preset flows ======================================================================
 
     // Opens a small menu in a call-out box over `area`: the window's call-out look, no arrow,
-    // watched by the window, faded in over 250 ms.
-    juce::CallOutBox& launchMenuCallout (std::unique_ptr<juce::Component> menu, juce::Rectangle<int> area);
+    // watched by the window, faded in over 250 ms. With `above`, the box sits centred above the
+    // area (inside the window) rather than on the side the framework picks.
+    juce::CallOutBox& launchMenuCallout (std::unique_ptr<juce::Component> menu, juce::Rectangle<int> area, bool above = false);
 
     void makeSliderAttachment (InteractiveSlider& slider, const juce::String& parameterId);
     void makeButtonAttachment (juce::Button& button, const juce::String& parameterId);

@@ -18,13 +18,31 @@ void DravMOKAudioProcessorEditor::refreshWaveformDisplays()
         showWaveformCaption (c.waveformTwo, rawValue ("waveformTwo"));
 }
 
-juce::CallOutBox& DravMOKAudioProcessorEditor::launchMenuCallout (std::unique_ptr<juce::Component> menu, juce::Rectangle<int> area)
+juce::CallOutBox& DravMOKAudioProcessorEditor::launchMenuCallout (std::unique_ptr<juce::Component> menu, juce::Rectangle<int> area, bool above)
 {
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (menu), area, this);
     if (calloutLookAndFeel != nullptr)
         box.setLookAndFeel (calloutLookAndFeel.get());
     box.setArrowSize (0.0f);
     box.addComponentListener (this);
+
+    if (above)
+    {
+        // Where both sides fit, the box takes the one below. It is placed before its fade starts
+        // (the fade keeps the box at the bounds it had then), and once more after its content
+        // has settled, which re-centres it on its target.
+        const auto within = getLocalBounds();
+        const juce::Point<int> topLeft (juce::jlimit (within.getX(), juce::jmax (within.getX(), within.getRight() - box.getWidth()),
+                                                      area.getCentreX() - box.getWidth() / 2),
+                                        juce::jmax (within.getY(), area.getY() - box.getHeight()));
+        box.setTopLeftPosition (topLeft);
+        juce::Timer::callAfterDelay (1, [safeBox = juce::Component::SafePointer<juce::CallOutBox> (&box), topLeft]
+                                     {
+                                         if (safeBox != nullptr)
+                                             safeBox->setTopLeftPosition (topLeft);
+                                     });
+    }
+
     box.setAlpha (0.0f);
     box.toFront (true);
     juce::Desktop::getInstance().getAnimator().fadeIn (&box, 250);
@@ -58,20 +76,6 @@ void showWaveformMenu (DravMOKAudioProcessorEditor& editor, AnimatedDravMOKTextB
     menu->setSize (160, 160);
 
     auto area = display.getBounds().translated (0, -12);
-    auto& box = editor.launchMenuCallout (std::move (menu), area);
-    editor.waveformCallout = &box;
-
-    // Above the display: where both sides fit, the box would take the one below. It re-centres
-    // on its target once its content settles, so it is put back once more after that.
-    const auto within = editor.getLocalBounds();
-    const juce::Point<int> topLeft (juce::jlimit (within.getX(), juce::jmax (within.getX(), within.getRight() - box.getWidth()),
-                                                  area.getCentreX() - box.getWidth() / 2),
-                                    juce::jmax (within.getY(), area.getY() - box.getHeight()));
-    box.setTopLeftPosition (topLeft);
-    juce::Timer::callAfterDelay (1, [safeBox = juce::Component::SafePointer<juce::CallOutBox> (&box), topLeft]
-                                 {
-                                     if (safeBox != nullptr)
-                                         safeBox->setTopLeftPosition (topLeft);
-                                 });
+    editor.waveformCallout = &editor.launchMenuCallout (std::move (menu), area, true);
     editor.refreshLayerOrder();
 }

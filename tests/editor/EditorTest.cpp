@@ -466,8 +466,12 @@ TEST (EditorWaveformMenu, OpensAboveItsButtonWithTheCurrentRowLit)
                 box = b;
         ASSERT_NE (box, nullptr);
 
-        EXPECT_LE (box->getBottom(), display->getY());
-        EXPECT_NEAR (box->getBounds().getCentreX(), display->getBounds().getCentreX(), 1);
+        // Where it is and where its fade-in keeps it.
+        for (const auto bounds : { box->getBounds(), juce::Desktop::getInstance().getAnimator().getComponentDestination (box) })
+        {
+            EXPECT_LE (bounds.getBottom(), display->getY()) << bounds.toString();
+            EXPECT_NEAR (bounds.getCentreX(), display->getBounds().getCentreX(), 1);
+        }
         auto* menu = dynamic_cast<QorDialog::WaveformMenu*> (box->getChildComponent (0));
         ASSERT_NE (menu, nullptr);
         EXPECT_EQ (menu->getSelectedIndex(), (int) w.raw (id));
