@@ -498,12 +498,7 @@ DravMOKAudioProcessorEditor::~DravMOKAudioProcessorEditor()
     // window's boxes: the desktop's animator is shared by every window in the process, and another
     // instance may be fading one of its menus in right now.
     if (auto* box = waveformCallout.getComponent())
-    {
-        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, false);
-        box->removeComponentListener (this);
-        box->setLookAndFeel (nullptr);
-        box->dismiss();
-    }
+        dismissMenuCallout (*box);
     waveformCallout = nullptr;
     c.panelAnimator.cancelAllAnimations (false);
     cancelPendingUpdate();

@@ -227,6 +227,9 @@ private:
     // watched by the window, faded in over 250 ms. With `above`, the box sits centred above the
     // area (inside the window) rather than on the side the framework picks.
     juce::CallOutBox& launchMenuCallout (std::unique_ptr<juce::Component> menu, juce::Rectangle<int> area, bool above = false);
+    // Closes such a box at once: its fade stops, the window stops watching it, it lets go of the
+    // window's look-and-feel and is dismissed.
+    void dismissMenuCallout (juce::CallOutBox& box);
 
     void makeSliderAttachment (InteractiveSlider& slider, const juce::String& parameterId);
     void makeButtonAttachment (juce::Button& button, const juce::String& parameterId);

@@ -391,12 +391,7 @@ void DravMOKAudioProcessorEditor::closePresetMenu()
     }
 
     if (auto* box = presetCallout.getComponent())
-    {
-        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
-        box->removeComponentListener (this);
-        box->setLookAndFeel (nullptr);
-        box->dismiss();
-    }
+        dismissMenuCallout (*box);
     presetCallout = nullptr;
 
     auto& c = *controls;

@@ -49,6 +49,14 @@ juce::CallOutBox& DravMOKAudioProcessorEditor::launchMenuCallout (std::unique_pt
     return box;
 }
 
+void DravMOKAudioProcessorEditor::dismissMenuCallout (juce::CallOutBox& box)
+{
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (&box, false);
+    box.removeComponentListener (this);
+    box.setLookAndFeel (nullptr);
+    box.dismiss();
+}
+
 void showWaveformMenu (DravMOKAudioProcessorEditor& editor, AnimatedDravMOKTextButton& display, const juce::String& parameterId)
 {
     if (editor.isClosing)
