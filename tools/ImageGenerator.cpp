@@ -22,7 +22,9 @@ constexpr float engineSliderRows[] = { 203.0f, 251.0f, 299.0f, 427.0f, 475.0f, 5
 constexpr float engineSliderWidth = 224.0f, engineSliderHeight = 48.0f;
 constexpr float faderX[] = { 360.0f, 440.0f }; // sat and width
 constexpr float faderY = 96.0f, faderWidth = 48.0f, faderHeight = 168.0f;
-constexpr float thumbTravelInset = 20.0f;      // half the 40-pixel thumb: its centre stops this far from the ends
+// A thumb's centre stops this far in from either end of its slider: the framework keeps the
+// drawing area 12 pixels in from the ends, and the 40-pixel thumb stops half its size further in.
+constexpr float thumbTravelInset = 12.0f + 20.0f;
 constexpr float captionWidth = 80.0f, captionHeight = 24.0f;
 
 struct Caption
@@ -42,7 +44,7 @@ constexpr Caption captionTabs[] = {
 const Colour tabColour (0xffc5d4e5);
 const Colour captionInk (0xff244f8d);
 const Colour frameLine (0x389cc4ee);
-const Colour grooveColour (0xff080c13);
+const Colour grooveColour (0xff34485f);
 const Colour trackEndColour (0xc08fb0d6);
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> r)
@@ -76,17 +78,17 @@ void drawTrack (juce::Graphics& g, juce::Point<float> minEnd, juce::Point<float>
     groove.lineTo (maxEnd - across * wide);
     groove.lineTo (minEnd - across * thin);
     groove.closeSubPath();
-    groove.addEllipse (juce::Rectangle<float> (2.0f * thin, 2.0f * thin).withCentre (minEnd));
-    groove.addEllipse (juce::Rectangle<float> (2.0f * wide, 2.0f * wide).withCentre (maxEnd));
     g.setColour (grooveColour);
     g.fillPath (groove);
+    g.fillEllipse (juce::Rectangle<float> (2.0f * thin, 2.0f * thin).withCentre (minEnd));
+    g.fillEllipse (juce::Rectangle<float> (2.0f * wide, 2.0f * wide).withCentre (maxEnd));
 
     g.setColour (trackEndColour);
     for (auto end : { minEnd, maxEnd })
     {
         juce::Path tick;
-        tick.startNewSubPath (end + across * 13.0f);
-        tick.lineTo (end - across * 13.0f);
+        tick.startNewSubPath (end + across * 17.0f);
+        tick.lineTo (end - across * 17.0f);
         g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }

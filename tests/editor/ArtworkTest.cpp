@@ -2,6 +2,7 @@
 // frames clear of the controls, the slider tracks under the whole travel.
 #include "editor/PluginEditor.h"
 #include "support/GuiTestKit.h"
+#include "tools/ArtLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -244,4 +245,170 @@ TEST (Artwork, EveryTextReadsAgainstWhatIsBehindIt)
     }
     for (const auto& [kind, r] : worstOfKind)
         std::cout << "[ contrast ] " << kind << ": worst " << juce::String (r->worst, 2) << ":1 (" << r->name << ")\n";
+}
+
+namespace
+{
+SoftenBackgroundLayer& backgroundOf (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* layer = dynamic_cast<SoftenBackgroundLayer*> (child))
+            return *layer;
+    throw std::runtime_error ("no background layer");
+}
+
+// Where HPF and LPF are captioned in the picture: as LEVEL is beside its knob.
+juce::Rectangle<int> artCaptionBox (DravMOKAudioProcessorEditor::Controls& c, const InteractiveSlider& knob)
+{
+    const auto& levelCaption = c.globalCaptions[0];
+    return levelCaption.getBounds().withPosition (knob.getPosition() + levelCaption.getPosition() - c.level.getPosition());
+}
+} // namespace
+
+// The picture's frames and the centre column's dividers run clear of every control and caption,
+// each frame really is in the picture where the layout table says, and each caption of the
+// centre column shares its stretch between dividers with its own control and no other control
+// above or below it.
+TEST (Artwork, FramesRunClearOfTheControlsAndGroupEachCaptionWithItsControl)
+{
+    Window w;
+    auto& c = w.c;
+    auto outer = std::unique_ptr<juce::AudioProcessorEditor> (w.processor.createEditor());
+
+    struct Item { juce::String name; juce::Rectangle<float> bounds; };
+    std::vector<Item> items;
+    for (auto* child : w.editor.getChildren())
+        if (child->isVisible() && child->getBounds() != w.editor.getLocalBounds())
+            items.push_back ({ child->getName().isNotEmpty() ? child->getName() : juce::String (typeid (*child).name()),
+                               child->getBounds().toFloat() });
+    items.push_back ({ "HPF caption", artCaptionBox (c, c.hpf).toFloat() });
+    items.push_back ({ "LPF caption", artCaptionBox (c, c.lpf).toFloat() });
+    // The size button sits in the window's corner, over the picture.
+    std::function<void (juce::Component&)> findSizeButton = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getTooltip() == "Interface size")
+                items.push_back ({ "size button", testkit::boundsIn (*button, *outer).toFloat() });
+            findSizeButton (*child);
+        }
+    };
+    findSizeButton (*outer);
+    ASSERT_EQ (items.back().name, "size button");
+
+    struct Line { juce::String name; juce::Rectangle<float> band; };
+    std::vector<Line> lines;
+    const auto t = dravmok::artwork::outlineWidth;
+    for (const auto& p : dravmok::artwork::panels)
+    {
+        const juce::Rectangle<float> r (p.x, p.y, p.w, p.h);
+        lines.push_back ({ juce::String (p.name) + " left", r.withWidth (t) });
+        lines.push_back ({ juce::String (p.name) + " right", r.withLeft (r.getRight() - t) });
+        lines.push_back ({ juce::String (p.name) + " top", r.withHeight (t) });
+        lines.push_back ({ juce::String (p.name) + " bottom", r.withTop (r.getBottom() - t) });
+    }
+    for (const auto& d : dravmok::artwork::centreDividers)
+        lines.push_back ({ "divider at " + juce::String (d.y), { d.x1, d.y - 0.5f, d.x2 - d.x1, 1.0f } });
+
+    for (const auto& line : lines)
+        for (const auto& item : items)
+            EXPECT_TRUE (line.band.getIntersection (item.bounds).isEmpty()) << line.name << " crosses " << item.name;
+
+    // Each line is drawn: lighter than the picture on either side of it.
+    const auto picture = testkit::render (backgroundOf (w.editor));
+    for (const auto& line : lines)
+    {
+        const auto centre = line.band.getCentre();
+        const bool vertical = line.band.getHeight() > line.band.getWidth();
+        const juce::Point<float> across = vertical ? juce::Point<float> (4.0f, 0.0f) : juce::Point<float> (0.0f, 4.0f);
+        auto at = [&picture] (juce::Point<float> p) { return picture.getPixelAt ((int) std::floor (p.x), (int) std::floor (p.y)); };
+        const auto onLine = at (centre);
+        for (auto side : { centre - across, centre + across })
+            EXPECT_GT (luminance (onLine), luminance (at (side)) * 1.15) << line.name << " is not in the picture";
+    }
+
+    // Captions of the centre column and their controls.
+    auto section = [] (juce::Rectangle<float> r) {
+        int index = 0;
+        for (const auto& d : dravmok::artwork::centreDividers)
+            index += r.getCentreY() > d.y ? 1 : 0;
+        return index;
+    };
+    const auto& centre = dravmok::artwork::panels[2];
+    const juce::Rectangle<float> centreColumn (centre.x, centre.y, centre.w, centre.h);
+    const std::pair<juce::Rectangle<int>, InteractiveSlider*> captioned[] = {
+        { c.satCaption.getBounds(), &c.sat }, { c.widthCaption.getBounds(), &c.width },
+        { c.globalCaptions[0].getBounds(), &c.level }, { c.globalCaptions[1].getBounds(), &c.mix },
+        { c.globalCaptions[2].getBounds(), &c.depth }, { c.globalCaptions[3].getBounds(), &c.tilt },
+        { artCaptionBox (c, c.hpf), &c.hpf }, { artCaptionBox (c, c.lpf), &c.lpf },
+    };
+    for (const auto& [captionBounds, own] : captioned)
+    {
+        const auto caption = captionBounds.toFloat();
+        const auto name = own->getName();
+        EXPECT_TRUE (centreColumn.contains (caption) && centreColumn.contains (own->getBounds().toFloat())) << name;
+        EXPECT_EQ (section (caption), section (own->getBounds().toFloat())) << name << "'s caption is parted from it";
+        for (auto* other : c.allSliders())
+        {
+            const auto bounds = other->getBounds().toFloat();
+            if (other == own || ! centreColumn.intersects (bounds) || section (bounds) != section (caption))
+                continue;
+            EXPECT_FALSE (bounds.getX() < caption.getRight() && caption.getX() < bounds.getRight())
+                << name << "'s caption also sits above or below " << other->getName();
+        }
+    }
+}
+
+// Every thumb runs on a track drawn under its whole travel (where the look-and-feel puts the
+// thumb's centre at the minimum and at the maximum), and both ends are marked where the thumb
+// sitting there does not hide them.
+TEST (Artwork, TracksRunUnderEachThumbsWholeTravelWithBothEndsMarked)
+{
+    Window w;
+    auto& c = w.c;
+    const auto picture = testkit::render (backgroundOf (w.editor));
+    auto at = [&picture] (juce::Point<float> p) { return picture.getPixelAt (juce::roundToInt (p.x), juce::roundToInt (p.y)); };
+
+    std::vector<InteractiveSlider*> linear;
+    for (int engine = 0; engine < 2; ++engine)
+        for (auto* s : c.engineSliders (engine))
+            linear.push_back (s);
+    linear.push_back (&c.sat);
+    linear.push_back (&c.width);
+
+    for (auto* slider : linear)
+    {
+        const auto name = slider->getName();
+        auto thumbAt = [slider] (double proportion) {
+            slider->setValue (slider->proportionOfLengthToValue (proportion), juce::sendNotificationSync);
+            return testkit::inkBounds (testkit::render (*slider), juce::Colours::transparentBlack, 128).toFloat()
+                + slider->getPosition().toFloat();
+        };
+        const auto atMin = thumbAt (0.0), atMax = thumbAt (1.0);
+        ASSERT_FALSE (atMin.isEmpty() || atMax.isEmpty()) << name;
+
+        const auto from = atMin.getCentre(), to = atMax.getCentre();
+        const auto length = from.getDistanceFrom (to);
+        ASSERT_GT (length, 50.0f) << name;
+        const auto along = (to - from) / length;
+        const juce::Point<float> across { -along.y, along.x };
+        const auto thumbHalf = 0.5f * (along.x != 0.0f ? atMin.getHeight() : atMin.getWidth());
+
+        // Beside the track, clear of it and of its end marks.
+        auto panelBeside = [&] (juce::Point<float> p) { return at (p + across * (thumbHalf + 8.0f)); };
+
+        int missing = 0;
+        for (float d = 0.0f; d <= length; d += 1.0f)
+        {
+            const auto p = from + along * d;
+            missing += contrast (at (p), panelBeside (p)) < 1.3 ? 1 : 0;
+        }
+        EXPECT_EQ (missing, 0) << name << ": the track is missing under part of the travel";
+
+        for (auto end : { from, to })
+            for (float side : { -1.0f, 1.0f })
+            {
+                const auto mark = end + across * side * (thumbHalf + 2.0f);
+                EXPECT_GE (contrast (at (mark), panelBeside (end)), 1.3) << name << ": an end is not marked past the thumb";
+            }
+    }
 }
