@@ -10,6 +10,8 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <stdexcept>
+#include <typeinfo>
 
 namespace
 {
@@ -134,6 +136,21 @@ Reading readArtCaption (juce::Component& root, const juce::String& text, juce::R
     return r;
 }
 
+SoftenBackgroundLayer& backgroundOf (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* layer = dynamic_cast<SoftenBackgroundLayer*> (child))
+            return *layer;
+    throw std::runtime_error ("no background layer");
+}
+
+// Where HPF and LPF are captioned in the picture: as LEVEL is beside its knob.
+juce::Rectangle<int> artCaptionBox (DravMOKAudioProcessorEditor::Controls& c, const InteractiveSlider& knob)
+{
+    const auto& levelCaption = c.globalCaptions[0];
+    return levelCaption.getBounds().withPosition (knob.getPosition() + levelCaption.getPosition() - c.level.getPosition());
+}
+
 // Runs the slider's caption phases until its label shows the value at full opacity.
 void settleReadout (testkit::TestClock& clock, InteractiveSlider& slider)
 {
@@ -170,17 +187,16 @@ TEST (Artwork, EveryTextReadsAgainstWhatIsBehindIt)
     for (auto& label : c.globalCaptions)
         note (readLabel (root, label), "caption", label.getText());
 
-    // HPF and LPF are captioned in the picture, as LEVEL is beside its knob.
+    // HPF and LPF, captioned in the picture in the ink and font of the other global captions.
     const auto& levelCaption = c.globalCaptions[0];
-    const auto offset = levelCaption.getPosition() - c.level.getPosition();
     for (auto [knob, text] : { std::pair<InteractiveSlider*, const char*> { &c.hpf, "HPF" }, { &c.lpf, "LPF" } })
-        note (readArtCaption (root, text, levelCaption.getBounds().withPosition (knob->getPosition() + offset),
-                              levelCaption.getFont(), levelCaption.findColour (juce::Label::textColourId)),
+        note (readArtCaption (root, text, artCaptionBox (c, *knob), levelCaption.getFont(),
+                              levelCaption.findColour (juce::Label::textColourId)),
               "caption", text);
 
     for (auto* slider : c.allSliders())
     {
-        const auto name = slider->getName().isNotEmpty() ? slider->getName() : slider->getComponentID();
+        const auto name = slider->getName();
         auto* label = slider->getValueLabel();
 
         for (double proportion : { 0.0, 0.5, 1.0 })
@@ -247,23 +263,6 @@ TEST (Artwork, EveryTextReadsAgainstWhatIsBehindIt)
         std::cout << "[ contrast ] " << kind << ": worst " << juce::String (r->worst, 2) << ":1 (" << r->name << ")\n";
 }
 
-namespace
-{
-SoftenBackgroundLayer& backgroundOf (juce::Component& editor)
-{
-    for (auto* child : editor.getChildren())
-        if (auto* layer = dynamic_cast<SoftenBackgroundLayer*> (child))
-            return *layer;
-    throw std::runtime_error ("no background layer");
-}
-
-// Where HPF and LPF are captioned in the picture: as LEVEL is beside its knob.
-juce::Rectangle<int> artCaptionBox (DravMOKAudioProcessorEditor::Controls& c, const InteractiveSlider& knob)
-{
-    const auto& levelCaption = c.globalCaptions[0];
-    return levelCaption.getBounds().withPosition (knob.getPosition() + levelCaption.getPosition() - c.level.getPosition());
-}
-} // namespace
 
 // The picture's frames and the centre column's dividers run clear of every control and caption,
 // each frame really is in the picture where the layout table says, and each caption of the
