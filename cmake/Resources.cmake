@@ -45,6 +45,10 @@ endif()
 
 juce_add_binary_data(dravmok_resources NAMESPACE BinaryData HEADER_NAME BinaryData.h
     SOURCES ${DRAVMOK_RESOURCE_FILES})
+# The framework's rule remakes the tables only when the list of files changes; a file that
+# changes (a redrawn image, a rewritten preset) must remake them as well.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_dravmok_resources/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${DRAVMOK_RESOURCE_FILES})
 # Byte tables only: nothing to optimise, and unoptimised they compile faster.
 target_compile_options(dravmok_resources PRIVATE -O0)
 set_target_properties(dravmok_resources PROPERTIES

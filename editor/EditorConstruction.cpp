@@ -107,14 +107,21 @@ DravMOKAudioProcessorEditor::DravMOKAudioProcessorEditor (DravMOKAudioProcessor&
     // Images and the slider look-and-feels.
     backgroundImage = loadImage ("dravMOK_BG_png");
     backgroundImageCopy = backgroundImage;
+    // The embedded pictures have twice the pixels the controls show at 100 %; the look-and-feels
+    // draw them in full where the window is shown larger.
     const auto azureThumb = loadImage ("dravMOK_SLIDER_AZZURRO_png", 40, 40);
     const auto skyThumb = loadImage ("dravMOK_SLIDER_SKYBLUE_png", 40, 40);
-    c.thumbLookAndFeel = std::make_unique<DravMOKThumbLAF> (azureThumb, juce::Rectangle<int> (0, 0, 40, 40));
-    c.azureDotLookAndFeel = std::make_unique<DravMOKHorizontalDotLAF> (azureThumb);
-    c.skyDotLookAndFeel = std::make_unique<DravMOKHorizontalDotLAF> (skyThumb);
-    c.skyKnobLookAndFeel = std::make_unique<DravMOKKnobLAF> (loadImage ("dravMOK_KNOB_SKYBLUE_png", 64, 64));
-    c.azureKnobLookAndFeel = std::make_unique<DravMOKKnobLAF> (loadImage ("dravMOK_KNOB_AZZURRO_png", 64, 64));
-    c.blueKnobLookAndFeel = std::make_unique<DravMOKKnobLAF> (loadImage ("dravMOK_KNOB_BLUE_png", 64, 64));
+    const auto azureThumbFull = loadImage ("dravMOK_SLIDER_AZZURRO_png");
+    const auto skyThumbFull = loadImage ("dravMOK_SLIDER_SKYBLUE_png");
+    c.thumbLookAndFeel = std::make_unique<DravMOKThumbLAF> (azureThumb, juce::Rectangle<int> (0, 0, 40, 40), azureThumbFull);
+    c.azureDotLookAndFeel = std::make_unique<DravMOKHorizontalDotLAF> (azureThumb, azureThumbFull);
+    c.skyDotLookAndFeel = std::make_unique<DravMOKHorizontalDotLAF> (skyThumb, skyThumbFull);
+    auto knobLook = [] (const char* resourceName) {
+        return std::make_unique<DravMOKKnobLAF> (loadImage (resourceName, 64, 64), loadImage (resourceName));
+    };
+    c.skyKnobLookAndFeel = knobLook ("dravMOK_KNOB_SKYBLUE_png");
+    c.azureKnobLookAndFeel = knobLook ("dravMOK_KNOB_AZZURRO_png");
+    c.blueKnobLookAndFeel = knobLook ("dravMOK_KNOB_BLUE_png");
 
     backgroundLayer = std::make_unique<SoftenBackgroundLayer>();
     backgroundLayer->setImages (backgroundImage, backgroundImageCopy);
@@ -401,6 +408,13 @@ DravMOKAudioProcessorEditor::DravMOKAudioProcessorEditor (DravMOKAudioProcessor&
     }
     c.sat.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffa3c1e2));
     c.width.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffa3c1e2));
+    // Every value shown on a control and every typed entry sits on a plate that suits its ink:
+    // the knob faces, the caption tabs and the dark panels could each swallow one ink or the other.
+    for (auto* s : c.allSliders())
+    {
+        const bool darkInk = s->findColour (juce::Slider::textBoxTextColourId).getPerceivedBrightness() < 0.5f;
+        s->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (darkInk ? 0xffc5d4e5 : 0xff101a2a));
+    }
     for (int i = 0; i < 6; ++i)
     {
         c.engineSliders (0)[(size_t) i]->setValueLabel (&c.captionsOne[(size_t) i]);

@@ -50,6 +50,12 @@ juce::String withoutNegativeZero (const juce::String& text)
 
 double withoutNegativeZero (double x) { return x == 0.0 ? 0.0 : x; }
 
+void paintValuePlate (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+{
+    g.setColour (colour);
+    g.fillRoundedRectangle (area, juce::jmin (6.0f, area.getHeight() * 0.5f));
+}
+
 // The whole text must be one finite decimal number: optional sign, digits with at most one
 // point, an optional exponent. Anything else (units, "inf", hex, a second number, a value out
 // of the double range) is refused.
@@ -209,6 +215,12 @@ void InlineInputCapsule::show (juce::Component& parent, juce::Rectangle<int> lab
     toFront (true);
     editor.grabKeyboardFocus();
     focusKeeper = std::make_unique<EntryFocusKeeper> (editor);
+}
+
+void InlineInputCapsule::paint (juce::Graphics& g)
+{
+    if (! plateColour.isTransparent())
+        paintValuePlate (g, getLocalBounds().toFloat().reduced (1.0f, 3.0f), plateColour);
 }
 
 void InlineInputCapsule::commit() { close (true); }
@@ -500,14 +512,31 @@ void InteractiveSlider::paint (juce::Graphics& g)
 {
     juce::Slider::paint (g);
 
+    // A text-box background colour, when the owner gives one, is a plate under the value and
+    // under typed entry, so the text reads whatever the control's picture has beneath it.
+    const bool plated = isColourSpecified (juce::Slider::textBoxBackgroundColourId);
+    if (plated && inlineEditLabel != nullptr)
+        paintValuePlate (g, inlineEditLabel->getBounds().toFloat(), findColour (juce::Slider::textBoxBackgroundColourId));
+
     if (! showValue || editing || valueAlpha <= 0.0f)
         return;
+
+    const auto text = withoutNegativeZero (getTextFromValue (getValue()));
+    const auto font = getValueFont();
+    const auto area = getValueArea();
+
+    if (plated)
+    {
+        const auto width = juce::jmin ((float) area.getWidth(), font.getStringWidthFloat (text) + 10.0f);
+        paintValuePlate (g, area.toFloat().withSizeKeepingCentre (width, (float) area.getHeight()),
+                         findColour (juce::Slider::textBoxBackgroundColourId).withMultipliedAlpha (valueAlpha));
+    }
 
     const auto base = findColour (juce::Slider::textBoxTextColourId);
     const auto alpha = juce::jmin (255, (int) roundHalfAway (base.getAlpha() * valueAlpha));
     g.setColour (base.withAlpha ((juce::uint8) alpha));
-    g.setFont (getValueFont());
-    g.drawFittedText (withoutNegativeZero (getTextFromValue (getValue())), getValueArea(), juce::Justification::centred, 1);
+    g.setFont (font);
+    g.drawFittedText (text, area, juce::Justification::centred, 1);
 }
 
 void InteractiveSlider::valueChanged()
@@ -814,6 +843,9 @@ void InteractiveSlider::openInputCapsule()
         if (self != nullptr)
             self->inputCapsule = nullptr;
     };
+
+    if (isColourSpecified (juce::Slider::textBoxBackgroundColourId))
+        capsule->plateColour = findColour (juce::Slider::textBoxBackgroundColourId);
 
     auto* parent = label->getParentComponent() != nullptr ? label->getParentComponent() : static_cast<juce::Component*> (this);
     capsule->show (*parent, label->getBounds(), findColour (juce::Slider::textBoxTextColourId), label->getFont());

@@ -32,8 +32,9 @@ private:
 void returnKeyboardFocusToWindow (juce::Component& entryOrOwner);
 
 // A small floating text field for typing a value over a control's caption label. It paints
-// nothing itself (only its text editor shows), fades in and out, and closes on Return, Escape,
-// loss of focus or a press anywhere outside it. It deletes itself at the end of its fade-out.
+// nothing itself but its text editor and, when given one, a plate under it; it fades in and out,
+// and closes on Return, Escape, loss of focus or a press anywhere outside it. It deletes itself
+// at the end of its fade-out.
 class InlineInputCapsule : public juce::Component,
                            public juce::Timer
 {
@@ -60,9 +61,12 @@ public:
     // Used as a process-wide mouse listener: a press outside the capsule commits.
     void mouseDown (const juce::MouseEvent& event) override;
     void timerCallback() override;
+    void paint (juce::Graphics& g) override;
 
     int fadeInMs = 50;
     int fadeOutMs = 50;
+    // Filled under the text when not transparent (the slider's text-box background colour).
+    juce::Colour plateColour;
 
 private:
     void close (bool committing);

@@ -66,6 +66,24 @@ juce::Path wavePath (int waveformIndex, float left, float right, float mid, floa
     return p;
 }
 
+// Draws `image` through `placement`, or `sharper` (the same picture with more pixels) in its place
+// where the display shows more pixels than `image` has.
+void drawImageSharp (juce::Graphics& g, const juce::Image& image, const juce::Image& sharper,
+                     const juce::AffineTransform& placement)
+{
+    const auto displayPixelsPerImagePixel = g.getInternalContext().getPhysicalPixelScaleFactor()
+                                            * std::sqrt (std::abs (placement.getDeterminant()));
+    if (sharper.isValid() && sharper.getWidth() > image.getWidth() && displayPixelsPerImagePixel > 1.001f)
+    {
+        const auto shrink = juce::AffineTransform::scale ((float) image.getWidth() / (float) sharper.getWidth(),
+                                                          (float) image.getHeight() / (float) sharper.getHeight());
+        g.drawImageTransformed (sharper, shrink.followedBy (placement));
+        return;
+    }
+
+    g.drawImageTransformed (image, placement);
+}
+
 bool isEmphasised (const juce::Button& button, bool highlighted, bool down)
 {
     return highlighted || down || button.isMouseOver (true) || button.getState() == juce::Button::buttonDown;
@@ -178,8 +196,9 @@ void DravMOKButtonLAF::drawButtonText (juce::Graphics& g, juce::TextButton& butt
 }
 
 //==============================================================================
-DravMOKThumbLAF::DravMOKThumbLAF (juce::Image image, juce::Rectangle<int> thumbBounds)
-    : thumbImage (std::move (image)), thumbWidth (thumbBounds.getWidth()), thumbHeight (thumbBounds.getHeight())
+DravMOKThumbLAF::DravMOKThumbLAF (juce::Image image, juce::Rectangle<int> thumbBounds, juce::Image sharperImage)
+    : thumbImage (std::move (image)), sharperThumb (std::move (sharperImage)),
+      thumbWidth (thumbBounds.getWidth()), thumbHeight (thumbBounds.getHeight())
 {
 }
 
@@ -195,11 +214,14 @@ void DravMOKThumbLAF::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     const auto thumbTop = roundAway (bottom + p * (top - bottom) - half);
 
     if (thumbImage.isValid())
-        g.drawImageAt (thumbImage, thumbLeft, thumbTop);
+        drawImageSharp (g, thumbImage, sharperThumb, juce::AffineTransform::translation ((float) thumbLeft, (float) thumbTop));
 }
 
 //==============================================================================
-DravMOKHorizontalDotLAF::DravMOKHorizontalDotLAF (juce::Image image) : dotImage (std::move (image)) {}
+DravMOKHorizontalDotLAF::DravMOKHorizontalDotLAF (juce::Image image, juce::Image sharperImage)
+    : dotImage (std::move (image)), sharperDot (std::move (sharperImage))
+{
+}
 
 void DravMOKHorizontalDotLAF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float, float,
                                                 float, juce::Slider::SliderStyle, juce::Slider& slider)
@@ -214,8 +236,9 @@ void DravMOKHorizontalDotLAF::drawLinearSlider (juce::Graphics& g, int x, int y,
 
     if (hasImage)
     {
-        g.drawImageAt (dotImage, roundAway (cx - (float) dotImage.getWidth() / 2.0f),
-                       roundAway (cy - (float) dotImage.getHeight() / 2.0f));
+        const auto left = roundAway (cx - (float) dotImage.getWidth() / 2.0f);
+        const auto top = roundAway (cy - (float) dotImage.getHeight() / 2.0f);
+        drawImageSharp (g, dotImage, sharperDot, juce::AffineTransform::translation ((float) left, (float) top));
         return;
     }
 
@@ -224,10 +247,13 @@ void DravMOKHorizontalDotLAF::drawLinearSlider (juce::Graphics& g, int x, int y,
 }
 
 //==============================================================================
-DravMOKKnobLAF::DravMOKKnobLAF (juce::Image image) : knobImage (std::move (image)) {}
+DravMOKKnobLAF::DravMOKKnobLAF (juce::Image image, juce::Image sharperImage)
+    : knobImage (std::move (image)), sharperKnob (std::move (sharperImage))
+{
+}
 
 bool DravMOKKnobLAF::drawKnobImage (juce::Graphics& g, const juce::Image& image, int x, int y, int width, int height,
-                                    float proportion, float startAngle, float endAngle)
+                                    float proportion, float startAngle, float endAngle, const juce::Image& sharperImage)
 {
     if (! image.isValid() || image.getWidth() < 1 || image.getHeight() < 1)
         return false;
@@ -241,14 +267,14 @@ bool DravMOKKnobLAF::drawKnobImage (juce::Graphics& g, const juce::Image& image,
                                .scaled (scale)
                                .translated ((float) x + ((float) width - scale * iw) / 2.0f,
                                             (float) y + ((float) height - scale * ih) / 2.0f);
-    g.drawImageTransformed (image, transform);
+    drawImageSharp (g, image, sharperImage, transform);
     return true;
 }
 
 void DravMOKKnobLAF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float proportion,
                                        float startAngle, float endAngle, juce::Slider&)
 {
-    drawKnobImage (g, knobImage, x, y, width, height, proportion, startAngle, endAngle);
+    drawKnobImage (g, knobImage, x, y, width, height, proportion, startAngle, endAngle, sharperKnob);
 }
 
 //==============================================================================

@@ -82,19 +82,24 @@ public:
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 };
 
+// The slider look-and-feels below place and size everything by their image. Each may also hold
+// the same picture at a higher resolution: where the display has more pixels than the image
+// (a window above 100 %, a high-density screen) that one is drawn in the image's place, so the
+// picture stays as sharp as the text beside it.
+
 // A vertical slider drawn as an unscaled thumb image: at the bottom for the minimum, at the top
 // for the maximum.
 class DravMOKThumbLAF : public DravMOKLookAndFeel
 {
 public:
     // Only the size of `thumbBounds` is used.
-    DravMOKThumbLAF (juce::Image image, juce::Rectangle<int> thumbBounds);
+    DravMOKThumbLAF (juce::Image image, juce::Rectangle<int> thumbBounds, juce::Image sharperImage = {});
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
 
 private:
-    juce::Image thumbImage;
+    juce::Image thumbImage, sharperThumb;
     int thumbWidth = 0, thumbHeight = 0;
 };
 
@@ -103,30 +108,30 @@ private:
 class DravMOKHorizontalDotLAF : public DravMOKLookAndFeel
 {
 public:
-    explicit DravMOKHorizontalDotLAF (juce::Image image);
+    explicit DravMOKHorizontalDotLAF (juce::Image image, juce::Image sharperImage = {});
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
 
 private:
-    juce::Image dotImage;
+    juce::Image dotImage, sharperDot;
 };
 
 // A rotary slider drawn as a knob image turned about its own centre, kept square and centred.
 class DravMOKKnobLAF : public DravMOKLookAndFeel
 {
 public:
-    explicit DravMOKKnobLAF (juce::Image image);
+    explicit DravMOKKnobLAF (juce::Image image, juce::Image sharperImage = {});
 
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float proportion,
                            float startAngle, float endAngle, juce::Slider&) override;
 
     // The knob drawing shared with the small white knob; false when the image is unusable.
     static bool drawKnobImage (juce::Graphics&, const juce::Image&, int x, int y, int width, int height,
-                               float proportion, float startAngle, float endAngle);
+                               float proportion, float startAngle, float endAngle, const juce::Image& sharperImage = {});
 
 private:
-    juce::Image knobImage;
+    juce::Image knobImage, sharperKnob;
 };
 
 // The knob drawing with the embedded white knob ("ZUNK_KNOB_WHITE_png"); the framework's rotary

@@ -1,5 +1,8 @@
 // Draws the plug-in's bitmap artwork with the framework's software renderer and writes it as
 // PNG files. Everything is deterministic, so running it again gives the same files.
+#include "tools/ArtLayout.h"
+#include "toolkit/Fonts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
@@ -13,48 +16,148 @@ constexpr int backgroundHeight = 1280;
 constexpr int knobSize = 128;
 constexpr int thumbSize = 80;
 
+// The window's layout as the picture follows it (base-canvas pixels).
+constexpr float engineSliderX[] = { 96.0f, 544.0f };
+constexpr float engineSliderRows[] = { 203.0f, 251.0f, 299.0f, 427.0f, 475.0f, 523.0f };
+constexpr float engineSliderWidth = 224.0f, engineSliderHeight = 48.0f;
+constexpr float faderX[] = { 360.0f, 440.0f }; // sat and width
+constexpr float faderY = 96.0f, faderWidth = 48.0f, faderHeight = 168.0f;
+// A thumb's centre stops this far in from either end of its slider: the framework keeps the
+// drawing area 12 pixels in from the ends, and the 40-pixel thumb stops half its size further in.
+constexpr float thumbTravelInset = 12.0f + 20.0f;
+constexpr float captionWidth = 80.0f, captionHeight = 24.0f;
+
+struct Caption
+{
+    float x, y;
+    const char* artText; // drawn into the picture; null where a label of the window draws the text
+};
+// LEVEL, MIX, DEPTH, TILT, S, W sit on these tabs as labels; HPF and LPF are captioned here.
+constexpr Caption captionTabs[] = {
+    { 344.0f, 248.0f, nullptr }, { 424.0f, 248.0f, nullptr },
+    { 344.0f, 363.0f, nullptr }, { 424.0f, 363.0f, nullptr },
+    { 344.0f, 475.0f, nullptr }, { 424.0f, 475.0f, nullptr },
+    { 344.0f, 587.0f, "HPF" }, { 424.0f, 587.0f, "LPF" },
+};
+
+// The light fill of the engine buttons under the mouse: dark captions read on it at over 5:1.
+const Colour tabColour (0xffc5d4e5);
+const Colour captionInk (0xff244f8d);
+const Colour frameLine (0x389cc4ee);
+const Colour grooveColour (0xff34485f);
+const Colour trackEndColour (0xc08fb0d6);
+
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    const auto radius = dravmok::artwork::panelRadius;
+    g.setColour (Colour (0x26000000));
+    g.fillRoundedRectangle (r.translated (0.0f, 3.0f), radius);
+    g.setGradientFill (juce::ColourGradient (Colour (0x1c9cc4ee), r.getX(), r.getY(),
+                                             Colour (0x0c5f86b8), r.getX(), r.getBottom(), false));
+    g.fillRoundedRectangle (r, radius);
+    g.setColour (frameLine);
+    const auto w = dravmok::artwork::outlineWidth;
+    g.drawRoundedRectangle (r.reduced (w * 0.5f), radius, w);
+}
+
+// A groove that widens from the minimum end to the maximum end, so the direction reads at a
+// glance, with a tick across each end that shows past the thumb sitting there.
+void drawTrack (juce::Graphics& g, juce::Point<float> minEnd, juce::Point<float> maxEnd)
+{
+    const auto along = maxEnd - minEnd;
+    const auto length = along.getDistanceFromOrigin();
+    if (length <= 0.0f)
+        return;
+    const auto unit = along / length;
+    const juce::Point<float> across { -unit.y, unit.x };
+    const float thin = 1.5f, wide = 3.5f;
+
+    juce::Path groove;
+    groove.startNewSubPath (minEnd + across * thin);
+    groove.lineTo (maxEnd + across * wide);
+    groove.lineTo (maxEnd - across * wide);
+    groove.lineTo (minEnd - across * thin);
+    groove.closeSubPath();
+    g.setColour (grooveColour);
+    g.fillPath (groove);
+    g.fillEllipse (juce::Rectangle<float> (2.0f * thin, 2.0f * thin).withCentre (minEnd));
+    g.fillEllipse (juce::Rectangle<float> (2.0f * wide, 2.0f * wide).withCentre (maxEnd));
+
+    g.setColour (trackEndColour);
+    for (auto end : { minEnd, maxEnd })
+    {
+        juce::Path tick;
+        tick.startNewSubPath (end + across * 17.0f);
+        tick.lineTo (end - across * 17.0f);
+        g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+}
+
 juce::Image drawBackground()
 {
     juce::Image image (juce::Image::RGB, backgroundWidth, backgroundHeight, true);
-    juce::Graphics g (image);
-    const auto bounds = image.getBounds().toFloat();
-
-    // Deep blue-grey base with a soft lift in the upper middle, darker towards the edges.
-    g.setGradientFill (juce::ColourGradient (Colour (0xff1b2433), bounds.getCentreX(), bounds.getHeight() * 0.35f,
-                                             Colour (0xff090c12), 0.0f, bounds.getHeight(), true));
-    g.fillAll();
-
-    // Two faint, wide glows behind the engine areas.
-    for (auto [cx, colour] : { std::pair { 0.27f, Colour (0x1a3c78c8) }, std::pair { 0.73f, Colour (0x1a2f9ad6) } })
     {
-        const float x = bounds.getWidth() * cx, y = bounds.getHeight() * 0.52f;
-        g.setGradientFill (juce::ColourGradient (colour, x, y, colour.withAlpha (0.0f), x + 620.0f, y, true));
-        g.fillEllipse (x - 620.0f, y - 520.0f, 1240.0f, 1040.0f);
+        juce::Graphics g (image);
+        // Drawn in the window's own pixels at twice the size.
+        g.addTransform (juce::AffineTransform::scale ((float) backgroundWidth / 848.0f));
+        const juce::Rectangle<float> bounds (0.0f, 0.0f, 848.0f, 640.0f);
+
+        // Deep blue-grey base with a soft lift in the upper middle, darker towards the edges.
+        g.setGradientFill (juce::ColourGradient (Colour (0xff1b2433), bounds.getCentreX(), bounds.getHeight() * 0.35f,
+                                                 Colour (0xff090c12), 0.0f, bounds.getHeight(), true));
+        g.fillAll();
+
+        // Two faint, wide glows behind the engine columns.
+        for (auto [cx, colour] : { std::pair { 0.27f, Colour (0x1a3c78c8) }, std::pair { 0.73f, Colour (0x1a2f9ad6) } })
+        {
+            const float x = bounds.getWidth() * cx, y = bounds.getHeight() * 0.52f;
+            g.setGradientFill (juce::ColourGradient (colour, x, y, colour.withAlpha (0.0f), x + 310.0f, y, true));
+            g.fillEllipse (x - 310.0f, y - 260.0f, 620.0f, 520.0f);
+        }
+
+        // A darker header row.
+        g.setColour (Colour (0x66060910));
+        g.fillRect (0.0f, 0.0f, bounds.getWidth(), 64.0f);
+
+        for (const auto& p : dravmok::artwork::panels)
+            drawPanel (g, { p.x, p.y, p.w, p.h });
+
+        g.setColour (frameLine);
+        for (const auto& d : dravmok::artwork::centreDividers)
+            g.fillRect (juce::Rectangle<float> (d.x1, d.y - 0.5f, d.x2 - d.x1, 1.0f));
+
+        // Tracks under the whole travel of every thumb: left to right for the engine sliders,
+        // bottom to top for sat and width.
+        for (auto x : engineSliderX)
+            for (auto y : engineSliderRows)
+            {
+                const auto cy = y + engineSliderHeight * 0.5f;
+                drawTrack (g, { x + thumbTravelInset, cy }, { x + engineSliderWidth - thumbTravelInset, cy });
+            }
+        for (auto x : faderX)
+        {
+            const auto cx = x + faderWidth * 0.5f;
+            drawTrack (g, { cx, faderY + faderHeight - thumbTravelInset }, { cx, faderY + thumbTravelInset });
+        }
+
+        // Light tabs under the centre column's captions, and the filter knobs' captions.
+        const auto font = makeMontserratBoldFontNoFallback (20.0f);
+        for (const auto& c : captionTabs)
+        {
+            const juce::Rectangle<float> box (c.x, c.y, captionWidth, captionHeight);
+            g.setColour (Colour (0x40000000));
+            g.fillRoundedRectangle (box.reduced (2.0f, 1.0f).translated (0.0f, 1.0f), 6.0f);
+            g.setColour (tabColour);
+            g.fillRoundedRectangle (box.reduced (2.0f, 1.0f), 6.0f);
+            if (c.artText != nullptr)
+            {
+                // Placed as the window's labels place their text (a 5 by 1 pixel border).
+                g.setColour (captionInk);
+                g.setFont (font);
+                g.drawFittedText (c.artText, box.toNearestInt().reduced (5, 1), juce::Justification::centred, 1);
+            }
+        }
     }
-
-    // Header band and footer band, a shade darker than the body, with hairline edges.
-    const float header = 136.0f, footer = 112.0f;
-    g.setColour (Colour (0x66060910));
-    g.fillRect (0.0f, 0.0f, bounds.getWidth(), header);
-    g.fillRect (0.0f, bounds.getHeight() - footer, bounds.getWidth(), footer);
-    g.setColour (Colour (0x2a8fb8e6));
-    g.fillRect (0.0f, header, bounds.getWidth(), 2.0f);
-    g.fillRect (0.0f, bounds.getHeight() - footer - 2.0f, bounds.getWidth(), 2.0f);
-
-    // Quiet panels for engine One, engine Two and the global row.
-    auto panel = [&g] (juce::Rectangle<float> r)
-    {
-        g.setColour (Colour (0x22000000));
-        g.fillRoundedRectangle (r.translated (0.0f, 6.0f), 28.0f);
-        g.setGradientFill (juce::ColourGradient (Colour (0x1c9cc4ee), r.getX(), r.getY(),
-                                                 Colour (0x0a5f86b8), r.getX(), r.getBottom(), false));
-        g.fillRoundedRectangle (r, 28.0f);
-        g.setColour (Colour (0x309cc4ee));
-        g.drawRoundedRectangle (r.reduced (1.0f), 28.0f, 2.0f);
-    };
-    panel ({ 48.0f, 176.0f, 776.0f, 600.0f });
-    panel ({ 872.0f, 176.0f, 776.0f, 600.0f });
-    panel ({ 48.0f, 816.0f, 1600.0f, 328.0f });
 
     // Fine grain so the gradients do not band on 8-bit displays.
     juce::Random random (0x5eed);

@@ -379,3 +379,73 @@ TEST (SliderLookAndFeels, SmallWhiteKnobUsesTheEmbeddedImage)
     EXPECT_FALSE (testkit::inkBounds (image, juce::Colours::transparentBlack).isEmpty());
     EXPECT_EQ (testkit::countDifferentPixels (image, direct, 0), 0);
 }
+
+TEST (SliderLookAndFeels, LargerDisplaysDrawTheSharperPictureInTheImagesPlace)
+{
+    // The image is plain blue; the sharper one a one-pixel red and green checkerboard with twice
+    // the pixels, so each picture shows in the output by its colours.
+    auto checker = [] (int size) {
+        juce::Image image (juce::Image::ARGB, size, size, true);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                image.setPixelAt (x, y, ((x + y) & 1) != 0 ? juce::Colours::red : juce::Colours::lime);
+        return image;
+    };
+    DravMOKThumbLAF thumb (solidImage (40, 40, juce::Colours::blue), { 0, 0, 40, 40 }, checker (80));
+    DravMOKHorizontalDotLAF dot (solidImage (40, 40, juce::Colours::blue), checker (80));
+    DravMOKKnobLAF knob (solidImage (64, 64, juce::Colours::blue), checker (128));
+
+    struct Case { const char* name; juce::LookAndFeel* laf; juce::Slider::SliderStyle style; int w, h; };
+    const Case cases[] = {
+        { "thumb", &thumb, juce::Slider::LinearVertical, 60, 200 },
+        { "dot", &dot, juce::Slider::LinearHorizontal, 200, 60 },
+        { "knob", &knob, juce::Slider::RotaryHorizontalVerticalDrag, 64, 64 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Slider slider (c.style, juce::Slider::NoTextBox);
+        slider.setRange (0.0, 1.0);
+        slider.setValue (0.3, juce::dontSendNotification);
+        slider.setLookAndFeel (c.laf);
+        slider.setSize (c.w, c.h);
+        const auto placed = testkit::inkBounds (testkit::render (slider), juce::Colours::transparentBlack, 128);
+
+        for (float scale : { 0.75f, 1.0f, 1.5f, 2.0f })
+        {
+            const auto image = testkit::render (slider, scale);
+            int blue = 0, checkered = 0, crisp = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto p = image.getPixelAt (x, y);
+                    blue += near (p, juce::Colours::blue, 60) ? 1 : 0;
+                    checkered += p.getAlpha() > 128 && (p.getRed() > 60 || p.getGreen() > 60) ? 1 : 0;
+                    crisp += near (p, juce::Colours::red, 4) || near (p, juce::Colours::lime, 4) ? 1 : 0;
+                }
+
+            const auto where = juce::String (c.name) + " at " + juce::String (scale);
+            if (scale <= 1.0f)
+            {
+                EXPECT_GT (blue, 0) << where;
+                EXPECT_EQ (checkered, 0) << where;
+            }
+            else
+            {
+                EXPECT_EQ (blue, 0) << where;
+                EXPECT_GT (checkered, 0) << where;
+            }
+
+            // Same place and size whichever picture is drawn.
+            const auto ink = testkit::inkBounds (image, juce::Colours::transparentBlack, 128).toFloat() / scale;
+            EXPECT_NEAR (ink.getX(), (float) placed.getX(), 1.5f) << where;
+            EXPECT_NEAR (ink.getY(), (float) placed.getY(), 1.5f) << where;
+            EXPECT_NEAR (ink.getWidth(), (float) placed.getWidth(), 2.0f) << where;
+
+            // At 200 % an unturned picture lands pixel for pixel: the checkerboard survives.
+            if (scale == 2.0f && c.laf != &knob)
+                EXPECT_GT (crisp, placed.getWidth() * placed.getHeight() * 3) << where;
+        }
+        slider.setLookAndFeel (nullptr);
+    }
+}

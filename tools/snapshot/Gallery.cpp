@@ -24,12 +24,14 @@ Gallery::Gallery()
 {
     const auto azureThumb = loadImage ("dravMOK_SLIDER_AZZURRO_png", 40);
     const auto skyThumb = loadImage ("dravMOK_SLIDER_SKYBLUE_png", 40);
-    thumbLaf = std::make_unique<DravMOKThumbLAF> (azureThumb, juce::Rectangle<int> (0, 0, 40, 40));
-    dotLaf = std::make_unique<DravMOKHorizontalDotLAF> (skyThumb);
+    // As the window makes them: shown at 40 and 64 pixels, with the full pictures for larger sizes.
+    thumbLaf = std::make_unique<DravMOKThumbLAF> (azureThumb, juce::Rectangle<int> (0, 0, 40, 40),
+                                                  loadImage ("dravMOK_SLIDER_AZZURRO_png", 0));
+    dotLaf = std::make_unique<DravMOKHorizontalDotLAF> (skyThumb, loadImage ("dravMOK_SLIDER_SKYBLUE_png", 0));
     plainDotLaf = std::make_unique<DravMOKHorizontalDotLAF> (juce::Image());
-    blueKnobLaf = std::make_unique<DravMOKKnobLAF> (loadImage ("dravMOK_KNOB_BLUE_png", 64));
-    azureKnobLaf = std::make_unique<DravMOKKnobLAF> (loadImage ("dravMOK_KNOB_AZZURRO_png", 64));
-    skyKnobLaf = std::make_unique<DravMOKKnobLAF> (loadImage ("dravMOK_KNOB_SKYBLUE_png", 64));
+    blueKnobLaf = std::make_unique<DravMOKKnobLAF> (loadImage ("dravMOK_KNOB_BLUE_png", 64), loadImage ("dravMOK_KNOB_BLUE_png", 0));
+    azureKnobLaf = std::make_unique<DravMOKKnobLAF> (loadImage ("dravMOK_KNOB_AZZURRO_png", 64), loadImage ("dravMOK_KNOB_AZZURRO_png", 0));
+    skyKnobLaf = std::make_unique<DravMOKKnobLAF> (loadImage ("dravMOK_KNOB_SKYBLUE_png", 64), loadImage ("dravMOK_KNOB_SKYBLUE_png", 0));
 
     // Hover fades and glides run on a clock of our own while the page is built.
     qorNIX::ui::UiClock::setSource ([this] { return clockMs; });
