@@ -1,6 +1,7 @@
 #include "toolkit/Fonts.h"
 
 #include "BinaryData.h"
+#include "toolkit/FontFallback.h"
 
 namespace
 {
@@ -70,7 +71,7 @@ juce::Typeface::Ptr makeTypefaceFromFontData (const void* data, size_t size)
     if (! looksLikeFontData (data, size))
         return {};
 
-    return juce::Typeface::createSystemTypefaceFor (data, size);
+    return withSystemFontFallback (juce::Typeface::createSystemTypefaceFor (data, size), data, size);
 }
 
 juce::Typeface::Ptr getJostBlackTypeface()

@@ -6,9 +6,9 @@
 // rule that maps any requested font onto one of the embedded faces.
 //
 // Fonts are built as juce::Font (typeface).withHeight (h): such a font carries its face, so the
-// text really comes out in it whatever look-and-feel draws it. Glyph fallback (for characters
-// the face lacks) is one process-wide setting in this framework version, so the "no fallback"
-// factories differ from the others only in name.
+// text really comes out in it whatever look-and-feel draws it. Every embedded face draws the
+// characters it lacks (other scripts, symbols) with a system font that has them, so preset names
+// never turn into empty boxes; the "no fallback" factories differ from the others only in name.
 
 // Each returns the same process-wide typeface on every call (created on first use, never
 // released), or an empty pointer when the embedded bytes are not a usable font.
@@ -36,6 +36,7 @@ juce::Typeface::Ptr pickEmbeddedTypeface (const juce::Font& font);
 // pickEmbeddedTypeface chooses; unchanged when no embedded face is available.
 juce::Font withEmbeddedTypeface (const juce::Font& font);
 
-// A typeface made from TrueType/OpenType bytes, or an empty pointer when the bytes do not look
-// like a font (the framework would crash on them).
+// A typeface made from TrueType/OpenType bytes that draws the characters the font lacks with a
+// system font (withSystemFontFallback), or an empty pointer when the bytes do not look like a
+// font (the framework would crash on them).
 juce::Typeface::Ptr makeTypefaceFromFontData (const void* data, size_t size);

@@ -9,6 +9,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libasound2-dev libgl-dev
     libpng-dev zlib1g-dev libjpeg-dev
     libgtest-dev
+    fonts-dejavu-core  # the tests draw scripts and symbols the embedded fonts lack with it
     clang libclang-rt-14-dev
     xvfb xauth
 )

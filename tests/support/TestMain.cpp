@@ -52,6 +52,14 @@ private:
 };
 } // namespace
 
+// The leak checker of the sanitizer builds reads this. Fontconfig (2.14) loses a few bytes once
+// while it parses its configuration, even when shut down with FcFini; the font tests reach it
+// through the system fonts that draw the characters the embedded fonts lack.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 int main (int argc, char** argv)
 {
     const auto home = useTemporaryHome();

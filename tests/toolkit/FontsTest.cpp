@@ -1,3 +1,4 @@
+#include "BinaryData.h"
 #include "support/GuiTestKit.h"
 #include "toolkit/Fonts.h"
 
@@ -5,9 +6,9 @@
 
 namespace
 {
-juce::Image renderText (const juce::Font& font, const juce::String& text = "Rag Wiggle 0123")
+juce::Image renderText (const juce::Font& font, const juce::String& text = "Rag Wiggle 0123", int width = 220)
 {
-    return testkit::renderWith (220, 40, [&] (juce::Graphics& g) {
+    return testkit::renderWith (width, 40, [&] (juce::Graphics& g) {
         g.setColour (juce::Colours::black);
         g.setFont (font);
         g.drawSingleLineText (text, 4, 30);
@@ -88,4 +89,64 @@ TEST (EmbeddedFonts, BytesThatAreNotAFontGiveNoTypeface)
     // A damaged font (right tag, nothing behind it) never reaches the framework.
     const char tagOnly[] = { 't', 'r', 'u', 'e', 0, 0, 0, 0, 0, 0, 0, 0 };
     EXPECT_EQ (makeTypefaceFromFontData (tagOnly, sizeof (tagOnly)), nullptr);
+}
+
+TEST (EmbeddedFonts, CharactersTheFacesLackAreDrawnWithASystemFontThatHasThem)
+{
+    // U+FDD0 is a noncharacter that no font has: every face draws its empty box for it.
+    const auto boxes = [] (int count) { return juce::String::repeatedString (juce::String::charToString (0xfdd0), count); };
+    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+
+    // Letters and a symbol that none of the embedded faces has (they do have a few Greek
+    // letters, such as mu and omega, as symbols), and that DejaVu Sans (fonts-dejavu-core,
+    // installed by tools/deps.sh) covers.
+    struct Case { const char* what; juce::Font font; juce::String text, asBoxes; };
+    const Case cases[] = {
+        { "Greek in the header font", makeMontserratMediumFontNoFallback (20.0f), utf8 ("\xce\x93\xce\xb5\xce\xb9\xce\xac \xcf\x83\xce\xbf\xcf\x85"), boxes (4) + " " + boxes (3) },
+        { "snowman in the header font", makeMontserratMediumFontNoFallback (20.0f), utf8 ("Snow \xe2\x98\x83"), "Snow " + boxes (1) },
+        { "Greek in bold", makeMontserratBoldFontNoFallback (20.0f), utf8 ("\xce\xa6\xce\xad\xce\xb3\xce\xb3\xce\xbf\xcf\x82"), boxes (6) },
+        { "Armenian in light", makeMontserratLightFont (20.0f), utf8 ("\xd5\x80\xd5\xa1\xd5\xb5"), boxes (3) },
+        { "snowman in Jost", makeJostBlackFont (20.0f), utf8 ("\xe2\x98\x83 12"), boxes (1) + " 12" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto drawn = renderText (c.font, c.text, 300);
+        const auto asBoxes = renderText (c.font, c.asBoxes, 300);
+        ASSERT_FALSE (testkit::inkBounds (asBoxes, juce::Colours::white).isEmpty()) << c.what;
+        EXPECT_GT (testkit::countDifferentPixels (drawn, asBoxes), 40)
+            << c.what << ": drawn as empty boxes (is fonts-dejavu-core installed? tools/deps.sh installs it)";
+    }
+}
+
+TEST (EmbeddedFonts, TextTheFacesCoverLooksExactlyAsInTheFaceAlone)
+{
+    struct Case { juce::Font font; const char* data; int size; };
+    const Case faces[] = {
+        { makeMontserratMediumFontNoFallback (17.0f), BinaryData::MontserratMedium_ttf, BinaryData::MontserratMedium_ttfSize },
+        { makeMontserratBoldFontNoFallback (17.0f), BinaryData::MontserratBold_ttf, BinaryData::MontserratBold_ttfSize },
+        { makeMontserratLightFont (17.0f), BinaryData::MontserratLight_ttf, BinaryData::MontserratLight_ttfSize },
+        { makeJostBlackFont (17.0f), BinaryData::JostBlack_ttf, BinaryData::JostBlack_ttfSize },
+    };
+    const juce::String texts[] = { "Default", juce::String (juce::CharPointer_UTF8 ("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, Chorus 0123")) };
+
+    for (const auto& face : faces)
+    {
+        const auto alone = juce::Font (juce::Typeface::createSystemTypefaceFor (face.data, (size_t) face.size)).withHeight (17.0f);
+        ASSERT_EQ (alone.getTypefaceName(), face.font.getTypefaceName());
+
+        for (const auto& text : texts)
+        {
+            // The glyph cache knows fonts by name, style and height, not by face: empty it
+            // between the two renderings so each really draws with its own face.
+            juce::Typeface::clearTypefaceCache();
+            const auto ours = renderText (face.font, text, 300);
+            juce::Typeface::clearTypefaceCache();
+            const auto plain = renderText (alone, text, 300);
+            juce::Typeface::clearTypefaceCache();
+
+            EXPECT_EQ (testkit::countDifferentPixels (ours, plain, 0), 0) << face.font.getTypefaceName() << " " << face.font.getTypefaceStyle() << ": " << text;
+            EXPECT_EQ (face.font.getStringWidthFloat (text), alone.getStringWidthFloat (text)) << text;
+        }
+    }
 }
