@@ -704,8 +704,8 @@ void InteractiveSlider::timerCallback()
 
     if (captionLabel == nullptr || labelPhase == idle)
     {
-        // Caption-less: full opacity for the hold, then a linear fade. Time is read on every
-        // tick, so an early tick changes nothing.
+        // Caption-less: full opacity for the hold, then a linear fade, timed by the clock read on
+        // every tick.
         if (! valueFadeStarted)
         {
             // The framework's timers may fire a little early; waiting a whole hold again would
