@@ -10,6 +10,7 @@ packages=(
     libpng-dev zlib1g-dev libjpeg-dev
     libgtest-dev
     clang libclang-rt-14-dev
+    g++-aarch64-linux-gnu
     xvfb xauth
 )
 
