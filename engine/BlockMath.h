@@ -7,7 +7,7 @@
 #include "engine/EngineMath.h"
 
 #if defined(__GNUC__) || defined(__clang__)
- #if defined(__SSE2__)
+ #if DRAVMOK_SSE2
   #include <emmintrin.h>
  #endif
 #endif
@@ -59,7 +59,7 @@ inline void mapBlock (float* x, int n, Fn&& f) noexcept
 #if DRAVMOK_HAS_DOUBLE2
     for (; k + 2 <= n; k += 2)
     {
- #if defined(__SSE2__)
+ #if DRAVMOK_SSE2
         const Double2 v = (Double2) _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (x + k))));
         _mm_storel_epi64 ((__m128i*) (x + k), _mm_castps_si128 (_mm_cvtpd_ps ((__m128d) f (v))));
  #else

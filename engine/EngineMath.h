@@ -138,19 +138,42 @@ inline float advancePhase (float phase, float step) noexcept
 }
 
 //==============================================================================
+// No multiply and add is ever fused into one multiply-add: the build turns contraction off for all
+// code (CMakeLists.txt), because a fused step rounds once where the plain one rounds twice, and
+// where the compiler fuses depends on the target, the path and how a loop was split, so the same
+// input would give other samples on another machine, lane path or host block size.
+
+// The hand-written SSE branches. A build with DRAVMOK_PORTABLE_LANES takes the branches written for
+// processors without SSE (as on ARM) on x86 too, so they are compiled and tested here.
+#if ! defined(DRAVMOK_PORTABLE_LANES)
+ #define DRAVMOK_PORTABLE_LANES 0
+#endif
+#if defined(__SSE__) && ! DRAVMOK_PORTABLE_LANES
+ #define DRAVMOK_SSE 1
+#else
+ #define DRAVMOK_SSE 0
+#endif
+#if (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)) && ! DRAVMOK_PORTABLE_LANES
+ #define DRAVMOK_SSE2 1
+#else
+ #define DRAVMOK_SSE2 0
+#endif
+
 // Eight-lane paths. Where the compiler can build single functions for AVX2, hot loops may have an
 // eight-lane version beside the baseline one; the processor picks it at run time when the CPU has
 // AVX2, so the baseline build still runs anywhere. Such a version does exactly the arithmetic of
-// the baseline (no fused multiply-adds), so both give the same samples to the bit. Its functions
-// go between DRAVMOK_BEGIN_EIGHT_LANES and DRAVMOK_END_EIGHT_LANES, and only ever run where
-// cpuHasEightLanes() said yes.
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+// the baseline, so both give the same samples to the bit. Its functions go between
+// DRAVMOK_BEGIN_EIGHT_LANES and DRAVMOK_END_EIGHT_LANES, and only ever run where cpuHasEightLanes()
+// said yes. Each lane region turns contraction off once more, so it stays off there even where the
+// region is built on its own with other flags.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && DRAVMOK_SSE2
  #define DRAVMOK_EIGHT_LANES 1
  #if defined(__clang__)
-  #define DRAVMOK_BEGIN_EIGHT_LANES _Pragma ("clang attribute push (__attribute__ ((target (\"avx2\"))), apply_to = function)")
-  #define DRAVMOK_END_EIGHT_LANES _Pragma ("clang attribute pop")
+  #define DRAVMOK_BEGIN_EIGHT_LANES _Pragma ("clang attribute push (__attribute__ ((target (\"avx2\"))), apply_to = function)") \
+      _Pragma ("float_control (push)") _Pragma ("clang fp contract (off)")
+  #define DRAVMOK_END_EIGHT_LANES _Pragma ("float_control (pop)") _Pragma ("clang attribute pop")
  #else
-  #define DRAVMOK_BEGIN_EIGHT_LANES _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2\")")
+  #define DRAVMOK_BEGIN_EIGHT_LANES _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2\")") _Pragma ("GCC optimize (\"fp-contract=off\")")
   #define DRAVMOK_END_EIGHT_LANES _Pragma ("GCC pop_options")
  #endif
 #else
@@ -161,8 +184,8 @@ inline float advancePhase (float phase, float step) noexcept
 bool cpuHasEightLanes() noexcept;
 
 // Sixteen-lane paths (AVX-512) work the same way, for the few loops with sixteen natural lanes;
-// they run only where the eight-lane paths are on too and cpuHasSixteenLanes() said yes. Fused
-// multiply-adds come with AVX-512, so their regions turn contraction off.
+// they run only where the eight-lane paths are on too and cpuHasSixteenLanes() said yes. AVX-512
+// brings fused multiply-adds, so here the regions' own contraction switch matters most.
 #if DRAVMOK_EIGHT_LANES
  #define DRAVMOK_SIXTEEN_LANES 1
  #if defined(__clang__)
@@ -200,7 +223,7 @@ inline void prefetchLine (const float* p) noexcept
 // Four floats side by side (the compiler's vector extension; SSE on x86, NEON on ARM).
 #if defined(__GNUC__) || defined(__clang__)
  #define DRAVMOK_HAS_FLOAT4 1
- #if defined(__SSE__)
+ #if DRAVMOK_SSE
   #include <xmmintrin.h>
  #endif
 using Float4 = float __attribute__ ((vector_size (16)));
@@ -226,7 +249,7 @@ inline Float4 abs4 (Float4 x) noexcept { return (Float4) ((Int4) x & 0x7fffffff)
 // Whether any lane of a comparison's mask is set.
 inline bool anyLaneSet (Int4 mask) noexcept
 {
- #if defined(__SSE__)
+ #if DRAVMOK_SSE
     return _mm_movemask_ps ((__m128) mask) != 0;
  #else
     return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
@@ -236,7 +259,7 @@ inline bool anyLaneSet (Int4 mask) noexcept
 // v < lo ? lo : (hi < v ? hi : v) in each lane, as juce::jlimit for lo <= hi, in two steps.
 inline Float4 clampLanes (Float4 lo, Float4 hi, Float4 v) noexcept
 {
- #if defined(__SSE__)
+ #if DRAVMOK_SSE
     return (Float4) _mm_max_ps ((__m128) lo, _mm_min_ps ((__m128) hi, (__m128) v));
  #else
     return select4 (v < lo, lo, select4 (hi < v, hi, v));
@@ -246,7 +269,7 @@ inline Float4 clampLanes (Float4 lo, Float4 hi, Float4 v) noexcept
 // a > b ? a : b in each lane (b where either is NaN), one instruction on SSE.
 inline Float4 maxLanes (Float4 a, Float4 b) noexcept
 {
- #if defined(__SSE__)
+ #if DRAVMOK_SSE
     return (Float4) _mm_max_ps ((__m128) a, (__m128) b);
  #else
     return select4 (a > b, a, b);
@@ -360,7 +383,7 @@ inline Float4 lfoShape4 (int waveform, Float4 x) noexcept
 // Rows to columns: afterwards a holds the first lane of each input, b the second, and so on.
 forcedinline void transpose4 (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
 {
- #if defined(__SSE__)
+ #if DRAVMOK_SSE
     const __m128 t0 = _mm_unpacklo_ps ((__m128) a, (__m128) b), t1 = _mm_unpacklo_ps ((__m128) c, (__m128) d);
     const __m128 t2 = _mm_unpackhi_ps ((__m128) a, (__m128) b), t3 = _mm_unpackhi_ps ((__m128) c, (__m128) d);
     a = (Float4) _mm_movelh_ps (t0, t1);

@@ -86,7 +86,7 @@ void wobbleDelays (float& phase, float fs, int maxWow, int m, float (&moving)[2]
 forcedinline Float4 loadBackwards4 (const float* p) noexcept
 {
     const Float4 v = load4 (p - 3);
- #if defined(__SSE__)
+ #if DRAVMOK_SSE
     return (Float4) _mm_shuffle_ps ((__m128) v, (__m128) v, _MM_SHUFFLE (0, 1, 2, 3));
  #else
     return Float4 { v[3], v[2], v[1], v[0] };
@@ -96,7 +96,7 @@ forcedinline Float4 loadBackwards4 (const float* p) noexcept
 // Stores v's lanes at p[0], p[-1], p[-2], p[-3].
 forcedinline void storeBackwards4 (float* p, Float4 v) noexcept
 {
- #if defined(__SSE__)
+ #if DRAVMOK_SSE
     store4 (p - 3, (Float4) _mm_shuffle_ps ((__m128) v, (__m128) v, _MM_SHUFFLE (0, 1, 2, 3)));
  #else
     store4 (p - 3, Float4 { v[3], v[2], v[1], v[0] });

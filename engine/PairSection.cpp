@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if DRAVMOK_SSE2
  #include <emmintrin.h>
  #define DRAVMOK_PAIR_SSE 1
 #else

@@ -22,7 +22,7 @@ constexpr float wetInputLimit = 10000.0f;
 // value < lo ? lo : (hi < value ? hi : value), as juce::jlimit for lo <= hi, without a branch.
 forcedinline float clampOrdered (float lo, float hi, float value) noexcept
 {
-#if DRAVMOK_HAS_FLOAT4 && defined(__SSE__)
+#if DRAVMOK_HAS_FLOAT4 && DRAVMOK_SSE
     // The compiler would otherwise branch on constant limits.
     return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (lo), _mm_min_ss (_mm_set_ss (hi), _mm_set_ss (value))));
 #else
@@ -388,7 +388,7 @@ forcedinline Float4 wrapPhase4 (Float4 p) noexcept
 // std::sqrt of each lane (correctly rounded either way).
 inline Float4 sqrt4 (Float4 x) noexcept
 {
- #if defined(__SSE__)
+ #if DRAVMOK_SSE
     return (Float4) _mm_sqrt_ps ((__m128) x);
  #else
     return Float4 { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if DRAVMOK_SSE2
  #include <emmintrin.h>
  #define DRAVMOK_WEAVE_SSE 1
 #else
@@ -1398,12 +1398,7 @@ struct StageSums
 // The eight-lane path: both banks' sixteen stages in two groups, short stages 0..7, then long
 // stages 0..5 with short stages 8 and 9. Every lane does exactly the arithmetic of the four-lane
 // path (no fused multiply-adds), so the two paths give the same samples to the bit.
- #if defined(__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
- #else
-  #pragma GCC push_options
-  #pragma GCC target("avx2")
- #endif
+DRAVMOK_BEGIN_EIGHT_LANES
 
 inline __m256 join (__m128 lo, __m128 hi) noexcept { return _mm256_insertf128_ps (_mm256_castps128_ps256 (lo), hi, 1); }
 inline __m256i join (__m128i lo, __m128i hi) noexcept

@@ -2,6 +2,7 @@
 // (up to two float ulps for tanh, one for 10^x) or equal to them (the filter gains), and the same whether a value is worked in a
 // vector pair or on its own (a block's odd last value is worked alone).
 #include "engine/BlockMath.h"
+#include "support/LanePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +105,9 @@ TEST (BlockMath, FilterGainsEqualTheLibraryTangent)
 TEST (BlockMath, EightLaneBlocksGiveTheBaselineValues)
 {
     if (! cpuHasEightLanes())
-        GTEST_SKIP() << "no eight-lane paths on this CPU";
-    const bool sixteen = cpuHasSixteenLanes();
+        GTEST_SKIP() << "no eight-lane paths in this build or on this CPU";
+    auto paths = testsupport::lanePaths();
+    paths.erase (paths.begin()); // each is compared with the baseline
 
     auto in = sweep (-30.0f, 30.0f, 40001);
     for (float x : { 0.0f, -0.0f, 1.0e-30f, -1.0e-8f, 20.5f, -1.0e30f, std::numeric_limits<float>::quiet_NaN(),
@@ -120,24 +122,24 @@ TEST (BlockMath, EightLaneBlocksGiveTheBaselineValues)
         const std::vector<float> part (in.end() - length, in.end());
         for (bool tenToTheX : { false, true })
         {
-            auto narrow = part, wide = part, widest = part;
+            auto narrow = part;
             if (tenToTheX)
+                for (auto& x : narrow)
+                    x = juce::jlimit (-40.0f, 40.0f, x * 0.2f);
+            const auto given = narrow;
+            const auto run = [tenToTheX, length] (std::vector<float>& v, bool wide, bool sixteen) {
+                if (tenToTheX)
+                    blockmath::exp10Block (v.data(), length, wide, sixteen);
+                else
+                    blockmath::tanhBlock (v.data(), length, wide, sixteen);
+            };
+            run (narrow, false, false);
+            for (const auto& lanes : paths)
             {
-                for (auto* v : { &narrow, &wide, &widest })
-                    for (auto& x : *v)
-                        x = juce::jlimit (-40.0f, 40.0f, x * 0.2f);
-                blockmath::exp10Block (narrow.data(), length, false);
-                blockmath::exp10Block (wide.data(), length, true);
-                blockmath::exp10Block (widest.data(), length, true, sixteen);
+                auto other = given;
+                run (other, lanes.wide, lanes.sixteen);
+                expectSame (narrow, other, (juce::String (tenToTheX ? "10^x, " : "tanh, ") + lanes.name).toRawUTF8());
             }
-            else
-            {
-                blockmath::tanhBlock (narrow.data(), length, false);
-                blockmath::tanhBlock (wide.data(), length, true);
-                blockmath::tanhBlock (widest.data(), length, true, sixteen);
-            }
-            expectSame (narrow, wide, tenToTheX ? "10^x" : "tanh");
-            expectSame (narrow, widest, tenToTheX ? "10^x, sixteen lanes" : "tanh, sixteen lanes");
         }
     }
 
@@ -146,12 +148,14 @@ TEST (BlockMath, EightLaneBlocksGiveTheBaselineValues)
         const auto hz = sweep (10.0f, (float) std::min (20000.0, 0.48 * rate), 20003);
         for (int length : { 1, 3, 6, 9, (int) hz.size() })
         {
-            std::vector<float> narrow ((size_t) length), wide ((size_t) length), widest ((size_t) length);
+            std::vector<float> narrow ((size_t) length);
             blockmath::svfGainBlock (hz.data(), narrow.data(), length, rate, false);
-            blockmath::svfGainBlock (hz.data(), wide.data(), length, rate, true);
-            blockmath::svfGainBlock (hz.data(), widest.data(), length, rate, true, sixteen);
-            expectSame (narrow, wide, "filter gain");
-            expectSame (narrow, widest, "filter gain, sixteen lanes");
+            for (const auto& lanes : paths)
+            {
+                std::vector<float> other ((size_t) length);
+                blockmath::svfGainBlock (hz.data(), other.data(), length, rate, lanes.wide, lanes.sixteen);
+                expectSame (narrow, other, (juce::String ("filter gain, ") + lanes.name).toRawUTF8());
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 // The safe limiter at the end of the output chain.
 #include "core/PluginProcessor.h"
+#include "support/LanePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST (EngineLimiter, NonFiniteSamplesNeverPass)
 
 // Block loops take four samples at a time where they can; a call of one sample takes the same
 // steps one at a time, so any chunking gives the same output (hot noise with non-finite samples,
-// fading in from "Off" and then settled), and so does the eight-lane build where there is one.
+// fading in from "Off" and then settled), and so does every other lane path the machine can run.
 TEST (EngineLimiter, ChunkingDoesNotChangeTheOutput)
 {
     const auto signal = [] (int ch, int i)
@@ -160,9 +161,9 @@ TEST (EngineLimiter, ChunkingDoesNotChangeTheOutput)
         return (r.nextFloat() * 2.0f - 1.0f) * (i % 600 < 300 ? 3.0f : 0.4f);
     };
     const int total = 4800;
-    auto render = [&] (int chunk, bool wide) {
+    auto render = [&] (int chunk, const testsupport::LanePath& lanes) {
         LimiterRig rig (0);
-        rig.processor.getSignalPath().wideLanes = wide;
+        lanes.useIn (rig.processor.getSignalPath());
         rig.setMode (1);
         std::vector<float> out;
         juce::AudioBuffer<float> b (2, 256);
@@ -182,17 +183,14 @@ TEST (EngineLimiter, ChunkingDoesNotChangeTheOutput)
         out.push_back (smallest);
         return out;
     };
-    const auto one = render (1, false);
-    for (bool wide : { false, true })
-    {
-        if (wide && ! dravmok::cpuHasEightLanes())
-            continue;
+    const auto paths = testsupport::lanePaths();
+    const auto one = render (1, paths.front());
+    for (const auto& lanes : paths)
         for (int chunk : { 1, 7, 64, 203, 256 })
         {
-            const auto other = render (chunk, wide);
+            const auto other = render (chunk, lanes);
             ASSERT_EQ (one.size(), other.size());
             for (size_t i = 0; i < one.size(); ++i)
-                ASSERT_EQ (0, std::memcmp (&one[i], &other[i], sizeof (float))) << "chunk " << chunk << " wide " << wide << " at " << i;
+                ASSERT_EQ (0, std::memcmp (&one[i], &other[i], sizeof (float))) << "chunk " << chunk << ", " << lanes.name << " at " << i;
         }
-    }
 }

@@ -2,6 +2,7 @@
 // signal path it owns.
 #include "core/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/LanePaths.h"
 #include "support/TestAudio.h"
 
 #include <gtest/gtest.h>
@@ -146,11 +147,22 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
     return true;
 }
 
-// What `render` gives with the eight-lane paths off ([0]) and on ([1]).
+// What `render` gives on each lane path this machine can run, the four-lane baseline first.
 template <typename Render>
-std::array<juce::AudioBuffer<float>, 2> withBothLanePaths (Render&& render)
+std::vector<juce::AudioBuffer<float>> onEveryLanePath (Render&& render)
 {
-    return { render (false), render (true) };
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (const auto& lanes : testsupport::lanePaths())
+        outputs.push_back (render (lanes));
+    return outputs;
+}
+
+// Every lane path's output is the baseline's to the bit.
+void expectTheBaselineOnEveryLanePath (const std::vector<juce::AudioBuffer<float>>& outputs, const juce::String& what = {})
+{
+    const auto paths = testsupport::lanePaths();
+    for (size_t k = 1; k < outputs.size(); ++k)
+        EXPECT_TRUE (identical (outputs[0], outputs[k])) << paths[k].name << " " << what;
 }
 } // namespace
 
@@ -310,25 +322,28 @@ TEST (EngineChorusUnits, MatchTheFrameworkUnitSampleForSample)
         }
 }
 
+// On every lane path the machine can run, and alike on all of them.
 TEST (EngineDeterminism, SameSeedGivesIdenticalOutputAtEveryBlockSize)
 {
     const auto input = noise (2, 48000, 0.3f);
     juce::AudioBuffer<float> first;
 
-    for (int hostBlock : { 4096, 1, 17, 512 })
-    {
-        EngineRig rig (48000.0, 4096, 2, 1234);
-        rig.set ({ { "reactOne", 0.6f }, { "swirlOne", 0.8f }, { "waveformTwo", 4.0f }, { "quadTwo", 1.0f },
-                   { "vintage", 1.0f }, { "sat", 0.3f }, { "hpf", 100.0f }, { "lpf", 8000.0f } });
-        rig.prepare();
-        juce::AudioBuffer<float> out (input);
-        rig.runProcessor (out, hostBlock);
-        ASSERT_TRUE (allFinite (out));
-        if (first.getNumSamples() == 0)
-            first.makeCopyOf (out);
-        else
-            EXPECT_TRUE (identical (first, out)) << "host block " << hostBlock;
-    }
+    for (const auto& lanes : testsupport::lanePaths())
+        for (int hostBlock : { 4096, 1, 17, 512 })
+        {
+            EngineRig rig (48000.0, 4096, 2, 1234);
+            lanes.useIn (rig.path());
+            rig.set ({ { "reactOne", 0.6f }, { "swirlOne", 0.8f }, { "waveformTwo", 4.0f }, { "quadTwo", 1.0f },
+                       { "vintage", 1.0f }, { "sat", 0.3f }, { "hpf", 100.0f }, { "lpf", 8000.0f } });
+            rig.prepare();
+            juce::AudioBuffer<float> out (input);
+            rig.runProcessor (out, hostBlock);
+            ASSERT_TRUE (allFinite (out));
+            if (first.getNumSamples() == 0)
+                first.makeCopyOf (out);
+            else
+                EXPECT_TRUE (identical (first, out)) << lanes.name << ", host block " << hostBlock;
+        }
 
     EngineRig other (48000.0, 4096, 2, 4321);
     other.set ({ { "reactOne", 0.6f }, { "swirlOne", 0.8f }, { "waveformTwo", 4.0f } });
@@ -586,30 +601,26 @@ TEST (EngineWeave, SleepAndWakeLeaveNoStaleSignal)
 TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
 {
     if (! dravmok::cpuHasEightLanes())
-        GTEST_SKIP() << "this processor has no eight-lane path";
+        GTEST_SKIP() << "no eight-lane path in this build or on this processor";
 
     for (double rate : { 48000.0, 44100.0 })
     {
-        auto render = [rate] (bool wide, bool sixteen) {
+        const auto outputs = onEveryLanePath ([rate] (const testsupport::LanePath& lanes) {
             EngineRig rig (rate, 256, 2, 99);
-            rig.path().wideLanes = wide;
-            rig.path().sixteenLanes = sixteen;
+            lanes.useIn (rig.path());
             rig.set ({ { "reactOne", 1.0f }, { "reactTwo", 0.7f }, { "swirlOne", 0.6f }, { "spaceTwo", 120.0f } });
             rig.prepare();
             auto out = noise (2, (int) rate * 2, 0.4f);
             // From half a second on, every parameter takes a new value every fourth block.
             rig.runWithParametersMoving (out, 3, (int) rate / 2, 4);
             return out;
-        };
-        const auto outputs = withBothLanePaths ([&render] (bool wide) { return render (wide, false); });
+        });
         for (const auto& out : outputs)
         {
             ASSERT_TRUE (allFinite (out));
             EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
         }
-        EXPECT_TRUE (identical (outputs[0], outputs[1])) << rate;
-        if (dravmok::cpuHasSixteenLanes())
-            EXPECT_TRUE (identical (outputs[0], render (true, true))) << rate;
+        expectTheBaselineOnEveryLanePath (outputs, juce::String (rate));
     }
 }
 
@@ -622,7 +633,7 @@ TEST (EngineWeave, EightLaneBanksGiveTheFourLaneSamples)
 TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
 {
     if (! dravmok::cpuHasEightLanes())
-        GTEST_SKIP() << "this processor has no eight-lane path";
+        GTEST_SKIP() << "no eight-lane path in this build or on this processor";
 
     struct Case
     {
@@ -631,9 +642,9 @@ TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
     };
     for (auto c : { Case { 48000.0, 256, 48000, 8 }, Case { 44100.0, 37, 44100, 8 }, Case { 44100.0, 45, 22050, 2 } })
     {
-        const auto outputs = withBothLanePaths ([c] (bool wide) {
+        const auto outputs = onEveryLanePath ([c] (const testsupport::LanePath& lanes) {
             EngineRig rig (c.rate, c.block, 2, 5);
-            rig.path().wideLanes = wide;
+            lanes.useIn (rig.path());
             rig.prepare();
             auto out = noise (2, c.samples, 0.4f);
             // From a quarter second on (or at once where they move often), every parameter takes
@@ -646,7 +657,7 @@ TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
             ASSERT_TRUE (allFinite (out));
             EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
         }
-        EXPECT_TRUE (identical (outputs[0], outputs[1])) << c.rate << " " << c.block;
+        expectTheBaselineOnEveryLanePath (outputs, juce::String (c.rate) + " " + juce::String (c.block));
     }
 }
 
@@ -656,11 +667,11 @@ TEST (EngineChorusUnits, EightLaneUnitsGiveTheFourLaneSamples)
 TEST (EngineGlobalStages, EightLaneBuildGivesTheFourLaneSamples)
 {
     if (! dravmok::cpuHasEightLanes())
-        GTEST_SKIP() << "this processor has no eight-lane path";
+        GTEST_SKIP() << "no eight-lane path in this build or on this processor";
 
-    const auto outputs = withBothLanePaths ([] (bool wide) {
+    const auto outputs = onEveryLanePath ([] (const testsupport::LanePath& lanes) {
         EngineRig rig (48000.0, 192, 2, 17);
-        rig.path().wideLanes = wide;
+        lanes.useIn (rig.path());
         rig.set ({ { "depth", 6.0f }, { "tilt", -4.0f }, { "sat", 0.6f }, { "vintage", 1.0f }, { "hpf", 120.0f },
                    { "lpf", 9000.0f }, { "width", 0.6f } });
         rig.prepare();
@@ -671,7 +682,7 @@ TEST (EngineGlobalStages, EightLaneBuildGivesTheFourLaneSamples)
     });
     for (const auto& out : outputs)
         ASSERT_TRUE (allFinite (out));
-    EXPECT_TRUE (identical (outputs[0], outputs[1]));
+    expectTheBaselineOnEveryLanePath (outputs);
 }
 
 // The eight-lane paths of the resting voices (both engines' four taps side by side, their lines two
@@ -680,7 +691,7 @@ TEST (EngineGlobalStages, EightLaneBuildGivesTheFourLaneSamples)
 TEST (EngineVoice, EightLaneRestingVoicesGiveTheFourLaneSamples)
 {
     if (! dravmok::cpuHasEightLanes())
-        GTEST_SKIP() << "this processor has no eight-lane path";
+        GTEST_SKIP() << "no eight-lane path in this build or on this processor";
 
     struct Case
     {
@@ -694,9 +705,9 @@ TEST (EngineVoice, EightLaneRestingVoicesGiveTheFourLaneSamples)
            Case { 2.0f, 3.0f, 48000.0, 128, 0.0f }, Case { 3.0f, 0.0f, 48000.0, 128, 0.0f },
            Case { 0.0f, 0.0f, 48000.0, 128, 0.0f }, Case { 2.0f, 2.0f, 22050.0, 67, 0.9f } })
     {
-        const auto outputs = withBothLanePaths ([c] (bool wide) {
+        const auto outputs = onEveryLanePath ([c] (const testsupport::LanePath& lanes) {
             EngineRig rig (c.rate, c.block);
-            rig.path().wideLanes = wide;
+            lanes.useIn (rig.path());
             rig.set ({ { "waveformOne", c.one }, { "waveformTwo", c.two }, { "quadOne", 1.0f }, { "detuneTwo", 0.6f },
                        { "swirlOne", c.swirl }, { "swirlTwo", c.swirl } });
             rig.prepare();
@@ -706,7 +717,7 @@ TEST (EngineVoice, EightLaneRestingVoicesGiveTheFourLaneSamples)
         });
         for (const auto& out : outputs)
             ASSERT_TRUE (allFinite (out));
-        EXPECT_TRUE (identical (outputs[0], outputs[1])) << c.one << " " << c.two;
+        expectTheBaselineOnEveryLanePath (outputs, juce::String (c.one) + " " + juce::String (c.two));
     }
 }
 

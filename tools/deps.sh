@@ -11,6 +11,7 @@ packages=(
     libgtest-dev
     fonts-dejavu-core  # the tests draw scripts and symbols the embedded fonts lack with it
     clang libclang-rt-14-dev
+    g++-aarch64-linux-gnu
     xvfb xauth
 )
 

@@ -6,7 +6,10 @@
 # runs headless; the RealWindow suites, which need a desktop window, run again under Xvfb in
 # both the Release and the sanitizer runs (one CTest entry, see tests/CMakeLists.txt), and the
 # HostWindow suite opens the built bundle in a real host window under Xvfb (the Release bundle
-# in the Release run, the sanitized bundle in the sanitizer run).
+# in the Release run, the sanitized bundle in the sanitizer run). Between the Release and the
+# sanitizer runs, the engine tests and the render tool are built twice more, for x86-64-v3 (where
+# the CPU can run it) and with the portable branches forced, and their renders must equal the
+# Release build's to the bit; the engine and core sources are compiled for aarch64 as well.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/deps.sh"
@@ -16,16 +19,52 @@ export CCACHE_SLOPPINESS=time_macros
 export CCACHE_BASEDIR="$root"
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
+# configure_and_build <build folder> "<targets, space-separated; empty: all>" <cmake options>...
 configure_and_build() {
     local build="$1"; shift
-    local target="$1"; shift
+    local targets="$1"; shift
     cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" "$@"
-    cmake --build "$build" --parallel "$jobs" ${target:+--target "$target"}
+    # shellcheck disable=SC2086 # one word per target
+    cmake --build "$build" --parallel "$jobs" ${targets:+--target $targets}
 }
 
 echo "== Release build and tests"
 configure_and_build "$root/build/test-release" "" -DCMAKE_BUILD_TYPE=Release
 (cd "$root/build/test-release" && ctest --output-on-failure --parallel "$jobs" --timeout 900)
+
+echo "== The same samples from other builds: x86-64-v3, the portable branches; aarch64 compiles"
+# The Release build's renders are the reference; every other build must give the same bits.
+reference="$(mktemp -d)"
+trap 'rm -rf "$reference"' EXIT
+"$root/build/test-release/tools/dravmok_render" --record-reference "$reference"
+same_samples() {
+    local build="$1"; shift
+    configure_and_build "$build" "dravmok_tests dravmok_render" -DCMAKE_BUILD_TYPE=Release \
+        -DDRAVMOK_ENGINE_TESTS_ONLY=ON -DDRAVMOK_BUILD_BENCH=OFF -DDRAVMOK_BUILD_HOST_TESTS=OFF "$@"
+    # The storm only has to stay finite and allocation-free here; its full length runs above.
+    DISPLAY=:987 DRAVMOK_STORM_SECONDS=5 "$build/tests/dravmok_tests" --gtest_brief=1
+    quiet_unless_failing "$build/same-samples.log" "$build/tools/dravmok_render" --compare-reference "$reference" --exact
+}
+# Runs a command into a log; prints its last line, or the whole log when it fails.
+quiet_unless_failing() {
+    local log="$1"; shift
+    if ! "$@" > "$log" 2>&1; then
+        cat "$log"
+        return 1
+    fi
+    tail -n 1 "$log"
+}
+echo "-- portable branches (those ARM builds take) on x86"
+same_samples "$root/build/test-portable" -DDRAVMOK_PORTABLE_LANES=ON
+echo "-- built for x86-64-v3 (AVX2 and fused multiply-adds in every instruction the compiler picks)"
+if /lib64/ld-linux-x86-64.so.2 --help 2>/dev/null | grep -q 'x86-64-v3 (supported'; then
+    same_samples "$root/build/test-x86-64-v3" "-DCMAKE_CXX_FLAGS=-march=x86-64-v3" "-DCMAKE_C_FLAGS=-march=x86-64-v3"
+else
+    echo "SKIPPED: this CPU cannot run x86-64-v3 code (no AVX2, FMA, BMI2...), so that build is not checked"
+fi
+echo "-- engine and core sources compiled for aarch64"
+quiet_unless_failing "$root/build/test-release/aarch64-check.log" \
+    python3 "$root/tools/cross_compile_aarch64.py" "$root/build/test-release" --jobs "$jobs"
 
 echo "== clang with AddressSanitizer, UndefinedBehaviorSanitizer and fuzzers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -9,11 +9,12 @@
 // heard without rebuilding; --set overrides a parameter after each load, for trying values.
 // --check makes the exit status 1 when a preset whose values may be tuned breaks a rule.
 //
-//   dravmok_render --record-reference <folder> | --compare-reference <folder> [--only <preset>]...
+//   dravmok_render --record-reference <folder> | --compare-reference <folder> [--exact] [--only <preset>]...
 //
 // renders the sound-reference presets (every engine feature, stereo and mono input) with each
 // signal and writes the raw outputs, or compares a new build's outputs with them: the exit
-// status is 1 when a render differs by more than -60 dBFS peak or -70 dBFS RMS.
+// status is 1 when a render differs by more than -60 dBFS peak or -70 dBFS RMS, or with --exact
+// when any sample differs at all (for builds that must give the same bits).
 
 #include "RenderTool.h"
 
@@ -45,7 +46,8 @@ int usage()
 {
     std::fprintf (stderr, "usage: dravmok_render [--out <folder>] [--only <preset>]... [--threads <n>] [--seconds <s>] "
                           "[--tail <s>] [--check] [--from <folder>] [--set <id>=<value>]...\n"
-                          "       dravmok_render --record-reference <folder> | --compare-reference <folder> [--only <preset>]...\n");
+                          "       dravmok_render --record-reference <folder> | --compare-reference <folder> [--exact] "
+                          "[--only <preset>]...\n");
     return 2;
 }
 } // namespace
@@ -60,6 +62,7 @@ int main (int argc, char** argv)
     bool check = false;
     juce::File referenceFolder;
     bool recordReference = false;
+    bool exact = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -85,6 +88,8 @@ int main (int argc, char** argv)
         }
         else if (arg == "--check")
             check = true;
+        else if (arg == "--exact")
+            exact = true;
         else if ((arg == "--record-reference" || arg == "--compare-reference") && hasValue)
         {
             recordReference = arg == "--record-reference";
@@ -101,7 +106,7 @@ int main (int argc, char** argv)
 
         if (referenceFolder != juce::File())
         {
-            status = recordOrCompareReference (referenceFolder, recordReference, only, settings, threads) ? 0 : 1;
+            status = recordOrCompareReference (referenceFolder, recordReference, only, settings, threads, exact) ? 0 : 1;
             if (home.isNotEmpty())
                 juce::File (home).deleteRecursively();
             return status;

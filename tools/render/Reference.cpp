@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace dravmok::render
 {
@@ -40,12 +41,14 @@ double toDbFs (double x) { return x > 0.0 ? 20.0 * std::log10 (x) : -999.0; }
 } // namespace
 
 bool recordOrCompareReference (const juce::File& folder, bool record, const juce::StringArray& only,
-                               const RenderSettings& baseSettings, int threads, double maxPeakDb, double maxRmsDb)
+                               const RenderSettings& baseSettings, int threads, bool exact, double maxPeakDb,
+                               double maxRmsDb)
 {
     if (record && ! folder.createDirectory())
         return false;
 
     bool ok = true;
+    int compared = 0, differingRenders = 0;
     double worstPeak = -999.0, worstRms = -999.0;
     juce::String worstPeakCase, worstRmsCase;
 
@@ -105,16 +108,20 @@ bool recordOrCompareReference (const juce::File& folder, bool record, const juce
                     ok = false;
                     continue;
                 }
+                ++compared;
                 const auto* ref = static_cast<const float*> (stored.getData());
                 double peak = 0.0, sum = 0.0;
+                size_t differing = 0;
                 for (size_t i = 0; i < (size_t) n * 2; ++i)
                 {
                     const double d = (double) frames[i] - (double) ref[i];
                     peak = std::max (peak, std::abs (d));
                     sum += d * d;
+                    differing += std::memcmp (&frames[i], &ref[i], sizeof (float)) != 0 ? 1 : 0;
                 }
                 const double peakDb = toDbFs (peak), rmsDb = toDbFs (std::sqrt (sum / juce::jmax (1, n * 2)));
-                const bool pass = peakDb <= maxPeakDb && rmsDb <= maxRmsDb;
+                const bool pass = exact ? differing == 0 : peakDb <= maxPeakDb && rmsDb <= maxRmsDb;
+                differingRenders += differing != 0 ? 1 : 0;
                 ok = ok && pass;
                 if (peakDb > worstPeak)
                 {
@@ -126,8 +133,8 @@ bool recordOrCompareReference (const juce::File& folder, bool record, const juce
                     worstRms = rmsDb;
                     worstRmsCase = label;
                 }
-                std::printf ("%-52s peak difference %7.1f dBFS  rms difference %7.1f dBFS%s\n", label.toRawUTF8(), peakDb,
-                             rmsDb, pass ? "" : "  TOO FAR");
+                std::printf ("%-52s peak difference %7.1f dBFS  rms difference %7.1f dBFS%s%s\n", label.toRawUTF8(), peakDb,
+                             rmsDb, differing == 0 ? "  identical" : "", pass ? "" : exact ? "  NOT IDENTICAL" : "  TOO FAR");
             }
         }
     }
@@ -135,8 +142,12 @@ bool recordOrCompareReference (const juce::File& folder, bool record, const juce
     if (record)
         std::printf ("reference renders written to %s\n", folder.getFullPathName().toRawUTF8());
     else
-        std::printf ("\nworst peak difference %.1f dBFS (%s)\nworst rms difference %.1f dBFS (%s)\n", worstPeak,
-                     worstPeakCase.toRawUTF8(), worstRms, worstRmsCase.toRawUTF8());
+    {
+        std::printf ("\n%d of %d renders identical to the bit\n", compared - differingRenders, compared);
+        if (differingRenders > 0)
+            std::printf ("worst peak difference %.1f dBFS (%s)\nworst rms difference %.1f dBFS (%s)\n", worstPeak,
+                         worstPeakCase.toRawUTF8(), worstRms, worstRmsCase.toRawUTF8());
+    }
     return ok;
 }
 } // namespace dravmok::render

@@ -163,10 +163,11 @@ juce::StringArray referenceMonoPresets();
 
 // Renders the reference presets and either writes their outputs into folder (record) or
 // compares them with the outputs written there earlier; prints one line per render and returns
-// false when a render is missing or differs by more than maxPeakDb / maxRmsDb (dB full scale).
+// false when a render is missing or differs by more than maxPeakDb / maxRmsDb (dB full scale), or,
+// when exact, when any sample differs from its reference in any bit.
 bool recordOrCompareReference (const juce::File& folder, bool record, const juce::StringArray& only,
-                               const RenderSettings& settings, int threads, double maxPeakDb = -60.0,
-                               double maxRmsDb = -70.0);
+                               const RenderSettings& settings, int threads, bool exact = false,
+                               double maxPeakDb = -60.0, double maxRmsDb = -70.0);
 
 //== report =======================================================================================
 // Writes report.md, report.csv and one PNG per category into the folder.
