@@ -1,9 +1,6 @@
 #include "core/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
 #include "engine/BlockMath.h"
-#include "toolkit/Fonts.h"
-#include "toolkit/Rescale.h"
 
 #include <cfloat>
 #include <cmath>
@@ -439,13 +436,6 @@ bool DravMOKAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 juce::AudioProcessorParameter* DravMOKAudioProcessor::getBypassParameter() const
 {
     return parameterState.getParameter ("bypassOn");
-}
-
-juce::AudioProcessorEditor* DravMOKAudioProcessor::createEditor()
-{
-    // The host sees the rescaling editor; it owns and scales the plug-in window.
-    const auto rowFont = makeMontserratMediumFontNoFallback (18.0f);
-    return new qorRescale::Editor (*this, std::make_unique<DravMOKAudioProcessorEditor> (*this), "dravMOK", rowFont);
 }
 
 void DravMOKAudioProcessor::setSpaceDragging (int engineIndex, bool on) noexcept

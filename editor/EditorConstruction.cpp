@@ -5,6 +5,8 @@
 #include "core/PresetManager.h"
 #include "editor/ToggleStyles.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/Rescale.h"
 
 namespace
 {
@@ -596,4 +598,13 @@ void DravMOKAudioProcessorEditor::makeButtonAttachment (juce::Button& button, co
     if (state.getParameter (parameterId) != nullptr)
         slot = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterId, button);
     qorAaxAutomation::tagComponentWithParameter (button, state, parameterId);
+}
+
+//==============================================================================
+// The processor's window is built here, so the sound's own files need none of the window's.
+juce::AudioProcessorEditor* DravMOKAudioProcessor::createEditor()
+{
+    // The host sees the rescaling editor; it owns and scales the plug-in window.
+    const auto rowFont = makeMontserratMediumFontNoFallback (18.0f);
+    return new qorRescale::Editor (*this, std::make_unique<DravMOKAudioProcessorEditor> (*this), "dravMOK", rowFont);
 }

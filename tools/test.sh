@@ -29,7 +29,8 @@ configure_and_build() {
 }
 
 echo "== Release build and tests"
-configure_and_build "$root/build/test-release" "" -DCMAKE_BUILD_TYPE=Release
+# (The benchmark is built and run by hand; no test needs it.)
+configure_and_build "$root/build/test-release" "" -DCMAKE_BUILD_TYPE=Release -DDRAVMOK_BUILD_BENCH=OFF
 (cd "$root/build/test-release" && ctest --output-on-failure --parallel "$jobs" --timeout 900)
 
 echo "== The same samples from other builds: x86-64-v3, the portable branches; aarch64 compiles"
@@ -39,7 +40,8 @@ trap 'rm -rf "$reference"' EXIT
 "$root/build/test-release/tools/dravmok_render" --record-reference "$reference"
 same_samples() {
     local build="$1"; shift
-    configure_and_build "$build" "dravmok_tests dravmok_render" -DCMAKE_BUILD_TYPE=Release \
+    # The sound alone: the window's code does not take part in the samples.
+    configure_and_build "$build" "dravmok_tests dravmok_render" -DCMAKE_BUILD_TYPE=Release -DDRAVMOK_SOUND_ONLY=ON \
         -DDRAVMOK_ENGINE_TESTS_ONLY=ON -DDRAVMOK_BUILD_BENCH=OFF -DDRAVMOK_BUILD_HOST_TESTS=OFF "$@"
     # The storm only has to stay finite and allocation-free here; its full length runs above.
     DISPLAY=:987 DRAVMOK_STORM_SECONDS=5 "$build/tests/dravmok_tests" --gtest_brief=1

@@ -547,7 +547,11 @@ TEST_F (RealWindowStateMenu, ClosingTheWindowTakesTheMenuAlongAndLeavesItsRowsIn
 TEST_F (RealWindowStateMenu, ClosingOneWindowLeavesAnotherWindowsMenuFadingIn)
 {
     Instance one, two;
-    testkit::RealWindow windowOne (*one.editor, at (0)), windowTwo (*two.editor, at (900));
+    // The first window sits in a host's window, as a plug-in's does, and goes before it.
+    juce::Component hostOne;
+    hostOne.setSize (one.editor->getWidth(), one.editor->getHeight());
+    hostOne.addAndMakeVisible (*one.editor);
+    testkit::RealWindow windowOne (hostOne, at (0)), windowTwo (*two.editor, at (900));
 
     // Opened as their buttons open them; a click into the other window would dismiss the first.
     ASSERT_TRUE (windowTwo.bringToFrontWithFocus());
