@@ -1,5 +1,7 @@
 #include "core/SafeText.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace dravmok
@@ -77,6 +79,23 @@ double readDoubleValue (const juce::String& text)
     if (significant <= 5)
         return text.getDoubleValue();
     return (text.substring (0, digitsStart) + "99999").getDoubleValue();
+}
+
+bool readLocaleFreeDecimal (const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+
+    // from_chars ignores the locale; it takes no leading '+'.
+    const auto* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto* last = text.data() + text.size();
+    double result = 0.0;
+    const auto [end, error] = std::from_chars (first, last, result);
+    if (error != std::errc() || end != last || ! std::isfinite (result))
+        return false;
+
+    value = result;
+    return true;
 }
 
 bool stringFromUtf8 (const void* data, size_t numBytes, juce::String& result)

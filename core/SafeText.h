@@ -16,6 +16,12 @@ bool isWellFormedUtf8 (const void* data, size_t numBytes) noexcept;
 // infinity and "1e-99999999999" as 0, as their values are.
 double readDoubleValue (const juce::String& text);
 
+// The whole text as one decimal number (optional sign, digits with an optional point, optional
+// exponent), read the same under every C locale: strtod follows LC_NUMERIC, which hosts set
+// from the desktop. False for anything else or a value beyond the range of a double; callers
+// refuse the forms they do not take before calling.
+bool readLocaleFreeDecimal (const std::string& text, double& value);
+
 // The text as a String, or false when it is not well-formed UTF-8 (a UTF-8 byte-order mark is
 // skipped).
 bool stringFromUtf8 (const void* data, size_t numBytes, juce::String& result);

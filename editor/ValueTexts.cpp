@@ -1,10 +1,12 @@
 #include "editor/ValueTexts.h"
 
 #include "core/Parameters.h"
+#include "core/SafeText.h"
 #include "editor/PluginEditor.h"
 #include "toolkit/BpmAttachment.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace valuetext
 {
@@ -70,21 +72,25 @@ std::pair<bool, double> parseSignedDecimalText (const juce::String& text)
     if (digits == 0)
         return { false, 0.0 };
 
-    const auto value = std::strtod (s.toRawUTF8(), nullptr);
-    if (! std::isfinite (value))
+    double value = 0.0;
+    if (! dravmok::readLocaleFreeDecimal (s.toStdString(), value))
         return { false, 0.0 };
     return { true, value };
 }
 
 double parseValueText (const juce::String& text, double fallback)
 {
+    // One unit, after the number and at the end of the text ("-6 dB", "5ms", "50 %"): "1dB2"
+    // or "3%0" are not numbers with a unit in them.
     auto s = text.trim();
-    for (auto unit : { "dB", "ms", "Hz" })
+    for (auto unit : { "dB", "ms", "Hz", "%" })
     {
-        for (int at = s.indexOfIgnoreCase (unit); at >= 0; at = s.indexOfIgnoreCase (unit))
-            s = s.substring (0, at) + s.substring (at + 2);
+        if (s.endsWithIgnoreCase (unit))
+        {
+            s = s.dropLastCharacters ((int) std::strlen (unit)).trimEnd();
+            break;
+        }
     }
-    s = s.removeCharacters ("%").trim();
 
     const auto [valid, value] = parseSignedDecimalText (s);
     return valid ? value : fallback;

@@ -11,14 +11,16 @@ namespace valuetext
 juce::String formatNumber (double x, int decimals);
 juce::String formatPercent (double x, double scale);
 
-// (valid, value): digits with at most one "." and an optional leading sign; no exponent.
+// (valid, value): digits with at most one "." and an optional leading sign; no exponent. The
+// point is always ".", whatever the C locale.
 std::pair<bool, double> parseSignedDecimalText (const juce::String& text);
 
 // What the parsers give for text that does not parse: not a number, so the control keeps its
 // value (a non-finite parse result leaves a slider where it is).
 inline constexpr double notAValue = std::numeric_limits<double>::quiet_NaN();
 
-// The number in a typed text with "dB", "ms", "Hz" and "%" removed, or `fallback`.
+// The number in a typed text that may end in one "dB", "ms", "Hz" or "%" (any letter case,
+// with or without a space before it), or `fallback`.
 double parseValueText (const juce::String& text, double fallback);
 // The typed number divided by `scale`, on a 0.001 grid and clamped; notAValue when it does not parse.
 double parseScaledValue (const juce::String& text, double scale, double lo, double hi);

@@ -1,6 +1,7 @@
 #include "StateFixtures.h"
 
 #include "core/BaselineRecord.h"
+#include "support/CommaLocale.h"
 
 using namespace statetest;
 
@@ -84,6 +85,33 @@ TEST (HostState, StateReadBackGivesTheSameBytes)
     restored.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (saveState (restored), chunk);
     EXPECT_EQ (saveState (restored), saveState (restored));
+}
+
+// Hosts set LC_NUMERIC from the desktop; the state chunk and preset files must not follow it.
+TEST (HostState, ADecimalCommaLocaleChangesNoByteOfStateOrPresets)
+{
+    DravMOKAudioProcessor source;
+    makeDistinctState (source);
+    const auto chunk = saveState (source);
+    auto& presets = *source.getPresetManager();
+    juce::String name;
+    ASSERT_TRUE (presets.saveUserPreset ("Comma Check", name).wasSaved());
+    const auto presetFile = presets.resolvePresetFile (name);
+    const auto presetText = presetFile.loadFileAsString();
+
+    dravmok::testing::ScopedCommaLocale comma;
+    ASSERT_TRUE (comma.isActive()) << "no decimal-comma locale could be made (localedef and the locale sources)";
+
+    EXPECT_EQ (saveState (source), chunk);
+    ASSERT_TRUE (presets.saveUserPreset ("Comma Check", name).wasSaved());
+    EXPECT_EQ (presetFile.loadFileAsString(), presetText);
+
+    DravMOKAudioProcessor restored;
+    restored.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (saveState (restored), chunk);
+    EXPECT_FLOAT_EQ (plain (restored, "sat"), 0.35f);
+    ASSERT_TRUE (restored.getPresetManager()->loadPresetFile (presetFile));
+    EXPECT_FLOAT_EQ (plain (restored, "spaceTwo"), 120.0f);
 }
 
 TEST (HostState, DocumentLayout)

@@ -1,9 +1,9 @@
 #include "toolkit/InteractiveSlider.h"
 
+#include "core/SafeText.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/UiClock.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -91,17 +91,7 @@ bool parseStrictDecimal (const juce::String& text, double& result)
     if (i != n)
         return false;
 
-    // from_chars takes no leading '+' and ignores the locale.
-    const auto* first = s.data() + (s[0] == '+' ? 1 : 0);
-    const auto* last = s.data() + n;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars (first, last, value);
-
-    if (error != std::errc() || end != last || ! std::isfinite (value))
-        return false;
-
-    result = value;
-    return true;
+    return dravmok::readLocaleFreeDecimal (s, result);
 }
 } // namespace
 

@@ -151,25 +151,25 @@ bool passKeyToHostWindow (juce::Component& pluginWindow, const juce::KeyPress& k
     if (peer == nullptr || keySym == 0)
         return false;
 
-    static unsigned long lastKeySym = 0;
-    static juce::uint32 lastPassedMs = 0;
-    const auto now = juce::Time::getMillisecondCounter();
-    if (keySym == lastKeySym && now - lastPassedMs < 50)
+    const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+    if (! x11::isKeyPressFromKeyboard (window))
         return false;
 
     // X's modifier bits: Shift, Control, Mod1 (Alt).
     const auto mods = key.getModifiers();
     const unsigned int mask = (mods.isShiftDown() ? 1u : 0u) | (mods.isCtrlDown() ? 4u : 0u) | (mods.isAltDown() ? 8u : 0u);
 
-    if (! x11::sendKeyToHostWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle(), keySym, mask))
-        return false;
-
-    lastKeySym = keySym;
-    lastPassedMs = now;
-    return true;
+    return x11::sendKeyToHostWindow (window, keySym, mask);
 #else
     juce::ignoreUnused (pluginWindow, key);
     return false;
+#endif
+}
+
+void noteWhereKeysComeFrom()
+{
+#if JUCE_LINUX || JUCE_BSD
+    x11::noteWhereKeysComeFrom();
 #endif
 }
 

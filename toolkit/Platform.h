@@ -44,12 +44,16 @@ private:
 
 // Hands a key that nothing in the plug-in's window used on to the host's window, as if it had
 // been typed there. Where a click gives the plug-in's window the system's keyboard focus (Linux
-// hosts), the host would otherwise never see such keys: Space to start its transport, say. The
-// same key coming back within 50 ms is not passed on again, so a host that hands keys to the
-// plug-in's window cannot start a loop. True when the key was passed on; always false where the
-// host's own key handling reaches the plug-in (everywhere but Linux), and for a window with no
-// host around it.
+// hosts), the host would otherwise never see such keys: Space to start its transport, say. Only a
+// key typed on the keyboard is passed on, never one a program sent to the window (a host that
+// hands keys to the plug-in's window, or the key we passed coming back), so no key can go round.
+// True when the key was passed on; always false where the host's own key handling reaches the
+// plug-in (everywhere but Linux), and for a window with no host around it.
 bool passKeyToHostWindow (juce::Component& pluginWindow, const juce::KeyPress& key);
+
+// Call once the plug-in's window is on the desktop, before keys can reach it: from then on the
+// window can tell typed keys from sent ones (see passKeyToHostWindow). Harmless to repeat.
+void noteWhereKeysComeFrom();
 
 // True when the address may be handed to the system browser: http or https only, and none of the
 // characters a shell or the launcher would treat specially (quotes, $, backslash, back-quote,

@@ -9,4 +9,13 @@ namespace qorNIX::ui::platform::x11
 // False when our window is itself a top-level window (no host around it), no display answers or
 // the key has no key code on this keyboard.
 bool sendKeyToHostWindow (unsigned long ownWindow, unsigned long keySym, unsigned int modifierMask);
+
+// From now on, notes for every key press the framework handles whether the keyboard made it or a
+// program sent it. Does nothing until the framework has an X display (call it again once a
+// window of ours is on the desktop); calling it again is harmless.
+void noteWhereKeysComeFrom();
+
+// True when the key press being handled reached this X window from the keyboard (not sent by a
+// program, such as a host forwarding keys, or our own key coming back). Each press answers once.
+bool isKeyPressFromKeyboard (unsigned long window);
 } // namespace qorNIX::ui::platform::x11

@@ -778,6 +778,13 @@ bool Editor::keyPressed (const juce::KeyPress& key)
     return qorNIX::ui::platform::passKeyToHostWindow (*this, key);
 }
 
+void Editor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    if (getPeer() != nullptr)
+        qorNIX::ui::platform::noteWhereKeysComeFrom();
+}
+
 //==============================================================================
 void JoinedUnderlay::setPairs (Pair first, Pair second, Pair third, juce::Colour seamColour)
 {

@@ -228,6 +228,8 @@ public:
     bool supportsHostMIDIControllerPresence (bool hostMIDIControllerIsAvailable) override;
     // A key nothing in the window used goes on to the host's window.
     bool keyPressed (const juce::KeyPress& key) override;
+    // On the desktop: from here on typed keys can be told from keys a program sends.
+    void parentHierarchyChanged() override;
 
     Surface& getSurface() noexcept { return surface; }
 

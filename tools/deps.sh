@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     g++-aarch64-linux-gnu
     xvfb xauth
+    locales  # the locale sources: the tests make a decimal-comma locale with localedef
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/ValueTexts.h"
 #include "toolkit/CalloutMenus.h"
+#include "support/CommaLocale.h"
 #include "support/GuiTestKit.h"
 #include "toolkit/Rescale.h"
 
@@ -379,10 +380,21 @@ TEST (EditorValueEntry, TypedTextLandsAsMeantAndTextThatDoesNotParseChangesNothi
         { "space, a decimal comma", c.spaceOne, "12,5", unchanged },
         { "LEVEL, garbage", c.level, "loud!", unchanged },
         { "high-pass, a word", c.hpf, "low", unchanged },
+        // A unit counts only after the number, at the end.
+        { "LEVEL, decibels inside", c.level, "1dB2", unchanged },
+        { "space, milliseconds inside", c.spaceOne, "2ms5", unchanged },
+        { "tilt, hertz inside", c.tilt, "1Hz5", unchanged },
+        { "depth, percent inside", c.depthOne, "3%0", unchanged },
+        { "MIX, percent inside", c.mix, "1%00", unchanged },
+        { "LEVEL, unit first", c.level, "dB 3", unchanged },
+        { "LEVEL, two units", c.level, "3 dB dB", unchanged },
         // Forms accepted before stay accepted.
         { "depth, percent", c.depthOne, "50 %", 0.5 },
         { "pan, negative", c.panOne, "-25", -0.25 },
         { "LEVEL, decibels", c.level, "-6 dB", -6.0 },
+        { "LEVEL, decibels without a space", c.level, "-6dB", -6.0 },
+        { "LEVEL, decibels after a whole number", c.level, "2 dB", 2.0 },
+        { "MIX, percent", c.mix, "50 %", 0.5 },
         { "space, milliseconds", c.spaceOne, "5 ms", 5.0 },
         { "free rate, hertz", c.rateOne, "2hz", valuetext::rateHzToNormalised (2.0) },
         { "tempo rate, a division", c.rateTwo, "1/8t", 7.0 / 18.0 },
@@ -413,6 +425,47 @@ TEST (EditorValueEntry, TypedTextLandsAsMeantAndTextThatDoesNotParseChangesNothi
         else
             EXPECT_NEAR (result, t.expected, 1.0e-9);
     }
+}
+
+// Hosts set LC_NUMERIC from the desktop: a typed "12.5" is 12.5 under a decimal-comma locale too,
+// and the value texts keep their point.
+TEST (EditorValueEntry, TypedNumbersReadTheSameUnderADecimalCommaLocale)
+{
+    Window w;
+    auto& c = w.c();
+    dravmok::testing::ScopedCommaLocale comma;
+    ASSERT_TRUE (comma.isActive()) << "no decimal-comma locale could be made (localedef and the locale sources)";
+
+    struct Case { const char* name; InteractiveSlider& slider; const char* typed; double expected; };
+    const Case cases[] = {
+        { "LEVEL", c.level, "-12.5", -12.5 },
+        { "engine One's level, decibels", c.levelOne, "-3.25 dB", -3.25 },
+        { "MIX, percent", c.mix, "50.5%", 0.505 },
+        { "space", c.spaceOne, "12.5", 12.5 },
+        { "free rate, hertz", c.rateOne, "0.5 Hz", valuetext::rateHzToNormalised (0.5) },
+        { "free rate, bare hertz", c.rateOne, "0.5", valuetext::rateHzToNormalised (0.5) },
+        { "high-pass, decimal k", c.hpf, "1.5k", 1500.0 },
+    };
+    for (const auto& t : cases)
+    {
+        SCOPED_TRACE (t.name);
+        t.slider.setValue (t.slider.getMinimum() + 0.37 * (t.slider.getMaximum() - t.slider.getMinimum()),
+                           juce::sendNotificationSync);
+        EXPECT_NEAR (t.slider.getValueFromText (t.typed), t.expected, 1.0e-9);
+    }
+
+    // The comma is no decimal point here either: the value stays.
+    c.spaceOne.setValue (7.0, juce::sendNotificationSync);
+    EXPECT_EQ (c.spaceOne.getValueFromText ("12,5"), 7.0);
+
+    EXPECT_EQ (c.spaceOne.getTextFromValue (12.5), "12.5 ms");
+    EXPECT_EQ (c.mix.getTextFromValue (0.505), "50.5%");
+    EXPECT_EQ (c.rateOne.getTextFromValue (valuetext::rateHzToNormalised (2.5)), "2.50 Hz");
+
+    // The host's own texts of the parameters read and write the same way.
+    auto& level = w.param ("level");
+    EXPECT_NEAR (level.convertFrom0to1 (level.getValueForText ("-12.5")), -12.5, 1.0e-4);
+    EXPECT_TRUE (level.getText (level.convertTo0to1 (-12.5f), 16).contains ("12.5"));
 }
 
 // Typed text shows whole in the entry over a caption, also in the large face of "S" and "W".

@@ -252,6 +252,61 @@ bool typeKey (unsigned long keySym)
     return true;
 }
 
+bool typeKeyAsAPerson (unsigned long keySym, int presses, int msBetweenPresses, unsigned long focusFirst)
+{
+    Connection x;
+
+    if (x.display == nullptr || ! hasXTest (x.display))
+        return false;
+
+    const auto keyCode = XKeysymToKeycode (x.display, (KeySym) keySym);
+
+    if (keyCode == 0)
+        return false;
+
+    if (focusFirst != 0)
+        XSetInputFocus (x.display, (Window) focusFirst, RevertToParent, CurrentTime);
+
+    // The server waits each event's delay before it makes the event.
+    constexpr unsigned long heldMs = 30;
+    const auto gapMs = (unsigned long) juce::jmax (0, msBetweenPresses - (int) heldMs);
+    for (int i = 0; i < presses; ++i)
+    {
+        XTestFakeKeyEvent (x.display, keyCode, True, i == 0 ? CurrentTime : gapMs);
+        XTestFakeKeyEvent (x.display, keyCode, False, heldMs);
+    }
+    XSync (x.display, False);
+    return true;
+}
+
+bool sendKeyToWindow (unsigned long window, unsigned long keySym)
+{
+    Connection x;
+
+    if (x.display == nullptr)
+        return false;
+
+    const auto keyCode = XKeysymToKeycode (x.display, (KeySym) keySym);
+
+    if (keyCode == 0)
+        return false;
+
+    XKeyEvent event {};
+    event.display = x.display;
+    event.window = (Window) window;
+    event.root = DefaultRootWindow (x.display);
+    event.time = CurrentTime;
+    event.same_screen = True;
+    event.keycode = keyCode;
+
+    event.type = KeyPress;
+    const bool sent = XSendEvent (x.display, (Window) window, False, KeyPressMask, reinterpret_cast<XEvent*> (&event)) != 0;
+    event.type = KeyRelease;
+    XSendEvent (x.display, (Window) window, False, KeyReleaseMask, reinterpret_cast<XEvent*> (&event));
+    XSync (x.display, False);
+    return sent;
+}
+
 bool typeText (const char* text)
 {
     for (auto* c = text; *c != 0; ++c)

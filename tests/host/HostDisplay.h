@@ -56,6 +56,16 @@ bool clickAt (juce::Point<int> screenPosition, unsigned long focusFirst = 0);
     keySym is an X keysym (for example 0x62 for "b"). */
 bool typeKey (unsigned long keySym);
 
+/** Types a key as a person does: down, held for 30 ms, up; `presses` times, a press starting
+    every `msBetweenPresses` (40 ms is the pace of a key's auto-repeat). With a window given in
+    focusFirst, the X input focus moves there first. The server delivers the key to the window
+    with the X input focus, as from the keyboard. */
+bool typeKeyAsAPerson (unsigned long keySym, int presses = 1, int msBetweenPresses = 40, unsigned long focusFirst = 0);
+
+/** Sends a key press and release to a window with XSendEvent, as a host that hands keys on to a
+    plug-in's window does: the server marks them as sent by a program. */
+bool sendKeyToWindow (unsigned long window, unsigned long keySym);
+
 /** Types the characters one key at a time (digits, letters and '.' only). */
 bool typeText (const char* text);
 } // namespace dravmok::hosting

@@ -5,6 +5,7 @@
 #include "HostDisplay.h"
 #include "HostedPluginTest.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ostream>
 
@@ -42,10 +43,25 @@ public:
     bool keyPressed (const juce::KeyPress& key) override
     {
         keysSeen.add (key.getKeyCode());
+
+        // Some hosts hand the keys their window gets on to the plug-in's window.
+        if (returnKeysTo != 0)
+        {
+            const auto keySym = key == juce::KeyPress::leftKey ? 0xff51ul : (unsigned long) key.getKeyCode();
+            juce::Component::SafePointer<HostPluginWindow> self (this);
+            juce::Timer::callAfterDelay (60, [self, keySym, target = returnKeysTo] {
+                if (self != nullptr && sendKeyToWindow (target, keySym))
+                    ++self->keysReturned;
+            });
+        }
         return juce::DocumentWindow::keyPressed (key);
     }
 
+    int timesSeen (int keyCode) const { return (int) std::count (keysSeen.begin(), keysSeen.end(), keyCode); }
+
     juce::Array<int> keysSeen;
+    unsigned long returnKeysTo = 0; // an X window, or 0: keep the keys
+    int keysReturned = 0;
 };
 
 // The host's audio thread: noise blocks through the instance, a little faster than real time.
@@ -301,6 +317,62 @@ TEST_F (HostWindow, AClickGivesTheWindowKeyboardFocusForItsShortcuts)
     EXPECT_EQ (focusedWindow(), plugin.id);
     EXPECT_FALSE (open.window->keysSeen.contains ('b'));
     EXPECT_FALSE (open.window->keysSeen.contains ('B'));
+}
+
+// A key the window does not use reaches the host's window once, and every such key does, also
+// from a host that hands each key back to the plug-in's window 60 ms later while the plug-in's
+// window keeps the X input focus: a key a program sent is never passed on again.
+TEST_F (HostWindow, UnusedKeysReachTheHostOnceEachAndNoneIsDropped)
+{
+    chooseSize (100);
+    auto second = createInstance();
+    ASSERT_NE (second, nullptr);
+    second->prepareToPlay (sampleRate, blockSize);
+    juce::AudioPluginInstance* const instances[] = { instance.get(), second.get() };
+    const juce::Point<int> places[] = { { 40, 40 }, { 960, 40 } };
+
+    std::unique_ptr<OpenWindow> open[2];
+    unsigned long plugin[2] {};
+    for (int i = 0; i < 2; ++i)
+    {
+        open[i] = std::make_unique<OpenWindow> (*instances[i], places[i]);
+        ASSERT_NE (open[i]->editor, nullptr);
+        expectSize (*open[i], { baseWidth, baseHeight });
+        plugin[i] = innermostWindow (*open[i]->window->getPeer()).id;
+        ASSERT_TRUE (pumpUntil ([&] { return isDrawn (plugin[i]); })) << "window " << i << " never drew";
+        open[i]->window->returnKeysTo = plugin[i];
+    }
+
+    // A click into each window, the first last: each window's keys then go to its editor.
+    for (const int i : { 1, 0 })
+    {
+        ASSERT_TRUE (clickAt (open[i]->editor->localPointToGlobal (juce::Point<int> { 6, 6 })));
+        ASSERT_TRUE (pumpUntil ([&] { return focusedWindow() == plugin[i]; })) << "window " << i << " took no focus";
+    }
+    auto& first = *open[0]->window;
+    auto& other = *open[1]->window;
+    constexpr unsigned long space = 0x20, left = 0xff51;
+
+    // Space once: one Space for the host, however often the host hands it back.
+    ASSERT_TRUE (typeKeyAsAPerson (space));
+    ASSERT_TRUE (pumpUntil ([&] { return first.keysReturned >= 1; }, 2000)) << "Space never reached the host's window";
+    pumpMessages (1000);
+    EXPECT_EQ (first.timesSeen (juce::KeyPress::spaceKey), 1) << "Space went round between the windows";
+
+    // Four presses of Left at the pace of a key's auto-repeat: four arrive.
+    first.keysSeen.clear();
+    ASSERT_TRUE (typeKeyAsAPerson (left, 4, 40));
+    pumpMessages (1000);
+    EXPECT_EQ (first.timesSeen (juce::KeyPress::leftKey), 4);
+
+    // A Space in the first window and one in the second right after: both reach the host. (This
+    // host's framework hands a key to whichever of its windows holds its own focus, which follows
+    // the X focus into the second window before the first Space is read, so only the sum tells.)
+    first.keysSeen.clear();
+    ASSERT_TRUE (typeKeyAsAPerson (space, 1, 40, plugin[0]));
+    ASSERT_TRUE (typeKeyAsAPerson (space, 1, 40, plugin[1]));
+    pumpMessages (1000);
+    EXPECT_EQ (first.timesSeen (juce::KeyPress::spaceKey) + other.timesSeen (juce::KeyPress::spaceKey), 2);
 }
 
 // Two instances with their windows open, as on two tracks of a session: closing one window must
