@@ -151,6 +151,48 @@ juce::Rectangle<int> artCaptionBox (DravMOKAudioProcessorEditor::Controls& c, co
     return levelCaption.getBounds().withPosition (knob.getPosition() + levelCaption.getPosition() - c.level.getPosition());
 }
 
+// The sliders that run on a track in the picture: the engines' and sat and width.
+std::vector<InteractiveSlider*> linearSliders (DravMOKAudioProcessorEditor::Controls& c)
+{
+    std::vector<InteractiveSlider*> linear;
+    for (int engine = 0; engine < 2; ++engine)
+        for (auto* s : c.engineSliders (engine))
+            linear.push_back (s);
+    linear.push_back (&c.sat);
+    linear.push_back (&c.width);
+    return linear;
+}
+
+// Where the look-and-feel puts a slider's thumb at its minimum and at its maximum (the centres of
+// the thumb's ink, in the window's coordinates), and the thumb's half size across its track.
+struct Travel
+{
+    juce::Point<float> from, to, along, across;
+    float length = 0.0f, thumbHalf = 0.0f;
+};
+
+Travel travelOf (InteractiveSlider& slider)
+{
+    auto thumbAt = [&slider] (double proportion) {
+        slider.setValue (slider.proportionOfLengthToValue (proportion), juce::sendNotificationSync);
+        return testkit::inkBounds (testkit::render (slider), juce::Colours::transparentBlack, 128).toFloat()
+            + slider.getPosition().toFloat();
+    };
+    const auto atMin = thumbAt (0.0), atMax = thumbAt (1.0);
+    Travel t;
+    if (atMin.isEmpty() || atMax.isEmpty())
+        return t;
+    t.from = atMin.getCentre();
+    t.to = atMax.getCentre();
+    t.length = t.from.getDistanceFrom (t.to);
+    if (t.length <= 0.0f)
+        return t;
+    t.along = (t.to - t.from) / t.length;
+    t.across = { -t.along.y, t.along.x };
+    t.thumbHalf = 0.5f * (t.along.x != 0.0f ? atMin.getHeight() : atMin.getWidth());
+    return t;
+}
+
 // Runs the slider's caption phases until its label shows the value at full opacity.
 void settleReadout (testkit::TestClock& clock, InteractiveSlider& slider)
 {
@@ -367,30 +409,13 @@ TEST (Artwork, TracksRunUnderEachThumbsWholeTravelWithBothEndsMarked)
     const auto picture = testkit::render (backgroundOf (w.editor));
     auto at = [&picture] (juce::Point<float> p) { return picture.getPixelAt (juce::roundToInt (p.x), juce::roundToInt (p.y)); };
 
-    std::vector<InteractiveSlider*> linear;
-    for (int engine = 0; engine < 2; ++engine)
-        for (auto* s : c.engineSliders (engine))
-            linear.push_back (s);
-    linear.push_back (&c.sat);
-    linear.push_back (&c.width);
-
-    for (auto* slider : linear)
+    for (auto* slider : linearSliders (c))
     {
         const auto name = slider->getName();
-        auto thumbAt = [slider] (double proportion) {
-            slider->setValue (slider->proportionOfLengthToValue (proportion), juce::sendNotificationSync);
-            return testkit::inkBounds (testkit::render (*slider), juce::Colours::transparentBlack, 128).toFloat()
-                + slider->getPosition().toFloat();
-        };
-        const auto atMin = thumbAt (0.0), atMax = thumbAt (1.0);
-        ASSERT_FALSE (atMin.isEmpty() || atMax.isEmpty()) << name;
-
-        const auto from = atMin.getCentre(), to = atMax.getCentre();
-        const auto length = from.getDistanceFrom (to);
+        const auto travel = travelOf (*slider);
+        const auto from = travel.from, to = travel.to, along = travel.along, across = travel.across;
+        const auto length = travel.length, thumbHalf = travel.thumbHalf;
         ASSERT_GT (length, 50.0f) << name;
-        const auto along = (to - from) / length;
-        const juce::Point<float> across { -along.y, along.x };
-        const auto thumbHalf = 0.5f * (along.x != 0.0f ? atMin.getHeight() : atMin.getWidth());
 
         // Beside the track, clear of it and of its end marks.
         auto panelBeside = [&] (juce::Point<float> p) { return at (p + across * (thumbHalf + 8.0f)); };
@@ -408,6 +433,41 @@ TEST (Artwork, TracksRunUnderEachThumbsWholeTravelWithBothEndsMarked)
             {
                 const auto mark = end + across * side * (thumbHalf + 2.0f);
                 EXPECT_GE (contrast (at (mark), panelBeside (end)), 1.3) << name << ": an end is not marked past the thumb";
+            }
+    }
+}
+
+// Each track stops at its end ticks: past either tick, along the track, lies only the panel, at
+// 100 % and at 200 % (where the window draws the picture at its full size).
+TEST (Artwork, TracksStopAtTheirEndTicks)
+{
+    Window w;
+    auto& background = backgroundOf (w.editor);
+    std::vector<std::pair<juce::String, Travel>> travels;
+    for (auto* slider : linearSliders (w.c))
+    {
+        travels.emplace_back (slider->getName(), travelOf (*slider));
+        ASSERT_GT (travels.back().second.length, 50.0f) << slider->getName();
+    }
+
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto picture = testkit::render (background, scale);
+        auto at = [&picture, scale] (juce::Point<float> p) {
+            return picture.getPixelAt ((int) std::floor (p.x * scale), (int) std::floor (p.y * scale));
+        };
+        for (const auto& [name, t] : travels)
+            for (auto [end, outward] : { std::pair { t.from, -t.along }, std::pair { t.to, t.along } })
+            {
+                // A tick is 2 pixels wide: from 2 pixels past its centre on there is only panel.
+                double worst = 1.0;
+                for (float d : { 2.0f, 2.5f, 3.0f })
+                {
+                    const auto p = end + outward * d;
+                    worst = juce::jmax (worst, contrast (at (p), at (p + t.across * (t.thumbHalf + 8.0f))));
+                }
+                EXPECT_LT (worst, 1.1) << name << " at " << scale * 100.0f << " %: the track stands past its "
+                                       << (end == t.to ? "maximum" : "minimum") << " tick";
             }
     }
 }
