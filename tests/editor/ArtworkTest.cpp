@@ -151,6 +151,30 @@ juce::Rectangle<int> artCaptionBox (DravMOKAudioProcessorEditor::Controls& c, co
     return levelCaption.getBounds().withPosition (knob.getPosition() + levelCaption.getPosition() - c.level.getPosition());
 }
 
+// The picture's frame outlines and the centre column's dividers, as bands of the base canvas.
+struct Line
+{
+    juce::String name;
+    juce::Rectangle<float> band;
+};
+
+std::vector<Line> frameLines()
+{
+    std::vector<Line> lines;
+    const auto t = dravmok::artwork::outlineWidth;
+    for (const auto& p : dravmok::artwork::panels)
+    {
+        const juce::Rectangle<float> r (p.x, p.y, p.w, p.h);
+        lines.push_back ({ juce::String (p.name) + " left", r.withWidth (t) });
+        lines.push_back ({ juce::String (p.name) + " right", r.withLeft (r.getRight() - t) });
+        lines.push_back ({ juce::String (p.name) + " top", r.withHeight (t) });
+        lines.push_back ({ juce::String (p.name) + " bottom", r.withTop (r.getBottom() - t) });
+    }
+    for (const auto& d : dravmok::artwork::centreDividers)
+        lines.push_back ({ "divider at " + juce::String (d.y), { d.x1, d.y - 0.5f, d.x2 - d.x1, 1.0f } });
+    return lines;
+}
+
 // The sliders that run on a track in the picture: the engines' and sat and width.
 std::vector<InteractiveSlider*> linearSliders (DravMOKAudioProcessorEditor::Controls& c)
 {
@@ -336,19 +360,7 @@ TEST (Artwork, FramesRunClearOfTheControlsAndGroupEachCaptionWithItsControl)
     findSizeButton (*outer);
     ASSERT_EQ (items.back().name, "size button");
 
-    struct Line { juce::String name; juce::Rectangle<float> band; };
-    std::vector<Line> lines;
-    const auto t = dravmok::artwork::outlineWidth;
-    for (const auto& p : dravmok::artwork::panels)
-    {
-        const juce::Rectangle<float> r (p.x, p.y, p.w, p.h);
-        lines.push_back ({ juce::String (p.name) + " left", r.withWidth (t) });
-        lines.push_back ({ juce::String (p.name) + " right", r.withLeft (r.getRight() - t) });
-        lines.push_back ({ juce::String (p.name) + " top", r.withHeight (t) });
-        lines.push_back ({ juce::String (p.name) + " bottom", r.withTop (r.getBottom() - t) });
-    }
-    for (const auto& d : dravmok::artwork::centreDividers)
-        lines.push_back ({ "divider at " + juce::String (d.y), { d.x1, d.y - 0.5f, d.x2 - d.x1, 1.0f } });
+    const auto lines = frameLines();
 
     for (const auto& line : lines)
         for (const auto& item : items)
@@ -397,6 +409,52 @@ TEST (Artwork, FramesRunClearOfTheControlsAndGroupEachCaptionWithItsControl)
                 << name << "'s caption also sits above or below " << other->getName();
         }
     }
+}
+
+// A value typed over a caption sits inside the frame of the caption's column: centred on the
+// caption where that fits, moved in where centring would cross the frame.
+TEST (Artwork, TypedEntriesStayInsideTheirColumnsFrame)
+{
+    Window w;
+    auto& root = w.editor;
+    testkit::DesktopWindow window (root);
+    testkit::Mouse mouse (window);
+    const auto lines = frameLines();
+    auto crossed = [&lines] (juce::Rectangle<float> r) {
+        for (const auto& line : lines)
+            if (! line.band.getIntersection (r).isEmpty())
+                return line.name;
+        return juce::String();
+    };
+
+    int opened = 0;
+    for (auto* slider : w.c.allSliders())
+    {
+        auto* caption = slider->getValueLabel();
+        if (caption == nullptr)
+            continue;
+        const auto name = slider->getName();
+        const auto captionBounds = testkit::boundsIn (*caption, root).toFloat();
+        juce::Rectangle<float> frame;
+        for (const auto& p : dravmok::artwork::panels)
+            if (juce::Rectangle<float> (p.x, p.y, p.w, p.h).contains (captionBounds))
+                frame = { p.x, p.y, p.w, p.h };
+        ASSERT_FALSE (frame.isEmpty()) << name << "'s caption lies in no column";
+
+        mouse.doubleClick (testkit::centreIn (*slider, root));
+        auto* capsule = slider->getInputCapsule();
+        ASSERT_NE (capsule, nullptr) << name;
+        ++opened;
+        const auto entry = testkit::boundsIn (*capsule, root).toFloat();
+
+        EXPECT_TRUE (frame.contains (entry)) << name << "'s entry " << entry.toString() << " leaves its column";
+        EXPECT_TRUE (crossed (entry).isEmpty()) << crossed (entry) << " crosses " << name << "'s entry";
+        const auto centred = entry.withCentre ({ captionBounds.getCentreX(), entry.getCentreY() });
+        if (frame.contains (centred) && crossed (centred).isEmpty())
+            EXPECT_NEAR (entry.getCentreX(), captionBounds.getCentreX(), 1.0f) << name << "'s entry is moved needlessly";
+        slider->dismissInlineEditors();
+    }
+    EXPECT_EQ (opened, 14); // the engines' twelve sliders, sat and width
 }
 
 // Every thumb runs on a track drawn under its whole travel (where the look-and-feel puts the
