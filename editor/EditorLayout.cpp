@@ -1,5 +1,22 @@
 #include "editor/PluginEditor.h"
 
+#include "tools/ArtLayout.h"
+
+#include <cmath>
+
+namespace
+{
+// The whole pixels inside a frame the background picture draws round a column, clear of its
+// outline.
+juce::Rectangle<int> insideFrame (const dravmok::artwork::Box& frame)
+{
+    const auto inset = dravmok::artwork::outlineWidth;
+    const auto left = (int) std::ceil (frame.x + inset), top = (int) std::ceil (frame.y + inset);
+    const auto right = (int) std::floor (frame.x + frame.w - inset), bottom = (int) std::floor (frame.y + frame.h - inset);
+    return { left, top, right - left, bottom - top };
+}
+} // namespace
+
 void DravMOKAudioProcessorEditor::resized()
 {
     auto& c = *controls;
@@ -105,6 +122,16 @@ void DravMOKAudioProcessorEditor::resized()
         label->setColour (juce::Label::textColourId, juce::Colour (0xff1d4e89));
         label->toFront (false);
     }
+
+    // A value typed over a caption is wider than the caption: it stays inside its column's frame
+    // (frames: header, engine One, centre, engine Two).
+    const auto& frames = dravmok::artwork::panels;
+    for (size_t i = 0; i < 6; ++i)
+    {
+        c.engineSliders (0)[i]->entryLimits = insideFrame (frames[1]);
+        c.engineSliders (1)[i]->entryLimits = insideFrame (frames[3]);
+    }
+    c.sat.entryLimits = c.width.entryLimits = insideFrame (frames[2]);
 
     // The dim leaves the header row free so that "BYP" stays usable.
     c.bypassDimOverlay.setBounds (0, 64, W, juce::jmax (H - 64, 0));

@@ -158,7 +158,7 @@ void InlineInputCapsule::stopListeningToDesktop()
 }
 
 void InlineInputCapsule::show (juce::Component& parent, juce::Rectangle<int> labelBounds, juce::Colour textColour,
-                               const juce::Font& font)
+                               const juce::Font& font, juce::Rectangle<int> limits)
 {
     juce::Desktop::getInstance().addGlobalMouseListener (this);
     listeningToDesktop = true;
@@ -173,8 +173,9 @@ void InlineInputCapsule::show (juce::Component& parent, juce::Rectangle<int> lab
     const int width = juce::jmax (64, textWidth + 16);
 
     parent.addAndMakeVisible (this);
-    setBounds (labelBounds.getX() + labelBounds.getWidth() / 2 - width / 2,
-               labelBounds.getY() + labelBounds.getHeight() / 2 - 16, width, 32);
+    juce::Rectangle<int> bounds (labelBounds.getX() + labelBounds.getWidth() / 2 - width / 2,
+                                 labelBounds.getY() + labelBounds.getHeight() / 2 - 16, width, 32);
+    setBounds (limits.isEmpty() ? bounds : bounds.constrainedWithin (limits));
 
     const int editorHeight = (int) roundHalfAway (font.getHeight()) + 2;
     addAndMakeVisible (editor);
@@ -838,7 +839,7 @@ void InteractiveSlider::openInputCapsule()
         capsule->plateColour = findColour (juce::Slider::textBoxBackgroundColourId);
 
     auto* parent = label->getParentComponent() != nullptr ? label->getParentComponent() : static_cast<juce::Component*> (this);
-    capsule->show (*parent, label->getBounds(), findColour (juce::Slider::textBoxTextColourId), label->getFont());
+    capsule->show (*parent, label->getBounds(), findColour (juce::Slider::textBoxTextColourId), label->getFont(), entryLimits);
 }
 
 void InteractiveSlider::setValueFromTypedText (const juce::String& text)

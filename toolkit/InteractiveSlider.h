@@ -48,9 +48,11 @@ public:
 
     enum State { fadingIn = 0, open = 1, closing = 2 };
 
-    // Places the capsule in `parent` over `labelBounds` (in the parent's coordinates), listens to
+    // Places the capsule in `parent` centred over `labelBounds` (in the parent's coordinates), or
+    // moved in as far as needed to stay inside `limits` when those are not empty; listens to
     // presses anywhere in the process and takes the keyboard focus.
-    void show (juce::Component& parent, juce::Rectangle<int> labelBounds, juce::Colour textColour, const juce::Font& font);
+    void show (juce::Component& parent, juce::Rectangle<int> labelBounds, juce::Colour textColour, const juce::Font& font,
+               juce::Rectangle<int> limits = {});
 
     void commit();
     void cancel();
@@ -146,6 +148,9 @@ public:
     float valueFontHeight = 26.0f;
     juce::String valueFontFamily { "Jost" };
     int valueFontStyle = juce::Font::bold;
+    // Where a value typed over the caption label may sit, in the label's parent's coordinates: an
+    // entry wider than its caption is moved in rather than run over what borders it. Empty: anywhere.
+    juce::Rectangle<int> entryLimits;
 
     int captionFadeOutMs = 100;
     int valueFadeInMs = 50;

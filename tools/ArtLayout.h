@@ -1,8 +1,9 @@
 #pragma once
 
 // Where the background picture draws its frames, in pixels of the window's 848 x 640 canvas
-// (the picture itself is twice that size). The generator draws from this table and the window
-// tests hold it against the controls' bounds, so a frame never runs through a control.
+// (the picture itself is twice that size). The generator draws from this table, the window keeps
+// typed entries inside the columns' frames by it, and the window tests hold it against the
+// controls' bounds, so a frame never runs through a control.
 namespace dravmok::artwork
 {
 struct Box

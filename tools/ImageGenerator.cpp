@@ -61,7 +61,8 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> r)
 }
 
 // A groove that widens from the minimum end to the maximum end, so the direction reads at a
-// glance, with a tick across each end that shows past the thumb sitting there.
+// glance, with a tick across each end that shows past the thumb sitting there. The groove ends
+// square on the ticks' centre lines, so the ticks cover its ends and nothing of it stands past.
 void drawTrack (juce::Graphics& g, juce::Point<float> minEnd, juce::Point<float> maxEnd)
 {
     const auto along = maxEnd - minEnd;
@@ -80,8 +81,6 @@ void drawTrack (juce::Graphics& g, juce::Point<float> minEnd, juce::Point<float>
     groove.closeSubPath();
     g.setColour (grooveColour);
     g.fillPath (groove);
-    g.fillEllipse (juce::Rectangle<float> (2.0f * thin, 2.0f * thin).withCentre (minEnd));
-    g.fillEllipse (juce::Rectangle<float> (2.0f * wide, 2.0f * wide).withCentre (maxEnd));
 
     g.setColour (trackEndColour);
     for (auto end : { minEnd, maxEnd })

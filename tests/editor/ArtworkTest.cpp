@@ -151,6 +151,72 @@ juce::Rectangle<int> artCaptionBox (DravMOKAudioProcessorEditor::Controls& c, co
     return levelCaption.getBounds().withPosition (knob.getPosition() + levelCaption.getPosition() - c.level.getPosition());
 }
 
+// The picture's frame outlines and the centre column's dividers, as bands of the base canvas.
+struct Line
+{
+    juce::String name;
+    juce::Rectangle<float> band;
+};
+
+std::vector<Line> frameLines()
+{
+    std::vector<Line> lines;
+    const auto t = dravmok::artwork::outlineWidth;
+    for (const auto& p : dravmok::artwork::panels)
+    {
+        const juce::Rectangle<float> r (p.x, p.y, p.w, p.h);
+        lines.push_back ({ juce::String (p.name) + " left", r.withWidth (t) });
+        lines.push_back ({ juce::String (p.name) + " right", r.withLeft (r.getRight() - t) });
+        lines.push_back ({ juce::String (p.name) + " top", r.withHeight (t) });
+        lines.push_back ({ juce::String (p.name) + " bottom", r.withTop (r.getBottom() - t) });
+    }
+    for (const auto& d : dravmok::artwork::centreDividers)
+        lines.push_back ({ "divider at " + juce::String (d.y), { d.x1, d.y - 0.5f, d.x2 - d.x1, 1.0f } });
+    return lines;
+}
+
+// The sliders that run on a track in the picture: the engines' and sat and width.
+std::vector<InteractiveSlider*> linearSliders (DravMOKAudioProcessorEditor::Controls& c)
+{
+    std::vector<InteractiveSlider*> linear;
+    for (int engine = 0; engine < 2; ++engine)
+        for (auto* s : c.engineSliders (engine))
+            linear.push_back (s);
+    linear.push_back (&c.sat);
+    linear.push_back (&c.width);
+    return linear;
+}
+
+// Where the look-and-feel puts a slider's thumb at its minimum and at its maximum (the centres of
+// the thumb's ink, in the window's coordinates), and the thumb's half size across its track.
+struct Travel
+{
+    juce::Point<float> from, to, along, across;
+    float length = 0.0f, thumbHalf = 0.0f;
+};
+
+Travel travelOf (InteractiveSlider& slider)
+{
+    auto thumbAt = [&slider] (double proportion) {
+        slider.setValue (slider.proportionOfLengthToValue (proportion), juce::sendNotificationSync);
+        return testkit::inkBounds (testkit::render (slider), juce::Colours::transparentBlack, 128).toFloat()
+            + slider.getPosition().toFloat();
+    };
+    const auto atMin = thumbAt (0.0), atMax = thumbAt (1.0);
+    Travel t;
+    if (atMin.isEmpty() || atMax.isEmpty())
+        return t;
+    t.from = atMin.getCentre();
+    t.to = atMax.getCentre();
+    t.length = t.from.getDistanceFrom (t.to);
+    if (t.length <= 0.0f)
+        return t;
+    t.along = (t.to - t.from) / t.length;
+    t.across = { -t.along.y, t.along.x };
+    t.thumbHalf = 0.5f * (t.along.x != 0.0f ? atMin.getHeight() : atMin.getWidth());
+    return t;
+}
+
 // Runs the slider's caption phases until its label shows the value at full opacity.
 void settleReadout (testkit::TestClock& clock, InteractiveSlider& slider)
 {
@@ -294,19 +360,7 @@ TEST (Artwork, FramesRunClearOfTheControlsAndGroupEachCaptionWithItsControl)
     findSizeButton (*outer);
     ASSERT_EQ (items.back().name, "size button");
 
-    struct Line { juce::String name; juce::Rectangle<float> band; };
-    std::vector<Line> lines;
-    const auto t = dravmok::artwork::outlineWidth;
-    for (const auto& p : dravmok::artwork::panels)
-    {
-        const juce::Rectangle<float> r (p.x, p.y, p.w, p.h);
-        lines.push_back ({ juce::String (p.name) + " left", r.withWidth (t) });
-        lines.push_back ({ juce::String (p.name) + " right", r.withLeft (r.getRight() - t) });
-        lines.push_back ({ juce::String (p.name) + " top", r.withHeight (t) });
-        lines.push_back ({ juce::String (p.name) + " bottom", r.withTop (r.getBottom() - t) });
-    }
-    for (const auto& d : dravmok::artwork::centreDividers)
-        lines.push_back ({ "divider at " + juce::String (d.y), { d.x1, d.y - 0.5f, d.x2 - d.x1, 1.0f } });
+    const auto lines = frameLines();
 
     for (const auto& line : lines)
         for (const auto& item : items)
@@ -357,6 +411,52 @@ TEST (Artwork, FramesRunClearOfTheControlsAndGroupEachCaptionWithItsControl)
     }
 }
 
+// A value typed over a caption sits inside the frame of the caption's column: centred on the
+// caption where that fits, moved in where centring would cross the frame.
+TEST (Artwork, TypedEntriesStayInsideTheirColumnsFrame)
+{
+    Window w;
+    auto& root = w.editor;
+    testkit::DesktopWindow window (root);
+    testkit::Mouse mouse (window);
+    const auto lines = frameLines();
+    auto crossed = [&lines] (juce::Rectangle<float> r) {
+        for (const auto& line : lines)
+            if (! line.band.getIntersection (r).isEmpty())
+                return line.name;
+        return juce::String();
+    };
+
+    int opened = 0;
+    for (auto* slider : w.c.allSliders())
+    {
+        auto* caption = slider->getValueLabel();
+        if (caption == nullptr)
+            continue;
+        const auto name = slider->getName();
+        const auto captionBounds = testkit::boundsIn (*caption, root).toFloat();
+        juce::Rectangle<float> frame;
+        for (const auto& p : dravmok::artwork::panels)
+            if (juce::Rectangle<float> (p.x, p.y, p.w, p.h).contains (captionBounds))
+                frame = { p.x, p.y, p.w, p.h };
+        ASSERT_FALSE (frame.isEmpty()) << name << "'s caption lies in no column";
+
+        mouse.doubleClick (testkit::centreIn (*slider, root));
+        auto* capsule = slider->getInputCapsule();
+        ASSERT_NE (capsule, nullptr) << name;
+        ++opened;
+        const auto entry = testkit::boundsIn (*capsule, root).toFloat();
+
+        EXPECT_TRUE (frame.contains (entry)) << name << "'s entry " << entry.toString() << " leaves its column";
+        EXPECT_TRUE (crossed (entry).isEmpty()) << crossed (entry) << " crosses " << name << "'s entry";
+        const auto centred = entry.withCentre ({ captionBounds.getCentreX(), entry.getCentreY() });
+        if (frame.contains (centred) && crossed (centred).isEmpty())
+            EXPECT_NEAR (entry.getCentreX(), captionBounds.getCentreX(), 1.0f) << name << "'s entry is moved needlessly";
+        slider->dismissInlineEditors();
+    }
+    EXPECT_EQ (opened, 14); // the engines' twelve sliders, sat and width
+}
+
 // Every thumb runs on a track drawn under its whole travel (where the look-and-feel puts the
 // thumb's centre at the minimum and at the maximum), and both ends are marked where the thumb
 // sitting there does not hide them.
@@ -367,30 +467,13 @@ TEST (Artwork, TracksRunUnderEachThumbsWholeTravelWithBothEndsMarked)
     const auto picture = testkit::render (backgroundOf (w.editor));
     auto at = [&picture] (juce::Point<float> p) { return picture.getPixelAt (juce::roundToInt (p.x), juce::roundToInt (p.y)); };
 
-    std::vector<InteractiveSlider*> linear;
-    for (int engine = 0; engine < 2; ++engine)
-        for (auto* s : c.engineSliders (engine))
-            linear.push_back (s);
-    linear.push_back (&c.sat);
-    linear.push_back (&c.width);
-
-    for (auto* slider : linear)
+    for (auto* slider : linearSliders (c))
     {
         const auto name = slider->getName();
-        auto thumbAt = [slider] (double proportion) {
-            slider->setValue (slider->proportionOfLengthToValue (proportion), juce::sendNotificationSync);
-            return testkit::inkBounds (testkit::render (*slider), juce::Colours::transparentBlack, 128).toFloat()
-                + slider->getPosition().toFloat();
-        };
-        const auto atMin = thumbAt (0.0), atMax = thumbAt (1.0);
-        ASSERT_FALSE (atMin.isEmpty() || atMax.isEmpty()) << name;
-
-        const auto from = atMin.getCentre(), to = atMax.getCentre();
-        const auto length = from.getDistanceFrom (to);
+        const auto travel = travelOf (*slider);
+        const auto from = travel.from, to = travel.to, along = travel.along, across = travel.across;
+        const auto length = travel.length, thumbHalf = travel.thumbHalf;
         ASSERT_GT (length, 50.0f) << name;
-        const auto along = (to - from) / length;
-        const juce::Point<float> across { -along.y, along.x };
-        const auto thumbHalf = 0.5f * (along.x != 0.0f ? atMin.getHeight() : atMin.getWidth());
 
         // Beside the track, clear of it and of its end marks.
         auto panelBeside = [&] (juce::Point<float> p) { return at (p + across * (thumbHalf + 8.0f)); };
@@ -408,6 +491,41 @@ TEST (Artwork, TracksRunUnderEachThumbsWholeTravelWithBothEndsMarked)
             {
                 const auto mark = end + across * side * (thumbHalf + 2.0f);
                 EXPECT_GE (contrast (at (mark), panelBeside (end)), 1.3) << name << ": an end is not marked past the thumb";
+            }
+    }
+}
+
+// Each track stops at its end ticks: past either tick, along the track, lies only the panel, at
+// 100 % and at 200 % (where the window draws the picture at its full size).
+TEST (Artwork, TracksStopAtTheirEndTicks)
+{
+    Window w;
+    auto& background = backgroundOf (w.editor);
+    std::vector<std::pair<juce::String, Travel>> travels;
+    for (auto* slider : linearSliders (w.c))
+    {
+        travels.emplace_back (slider->getName(), travelOf (*slider));
+        ASSERT_GT (travels.back().second.length, 50.0f) << slider->getName();
+    }
+
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto picture = testkit::render (background, scale);
+        auto at = [&picture, scale] (juce::Point<float> p) {
+            return picture.getPixelAt ((int) std::floor (p.x * scale), (int) std::floor (p.y * scale));
+        };
+        for (const auto& [name, t] : travels)
+            for (auto [end, outward] : { std::pair { t.from, -t.along }, std::pair { t.to, t.along } })
+            {
+                // A tick is 2 pixels wide: from 2 pixels past its centre on there is only panel.
+                double worst = 1.0;
+                for (float d : { 2.0f, 2.5f, 3.0f })
+                {
+                    const auto p = end + outward * d;
+                    worst = juce::jmax (worst, contrast (at (p), at (p + t.across * (t.thumbHalf + 8.0f))));
+                }
+                EXPECT_LT (worst, 1.1) << name << " at " << scale * 100.0f << " %: the track stands past its "
+                                       << (end == t.to ? "maximum" : "minimum") << " tick";
             }
     }
 }
