@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
 
-#include "tools/ArtLayout.h"
+#include "editor/ArtLayout.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Draws the plug-in's bitmap artwork with the framework's software renderer and writes it as
 // PNG files. Everything is deterministic, so running it again gives the same files.
-#include "tools/ArtLayout.h"
+#include "editor/ArtLayout.h"
 #include "toolkit/Fonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,7 +2,7 @@
 // frames clear of the controls, the slider tracks under the whole travel.
 #include "editor/PluginEditor.h"
 #include "support/GuiTestKit.h"
-#include "tools/ArtLayout.h"
+#include "editor/ArtLayout.h"
 
 #include <gtest/gtest.h>
 
