@@ -11,12 +11,42 @@
 #include <cstdlib>
 
 #if ! JUCE_WINDOWS
+ #include <cerrno>
  #include <climits>
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace dravmok::platform
 {
+namespace
+{
+// Reads what the file said it holds plus one byte, so a file that grew meanwhile is refused
+// rather than cut short. readSome reads into the buffer like read(): a count, 0 at the end, or
+// below 0 for an error.
+template <typename ReadSome>
+bool readExpectedBytes (juce::int64 expected, juce::MemoryBlock& bytes, ReadSome&& readSome)
+{
+    const auto capacity = (size_t) expected + 1;
+    bytes.setSize (capacity);
+    size_t total = 0;
+    while (total < capacity)
+    {
+        const auto count = readSome (static_cast<char*> (bytes.getData()) + total, capacity - total);
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        total += (size_t) count;
+    }
+    if (total > (size_t) expected)
+        return false;
+    bytes.setSize (total);
+    return true;
+}
+} // namespace
+
 #if ! JUCE_WINDOWS
 namespace
 {
@@ -91,4 +121,70 @@ juce::File getApplicationDataFolder()
     return {};
    #endif
 }
+
+#if JUCE_WINDOWS
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    if (file.getFullPathName().isEmpty() || maxBytes < 0)
+        return false;
+
+    const HANDLE handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+
+    // A name such as CON or COM1 opens a device, which may wait for input forever.
+    LARGE_INTEGER size {};
+    bool ok = GetFileType (handle) == FILE_TYPE_DISK && GetFileSizeEx (handle, &size) != 0
+              && size.QuadPart >= 0 && size.QuadPart <= maxBytes;
+    if (ok)
+        ok = readExpectedBytes (size.QuadPart, bytes, [handle] (char* into, size_t wanted) -> juce::int64
+        {
+            DWORD count = 0;
+            const auto chunk = (DWORD) juce::jmin (wanted, (size_t) (1 << 20));
+            return ReadFile (handle, into, chunk, &count, nullptr) != 0 ? (juce::int64) count : -1;
+        });
+    CloseHandle (handle);
+
+    if (! ok)
+        bytes.reset();
+    return ok;
+}
+#else
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    if (file.getFullPathName().isEmpty() || maxBytes < 0)
+        return false;
+
+    // Opened without waiting: a named pipe opened the ordinary way waits until something writes
+    // to it. What was opened is then judged by its descriptor, so it cannot be swapped between
+    // the look and the read.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+
+    struct stat entry;
+    const int flags = fcntl (fd, F_GETFL);
+    bool ok = fstat (fd, &entry) == 0 && S_ISREG (entry.st_mode) && entry.st_size <= maxBytes
+              && flags != -1 && fcntl (fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    if (ok)
+        ok = readExpectedBytes ((juce::int64) entry.st_size, bytes, [fd] (char* into, size_t wanted) -> juce::int64
+        {
+            for (;;)
+            {
+                const auto count = ::read (fd, into, wanted);
+                if (count >= 0 || errno != EINTR)
+                    return (juce::int64) count;
+            }
+        });
+    ::close (fd);
+
+    if (! ok)
+        bytes.reset();
+    return ok;
+}
+#endif
 } // namespace dravmok::platform

@@ -8,4 +8,11 @@ namespace dravmok::platform
 // absolute) or else ~/.config elsewhere. An empty File when it cannot be found, so callers can
 // refuse to write instead of falling back to the file-system root.
 juce::File getApplicationDataFolder();
+
+// Reads a whole regular file of at most maxBytes into bytes, through any links. False, with no
+// bytes, for anything else: a missing file, a folder, a named pipe, a socket or a device (a pipe
+// that nobody writes is refused at once, never waited on), or a file larger than maxBytes, which
+// is refused before any of it is read.
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);
+
 } // namespace dravmok::platform

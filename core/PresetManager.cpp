@@ -17,6 +17,9 @@ const char* const lockedControlIds[] = { "level", "mix", "depth", "tilt" };
 // file dropped into a preset folder cannot fill the memory from the message thread.
 constexpr juce::int64 maxPresetFileBytes = 256 * 1024;
 
+// The manifest names a build's shipped presets in a few kilobytes; a far larger file is not one.
+constexpr juce::int64 maxManifestBytes = 1024 * 1024;
+
 bool folderExistsOrCreated (const juce::File& folder)
 {
     return folder.isDirectory() || (folder.getFullPathName().isNotEmpty() && folder.createDirectory().wasOk()
@@ -30,10 +33,8 @@ bool targetIsWritable (const juce::File& target)
 
 bool fileHoldsExactly (const juce::File& file, const void* data, size_t numBytes)
 {
-    if (! file.existsAsFile() || file.getSize() != (juce::int64) numBytes)
-        return false;
     juce::MemoryBlock contents;
-    return file.loadFileAsData (contents) && contents.getSize() == numBytes
+    return platform::readRegularFile (file, (juce::int64) numBytes, contents) && contents.getSize() == numBytes
            && std::memcmp (contents.getData(), data, numBytes) == 0;
 }
 
@@ -167,7 +168,7 @@ ShippedPresetSyncResult syncShippedPresets (const juce::File& presetRoot, const 
         juce::StringArray previous;
         // A manifest that cannot be read as text names nothing to retire.
         if (manifest.existsAsFile())
-            readTextFileLines (manifest, previous);
+            readTextFileLines (manifest, maxManifestBytes, previous);
 
         juce::StringArray shipped;
         for (int i = 0; i < numEntries; ++i)

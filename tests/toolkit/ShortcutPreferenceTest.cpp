@@ -1,5 +1,7 @@
 #include "toolkit/ShortcutPreference.h"
 
+#include "support/FileKinds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -78,6 +80,16 @@ TEST_F (ShortcutPreferenceFile, MissingOrUnreadableFileLeavesTheFlag)
     writeBytes (qorUiShortcuts::getPreferenceFile ("other"), bytesOf ("1\n", 2));
     EXPECT_FALSE (qorUiShortcuts::readPreference (flag, "dravMOK2"));
     EXPECT_EQ (flag.load(), 0);
+}
+
+TEST_F (ShortcutPreferenceFile, APipeThatNobodyWritesIsRefusedWithoutWaiting)
+{
+    dravmok::testing::UnwrittenFifo pipe (preferenceFile());
+    ASSERT_TRUE (pipe.wasMade());
+    std::atomic<int> flag { 1 };
+    EXPECT_FALSE (qorUiShortcuts::readPreference (flag, "dravMOK"));
+    EXPECT_EQ (flag.load(), 1);
+    EXPECT_FALSE (pipe.releasedAReader()) << "the reader waited for the pipe to be written";
 }
 
 TEST_F (ShortcutPreferenceFile, WriteStoresTwoBytesAndReadsBack)
