@@ -15,4 +15,12 @@ juce::File getApplicationDataFolder();
 // is refused before any of it is read.
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);
 
+// The file that a write to `file` must replace so that a symbolic link stays a link: the end of
+// its chain of links (a relative link leads on from its own folder), or `file` itself when it is
+// no link. An empty File when the chain loops or cannot be followed.
+juce::File followLinks (const juce::File& file);
+
+// Gives `file` the permission bits of `model` when the model is a regular file, as a replacing
+// write keeps them. Best effort: not every file system keeps such bits.
+void keepPermissionBits (const juce::File& model, const juce::File& file);
 } // namespace dravmok::platform

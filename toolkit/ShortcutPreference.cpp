@@ -46,7 +46,9 @@ bool writePreference (std::atomic<int>& flag, const juce::File& file, bool on)
         return false;
 
     const char bytes[2] = { on ? '1' : '0', '\n' };
-    if (dravmok::writeThroughTemporaryFile (file, bytes, sizeof (bytes), 16384) != dravmok::TemporaryWriteResult::written)
+    // A linked preference file stays linked.
+    if (dravmok::writeThroughTemporaryFile (file, bytes, sizeof (bytes), 16384, dravmok::AtLink::writeThrough)
+        != dravmok::TemporaryWriteResult::written)
         return false;
 
     return file.existsAsFile() && file.getSize() == (juce::int64) sizeof (bytes);

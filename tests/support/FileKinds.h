@@ -1,7 +1,7 @@
 #pragma once
 
 // Entries that stand where a file should be but are no plain file: a named pipe that nobody
-// writes.
+// writes, and a file kept in another folder behind a symbolic link.
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -78,4 +78,20 @@ private:
     JUCE_DECLARE_NON_COPYABLE (UnwrittenFifo)
 };
 
+// Makes `link` a relative symbolic link to `target` (in another folder), which holds `text` and
+// the permission bits `mode`.
+inline bool makeLinkedFile (const juce::File& link, const juce::File& target, const juce::String& text, mode_t mode)
+{
+    return link.getParentDirectory().createDirectory().wasOk() && target.getParentDirectory().createDirectory().wasOk()
+           && target.replaceWithText (text) && chmod (target.getFullPathName().toRawUTF8(), mode) == 0
+           && symlink (target.getRelativePathFrom (link.getParentDirectory()).toRawUTF8(),
+                       link.getFullPathName().toRawUTF8()) == 0;
+}
+
+// The permission bits of the entry itself (not of what a link leads to); -1 when there is none.
+inline int permissionBits (const juce::File& file)
+{
+    struct stat entry;
+    return lstat (file.getFullPathName().toRawUTF8(), &entry) == 0 ? (int) (entry.st_mode & 0777) : -1;
+}
 } // namespace dravmok::testing

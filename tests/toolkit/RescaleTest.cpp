@@ -238,6 +238,20 @@ TEST_F (Rescale, APipeAtTheSettingsPathOpensAt100WithoutWaiting)
     EXPECT_FALSE (pipe.releasedAReader()) << "the settings reader waited for the pipe to be written";
 }
 
+// A settings file kept elsewhere behind a link (as dotfile managers do) stays linked; the file it
+// leads to takes the new size and keeps its permission bits.
+TEST_F (Rescale, ALinkedSettingsFileStaysALinkAndKeepsItsPermissions)
+{
+    const auto kept = settingsFile().getParentDirectory().getChildFile ("dotfiles/settings.xml");
+    ASSERT_TRUE (dravmok::testing::makeLinkedFile (settingsFile(), kept, percentDocument ("75"), 0600));
+
+    ASSERT_TRUE (qorRescale::writeSavedPercent (settingsFile(), 150));
+    EXPECT_EQ (settingsFile().getNativeLinkedTarget(), "dotfiles/settings.xml");
+    EXPECT_EQ (qorRescale::readSavedPercent (kept), 150);
+    EXPECT_EQ (dravmok::testing::permissionBits (kept), 0600);
+    EXPECT_EQ (kept.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
 TEST_F (Rescale, OpensAtTheSavedSizeWithoutWritingIt)
 {
     writeSettings (percentDocument ("120"));

@@ -92,6 +92,20 @@ TEST_F (ShortcutPreferenceFile, APipeThatNobodyWritesIsRefusedWithoutWaiting)
     EXPECT_FALSE (pipe.releasedAReader()) << "the reader waited for the pipe to be written";
 }
 
+// A preference file kept elsewhere behind a link stays linked and keeps its permission bits.
+TEST_F (ShortcutPreferenceFile, ALinkedFileStaysALinkAndKeepsItsPermissions)
+{
+    const auto kept = preferenceFile().getParentDirectory().getChildFile ("dotfiles/shortcuts");
+    ASSERT_TRUE (dravmok::testing::makeLinkedFile (preferenceFile(), kept, "0\n", 0600));
+
+    std::atomic<int> flag { 2 };
+    ASSERT_TRUE (qorUiShortcuts::writePreference (flag, preferenceFile(), true));
+    EXPECT_EQ (preferenceFile().getNativeLinkedTarget(), "dotfiles/shortcuts");
+    EXPECT_EQ (kept.loadFileAsString(), "1\n");
+    EXPECT_EQ (dravmok::testing::permissionBits (kept), 0600);
+    EXPECT_EQ (kept.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
 TEST_F (ShortcutPreferenceFile, WriteStoresTwoBytesAndReadsBack)
 {
     for (const bool on : { true, false, true })
