@@ -17,6 +17,9 @@ const char* const lockedControlIds[] = { "level", "mix", "depth", "tilt" };
 // file dropped into a preset folder cannot fill the memory from the message thread.
 constexpr juce::int64 maxPresetFileBytes = 256 * 1024;
 
+// The manifest names a build's shipped presets in a few kilobytes; a far larger file is not one.
+constexpr juce::int64 maxManifestBytes = 1024 * 1024;
+
 bool folderExistsOrCreated (const juce::File& folder)
 {
     return folder.isDirectory() || (folder.getFullPathName().isNotEmpty() && folder.createDirectory().wasOk()
@@ -30,10 +33,8 @@ bool targetIsWritable (const juce::File& target)
 
 bool fileHoldsExactly (const juce::File& file, const void* data, size_t numBytes)
 {
-    if (! file.existsAsFile() || file.getSize() != (juce::int64) numBytes)
-        return false;
     juce::MemoryBlock contents;
-    return file.loadFileAsData (contents) && contents.getSize() == numBytes
+    return platform::readRegularFile (file, (juce::int64) numBytes, contents) && contents.getSize() == numBytes
            && std::memcmp (contents.getData(), data, numBytes) == 0;
 }
 
@@ -110,13 +111,22 @@ juce::File temporaryFileFor (const juce::File& target)
 }
 
 TemporaryWriteResult writeThroughTemporaryFile (const juce::File& target, const void* data, size_t numBytes,
-                                                size_t bufferSize)
+                                                size_t bufferSize, AtLink atLink)
 {
-    juce::TemporaryFile temporary (target, temporaryFileFor (target));
+    // The temporary file goes next to the file it replaces: a move within one folder never
+    // crosses file systems and replaces at once.
+    const auto replaced = atLink == AtLink::writeThrough ? platform::followLinks (target) : target;
+    if (replaced == juce::File())
+        return TemporaryWriteResult::notReplaced;
+
+    juce::TemporaryFile temporary (replaced, temporaryFileFor (replaced));
     {
         juce::FileOutputStream out (temporary.getFile(), bufferSize);
         if (! out.openedOk())
             return TemporaryWriteResult::notOpened;
+
+        // Before anything is written, so a private file's new contents are never open to others.
+        platform::keepPermissionBits (replaced, temporary.getFile());
 
         out.write (data, numBytes);
         out.flush();
@@ -133,7 +143,7 @@ TemporaryWriteResult writeThroughTemporaryFile (const juce::File& target, const 
                                                         : TemporaryWriteResult::notReplaced;
 }
 
-bool writeFileViaTemporaryFile (const juce::File& target, const void* data, size_t numBytes)
+bool writeFileViaTemporaryFile (const juce::File& target, const void* data, size_t numBytes, AtLink atLink)
 {
     if (data == nullptr || numBytes == 0 || target.getFullPathName().isEmpty())
         return false;
@@ -142,7 +152,7 @@ bool writeFileViaTemporaryFile (const juce::File& target, const void* data, size
     if (! folderExistsOrCreated (folder) || ! folder.hasWriteAccess())
         return false;
 
-    if (writeThroughTemporaryFile (target, data, numBytes, 32768) != TemporaryWriteResult::written)
+    if (writeThroughTemporaryFile (target, data, numBytes, 32768, atLink) != TemporaryWriteResult::written)
         return false;
 
     return target.existsAsFile() && target.getSize() == (juce::int64) numBytes;
@@ -167,7 +177,7 @@ ShippedPresetSyncResult syncShippedPresets (const juce::File& presetRoot, const 
         juce::StringArray previous;
         // A manifest that cannot be read as text names nothing to retire.
         if (manifest.existsAsFile())
-            readTextFileLines (manifest, previous);
+            readTextFileLines (manifest, maxManifestBytes, previous);
 
         juce::StringArray shipped;
         for (int i = 0; i < numEntries; ++i)
@@ -202,7 +212,7 @@ ShippedPresetSyncResult syncShippedPresets (const juce::File& presetRoot, const 
 
             const auto folder = target.getParentDirectory();
             const bool written = folderExistsOrCreated (folder) && folder.hasWriteAccess()
-                                 && writeThroughTemporaryFile (target, resource.data, size, 32768)
+                                 && writeThroughTemporaryFile (target, resource.data, size, 32768, AtLink::replaceLink)
                                         == TemporaryWriteResult::written
                                  && fileHoldsExactly (target, resource.data, size);
             if (! written)
@@ -235,7 +245,8 @@ ShippedPresetSyncResult syncShippedPresets (const juce::File& presetRoot, const 
             shipped.sortNatural();
             const auto text = shipped.joinIntoString ("\n") + "\n";
             const auto utf8 = text.toUTF8();
-            result.manifestWritten = writeFileViaTemporaryFile (manifest, utf8.getAddress(), utf8.sizeInBytes() - 1);
+            result.manifestWritten = writeFileViaTemporaryFile (manifest, utf8.getAddress(), utf8.sizeInBytes() - 1,
+                                                                AtLink::replaceLink);
             if (! result.manifestWritten)
                 ++result.writeFailureCount;
         }
@@ -301,7 +312,7 @@ void PresetManager::installFactoryPresets()
         if (! folderExistsOrCreated (target.getParentDirectory()) || ! targetIsWritable (target))
             continue;
 
-        writeThroughTemporaryFile (target, resource.data, (size_t) resource.size, 8192);
+        writeThroughTemporaryFile (target, resource.data, (size_t) resource.size, 8192, AtLink::replaceLink);
     }
 }
 

@@ -53,9 +53,20 @@ juce::String normaliseManifestPath (const juce::String& text);
 // shape, no "." or ".." segments, no ":" and no leading "~", and never below "User".
 bool isShippedPresetPath (const juce::String& normalisedPath);
 
+// What a write does when its target is a symbolic link.
+enum class AtLink
+{
+    // The file the link leads to is replaced and the link stays: the user's own files, which
+    // dotfile managers keep elsewhere.
+    writeThrough,
+    // The link itself is replaced by a regular file: the files this system installs on its own
+    // at every start, which must never reach out of their folder.
+    replaceLink
+};
+
 // Writes bytes to the target through a temporary file in the same folder that then replaces it.
 // True when the target now holds exactly that many bytes.
-bool writeFileViaTemporaryFile (const juce::File& target, const void* data, size_t numBytes);
+bool writeFileViaTemporaryFile (const juce::File& target, const void* data, size_t numBytes, AtLink atLink);
 
 // A fresh, hidden file name next to the target that never looks like a preset (".tmp" ending),
 // so an interrupted write cannot show up in a preset listing.
@@ -70,10 +81,11 @@ enum class TemporaryWriteResult
     notReplaced
 };
 
-// Writes the bytes into a fresh temporary file next to the target and moves it over the target.
+// Writes the bytes into a fresh temporary file next to the file it replaces (the target, or
+// what a link there leads to) and moves it over that file, which keeps its permission bits.
 // The temporary file is gone afterwards in every case.
 TemporaryWriteResult writeThroughTemporaryFile (const juce::File& target, const void* data, size_t numBytes,
-                                                size_t bufferSize);
+                                                size_t bufferSize, AtLink atLink);
 
 // Rewrites shipped files whose bytes differ, deletes factory files an earlier build shipped and
 // this one does not, writes the new manifest, and publishes shippedPresetSyncFailed.

@@ -1,5 +1,7 @@
 #include "core/SafeText.h"
 
+#include "core/PlatformPaths.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -329,14 +331,8 @@ std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t n
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::int64 maxBytes)
 {
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
-        return {};
-
-    // Read at most one byte past the limit, so a file that grows meanwhile (or a device that
-    // reports no size) is refused too.
     juce::MemoryBlock bytes;
-    juce::FileInputStream in (file);
-    if (! in.openedOk() || (juce::int64) in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1) > maxBytes)
+    if (! platform::readRegularFile (file, maxBytes, bytes))
         return {};
 
     const auto* b = static_cast<const juce::uint8*> (bytes.getData());
@@ -351,12 +347,12 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::in
     return parseXmlText (text);
 }
 
-bool readTextFileLines (const juce::File& file, juce::StringArray& lines)
+bool readTextFileLines (const juce::File& file, juce::int64 maxBytes, juce::StringArray& lines)
 {
     lines.clear();
     juce::MemoryBlock bytes;
     juce::String text;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || ! stringFromUtf8 (bytes.getData(), bytes.getSize(), text))
+    if (! platform::readRegularFile (file, maxBytes, bytes) || ! stringFromUtf8 (bytes.getData(), bytes.getSize(), text))
         return false;
     lines.addLines (text);
     return true;

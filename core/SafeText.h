@@ -36,10 +36,12 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 // The framework's binary XML form (as hosts store plug-in state), refusing ill-formed text.
 std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t numBytes);
 
-// An XML file of at most maxBytes, refusing ill-formed text; nullptr when it is larger, cannot be
-// read or does not parse. A larger file is refused before any of it is read.
+// An XML file of at most maxBytes, refusing ill-formed text; nullptr when it is larger, is no
+// regular file (a pipe is never waited on), cannot be read or does not parse. A larger file is
+// refused before any of it is read.
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::int64 maxBytes);
 
-// The lines of a text file; false (and no lines) when it cannot be read or is ill-formed.
-bool readTextFileLines (const juce::File& file, juce::StringArray& lines);
+// The lines of a text file of at most maxBytes; false (and no lines) when it is larger, is no
+// regular file, cannot be read or is ill-formed.
+bool readTextFileLines (const juce::File& file, juce::int64 maxBytes, juce::StringArray& lines);
 } // namespace dravmok

@@ -2,9 +2,11 @@
 #include "core/ParameterDocument.h"
 #include "core/PresetManager.h"
 #include "PresetTestSupport.h"
+#include "support/FileKinds.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 
@@ -436,17 +438,97 @@ TEST (ShippedPresetPaths, WriteViaTemporaryFile)
     const char bytes[] = "abc";
     const auto target = scratch / "new/folder/file.txt";
 
-    EXPECT_FALSE (writeFileViaTemporaryFile (target, nullptr, 3));
-    EXPECT_FALSE (writeFileViaTemporaryFile (target, bytes, 0));
+    EXPECT_FALSE (writeFileViaTemporaryFile (target, nullptr, 3, AtLink::replaceLink));
+    EXPECT_FALSE (writeFileViaTemporaryFile (target, bytes, 0, AtLink::replaceLink));
     EXPECT_FALSE (target.exists());
 
-    ASSERT_TRUE (writeFileViaTemporaryFile (target, bytes, 3));
+    ASSERT_TRUE (writeFileViaTemporaryFile (target, bytes, 3, AtLink::replaceLink));
     EXPECT_EQ (target.loadFileAsString(), "abc");
-    ASSERT_TRUE (writeFileViaTemporaryFile (target, bytes, 2));
+    ASSERT_TRUE (writeFileViaTemporaryFile (target, bytes, 2, AtLink::replaceLink));
     EXPECT_EQ (target.loadFileAsString(), "ab");
     EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
     // A file where the folder should be.
     ASSERT_TRUE ((scratch / "blocked").replaceWithText ("x"));
-    EXPECT_FALSE (writeFileViaTemporaryFile (scratch / "blocked/file.txt", bytes, 3));
+    EXPECT_FALSE (writeFileViaTemporaryFile (scratch / "blocked/file.txt", bytes, 3, AtLink::replaceLink));
+}
+
+// Where a write to "in/target" lands when that is a link: through the chain to the file at its
+// end (a relative link leads on from its own folder, as the system takes it), which keeps its
+// permission bits; or, for the files this system installs by itself, over the link.
+TEST (ShippedPresetPaths, WritesGoThroughLinksOrReplaceThemAsAsked)
+{
+    using dravmok::testing::permissionBits;
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File& scratch)> setUp;
+        AtLink atLink;
+        bool written;
+        const char* holder;   // the file holding the new bytes afterwards
+        int mode;             // its permission bits afterwards; -1: whatever a new file gets
+        const char* linkText; // what "in/target" still links to; empty: it is no link
+    };
+    const auto file = [] (const juce::File& f, int mode)
+    {
+        ASSERT_TRUE (f.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (f.replaceWithText ("old"));
+        ASSERT_EQ (chmod (f.getFullPathName().toRawUTF8(), (mode_t) mode), 0);
+    };
+    const auto link = [] (const juce::File& from, const juce::String& text)
+    {
+        ASSERT_TRUE (from.getParentDirectory().createDirectory().wasOk());
+        ASSERT_EQ (symlink (text.toRawUTF8(), from.getFullPathName().toRawUTF8()), 0);
+    };
+
+    const std::vector<Case> cases {
+        { "plain file", [&] (auto s) { file (s.getChildFile ("in/target"), 0600); },
+          AtLink::writeThrough, true, "in/target", 0600, "" },
+        { "relative link", [&] (auto s) { file (s.getChildFile ("kept/target"), 0640);
+                                          link (s.getChildFile ("in/target"), "../kept/target"); },
+          AtLink::writeThrough, true, "kept/target", 0640, "../kept/target" },
+        { "absolute link", [&] (auto s) { file (s.getChildFile ("kept/target"), 0600);
+                                          link (s.getChildFile ("in/target"), s.getChildFile ("kept/target").getFullPathName()); },
+          AtLink::writeThrough, true, "kept/target", 0600, nullptr },
+        { "chain of links", [&] (auto s) { file (s.getChildFile ("kept/target"), 0600);
+                                           link (s.getChildFile ("hop/target"), "../kept/target");
+                                           link (s.getChildFile ("in/target"), "../hop/target"); },
+          AtLink::writeThrough, true, "kept/target", 0600, "../hop/target" },
+        { "'..' from a linked folder", [&] (auto s) { file (s.getChildFile ("deep/kept/target"), 0600);
+                                                      file (s.getChildFile ("kept/target"), 0644); // not this one
+                                                      link (s.getChildFile ("deep/in/target"), "../kept/target");
+                                                      link (s.getChildFile ("in"), "deep/in"); },
+          AtLink::writeThrough, true, "deep/kept/target", 0600, "../kept/target" },
+        { "link to nothing yet", [&] (auto s) { ASSERT_TRUE (s.getChildFile ("kept").createDirectory().wasOk());
+                                                link (s.getChildFile ("in/target"), "../kept/target"); },
+          AtLink::writeThrough, true, "kept/target", -1, "../kept/target" },
+        { "loop", [&] (auto s) { link (s.getChildFile ("in/target"), "other");
+                                 link (s.getChildFile ("in/other"), "target"); },
+          AtLink::writeThrough, false, nullptr, -1, "other" },
+        { "link replaced", [&] (auto s) { file (s.getChildFile ("kept/target"), 0600);
+                                          link (s.getChildFile ("in/target"), "../kept/target"); },
+          AtLink::replaceLink, true, "in/target", -1, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchFolder scratch;
+        c.setUp (scratch.get());
+        const auto target = scratch / "in/target";
+        const juce::File holder = c.holder != nullptr ? scratch / c.holder : juce::File();
+
+        EXPECT_EQ (writeFileViaTemporaryFile (target, "new", 3, c.atLink), c.written);
+        if (c.linkText != nullptr)
+            EXPECT_EQ (target.getNativeLinkedTarget(), juce::String (c.linkText));
+        if (holder != juce::File())
+            EXPECT_EQ (holder.loadFileAsString(), "new");
+        if (c.mode >= 0)
+            EXPECT_EQ (permissionBits (holder), c.mode);
+
+        // Every other file keeps what it held, and no temporary file is left anywhere.
+        for (const auto& f : scratch.get().findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            if (f != holder && ! f.isSymbolicLink())
+                EXPECT_EQ (f.loadFileAsString(), "old") << f.getFullPathName();
+    }
 }

@@ -1,5 +1,7 @@
 #include "core/PluginProcessor.h"
 #include "core/SafeText.h"
+#include "PresetTestSupport.h"
+#include "support/FileKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,34 @@ TEST (SafeText, IllFormedPresetFileIsNotLoaded)
     const char good[] = "\xef\xbb\xbf<DravMOKParams><PARAM id=\"mix\" value=\"0.25\"/></DravMOKParams>";
     ASSERT_TRUE (file.replaceWithData (good, sizeof (good) - 1));
     EXPECT_TRUE (presets->loadPresetFile (file));
+}
+
+// Preset files, the settings file and the manifest are read only when they are regular files,
+// also behind a link; a pipe that nobody writes is refused at once instead of waited on.
+TEST (SafeText, OnlyRegularFilesAreRead)
+{
+    dravmok::testing::ScratchFolder scratch;
+    ASSERT_TRUE ((scratch / "plain").replaceWithText ("<PROPERTIES/>\n"));
+    ASSERT_EQ (symlink ("plain", (scratch / "link").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE ((scratch / "folder").createDirectory().wasOk());
+    dravmok::testing::UnwrittenFifo pipe (scratch / "pipe");
+    ASSERT_TRUE (pipe.wasMade());
+    ASSERT_EQ (symlink ("pipe", (scratch / "link to pipe").getFullPathName().toRawUTF8()), 0);
+
+    const std::pair<juce::File, bool> cases[] = {
+        { scratch / "plain", true }, { scratch / "link", true }, { scratch / "folder", false },
+        { scratch / "pipe", false }, { scratch / "link to pipe", false }, { scratch / "missing", false },
+        { juce::File ("/dev/null"), false },
+    };
+    for (const auto& [file, readable] : cases)
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        EXPECT_EQ (dravmok::parseXmlFile (file, 1024) != nullptr, readable);
+        juce::StringArray lines;
+        EXPECT_EQ (dravmok::readTextFileLines (file, 1024, lines), readable);
+        EXPECT_EQ (lines[0], readable ? "<PROPERTIES/>" : "");
+    }
+    EXPECT_FALSE (pipe.releasedAReader()) << "a reader waited for the pipe to be written";
 }
 
 TEST (SafeText, DecimalReaderSurvivesAbsurdExponents)

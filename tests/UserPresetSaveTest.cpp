@@ -1,6 +1,7 @@
 #include "core/ParameterDocument.h"
 #include "core/PresetManager.h"
 #include "PresetTestSupport.h"
+#include "support/FileKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,27 @@ TEST_F (UserPresetSave, SavesTheLiveStateAndLoadsBack)
     ASSERT_EQ (manager->saveUserPreset (".hidden", name).status, 0);
     EXPECT_EQ (name, "User/.hidden");
     EXPECT_TRUE (user.getChildFile (".hidden.qor").existsAsFile());
+}
+
+// Overwriting a user preset that is a link to a file kept elsewhere replaces that file: the link
+// stays, and so do the file's permission bits.
+TEST_F (UserPresetSave, OverwritingALinkedPresetKeepsTheLinkAndThePermissions)
+{
+    const auto link = user.getChildFile ("Linked.qor");
+    const auto kept = scratch / "elsewhere/Linked.qor";
+    ASSERT_TRUE (dravmok::testing::makeLinkedFile (link, kept, "old", 0640));
+
+    host.setPlain ("mix", 0.35f);
+    juce::String name;
+    ASSERT_EQ (manager->saveUserPreset ("Linked", name).status, 0);
+    EXPECT_EQ (link.getNativeLinkedTarget(), kept.getRelativePathFrom (user));
+    EXPECT_EQ (dravmok::testing::permissionBits (kept), 0640);
+    EXPECT_EQ (kept.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    host.setPlain ("mix", 0.9f);
+    manager->setControlsLocked (false);
+    ASSERT_TRUE (manager->loadPresetFile (kept));
+    EXPECT_FLOAT_EQ (host.plain ("mix"), 0.35f);
 }
 
 TEST_F (UserPresetSave, RefusedNamesGiveStatusOne)

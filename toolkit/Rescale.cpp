@@ -117,7 +117,9 @@ bool writeSavedPercent (const juce::File& settingsFile, int percent)
     entry->setAttribute ("val", percent);
 
     const auto text = properties.toString();
-    return dravmok::writeFileViaTemporaryFile (settingsFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // A settings file that is a link (as dotfile managers keep them) stays one.
+    return dravmok::writeFileViaTemporaryFile (settingsFile, text.toRawUTF8(), text.getNumBytesAsUTF8(),
+                                               dravmok::AtLink::writeThrough);
 }
 
 ScopedUserAreaOverride::ScopedUserAreaOverride (juce::Rectangle<int> userArea)

@@ -18,17 +18,13 @@ juce::File getPreferenceFile (const juce::String& productName)
 
 bool readPreferenceFile (std::atomic<int>& flag, const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    // A longer file, or anything but a regular file, is refused unread.
+    juce::MemoryBlock stored;
+    if (! dravmok::platform::readRegularFile (file, 2, stored) || stored.getSize() != 2)
         return false;
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-
-    // One byte more than a valid file holds, so a longer file is told apart without reading it.
-    char bytes[3] = {};
-    const auto count = in.read (bytes, (int) sizeof (bytes));
-    if (count != 2 || bytes[1] != '\n' || (bytes[0] != '0' && bytes[0] != '1'))
+    const auto* bytes = static_cast<const char*> (stored.getData());
+    if (bytes[1] != '\n' || (bytes[0] != '0' && bytes[0] != '1'))
         return false;
 
     flag.store ((bytes[0] == '1' ? 1 : 0) | 2);
@@ -50,7 +46,9 @@ bool writePreference (std::atomic<int>& flag, const juce::File& file, bool on)
         return false;
 
     const char bytes[2] = { on ? '1' : '0', '\n' };
-    if (dravmok::writeThroughTemporaryFile (file, bytes, sizeof (bytes), 16384) != dravmok::TemporaryWriteResult::written)
+    // A linked preference file stays linked.
+    if (dravmok::writeThroughTemporaryFile (file, bytes, sizeof (bytes), 16384, dravmok::AtLink::writeThrough)
+        != dravmok::TemporaryWriteResult::written)
         return false;
 
     return file.existsAsFile() && file.getSize() == (juce::int64) sizeof (bytes);

@@ -1,6 +1,7 @@
 #include "PresetWindow.h"
 
 #include "editor/DialogFunctions.h"
+#include "support/FileKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,20 @@ TEST (PresetLoad, AFailedLoadChangesNothingAndShowsOneButton)
         EXPECT_EQ (w.display(), shown);
     }
     EXPECT_EQ (w.editor->getOpenOverlayCount(), 0);
+}
+
+// A pipe that nobody writes, named like a preset, gives the usual notice at once.
+TEST (PresetLoad, APipeNamedLikeAPresetIsRefusedWithoutWaiting)
+{
+    PresetWindow w;
+    dravmok::testing::UnwrittenFifo pipe (w.userFile ("Pipe"));
+    ASSERT_TRUE (pipe.wasMade());
+
+    w.editor->loadPreset ("User/Pipe");
+    EXPECT_EQ (w.topDialog(), "Preset not loaded | We couldn't load this preset. Please try again. | OK");
+    w.answer (1);
+    EXPECT_EQ (w.activePath(), "Factory/Default");
+    EXPECT_FALSE (pipe.releasedAReader()) << "the preset reader waited for the pipe to be written";
 }
 
 //==============================================================================

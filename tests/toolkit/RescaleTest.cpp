@@ -1,6 +1,7 @@
 #include "toolkit/Rescale.h"
 
 #include "PresetTestSupport.h"
+#include "support/FileKinds.h"
 #include "support/GuiTestKit.h"
 #include "support/RealWindow.h"
 
@@ -221,6 +222,34 @@ TEST_F (Rescale, SettingsFileIsWrittenWholeAndKeepsOtherKeys)
     EXPECT_FALSE (qorRescale::writeSavedPercent (settingsFile(), 150));
     EXPECT_EQ (settingsFile().getParentDirectory().loadFileAsString(), "x");
     settingsFile().getParentDirectory().deleteFile();
+}
+
+// A pipe that nobody writes in place of the settings file holds nothing up: the window opens at
+// once at 100 %, and the next choice replaces the pipe with a settings file.
+TEST_F (Rescale, APipeAtTheSettingsPathOpensAt100WithoutWaiting)
+{
+    dravmok::testing::UnwrittenFifo pipe (settingsFile());
+    ASSERT_TRUE (pipe.wasMade());
+    open();
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 848, 640));
+
+    ASSERT_TRUE (qorRescale::writeSavedPercent (settingsFile(), 150));
+    EXPECT_EQ (qorRescale::readSavedPercent (settingsFile()), 150);
+    EXPECT_FALSE (pipe.releasedAReader()) << "the settings reader waited for the pipe to be written";
+}
+
+// A settings file kept elsewhere behind a link (as dotfile managers do) stays linked; the file it
+// leads to takes the new size and keeps its permission bits.
+TEST_F (Rescale, ALinkedSettingsFileStaysALinkAndKeepsItsPermissions)
+{
+    const auto kept = settingsFile().getParentDirectory().getChildFile ("dotfiles/settings.xml");
+    ASSERT_TRUE (dravmok::testing::makeLinkedFile (settingsFile(), kept, percentDocument ("75"), 0600));
+
+    ASSERT_TRUE (qorRescale::writeSavedPercent (settingsFile(), 150));
+    EXPECT_EQ (settingsFile().getNativeLinkedTarget(), "dotfiles/settings.xml");
+    EXPECT_EQ (qorRescale::readSavedPercent (kept), 150);
+    EXPECT_EQ (dravmok::testing::permissionBits (kept), 0600);
+    EXPECT_EQ (kept.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
 TEST_F (Rescale, OpensAtTheSavedSizeWithoutWritingIt)

@@ -1,5 +1,7 @@
 #include "toolkit/ShortcutPreference.h"
 
+#include "support/FileKinds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -78,6 +80,30 @@ TEST_F (ShortcutPreferenceFile, MissingOrUnreadableFileLeavesTheFlag)
     writeBytes (qorUiShortcuts::getPreferenceFile ("other"), bytesOf ("1\n", 2));
     EXPECT_FALSE (qorUiShortcuts::readPreference (flag, "dravMOK2"));
     EXPECT_EQ (flag.load(), 0);
+}
+
+TEST_F (ShortcutPreferenceFile, APipeThatNobodyWritesIsRefusedWithoutWaiting)
+{
+    dravmok::testing::UnwrittenFifo pipe (preferenceFile());
+    ASSERT_TRUE (pipe.wasMade());
+    std::atomic<int> flag { 1 };
+    EXPECT_FALSE (qorUiShortcuts::readPreference (flag, "dravMOK"));
+    EXPECT_EQ (flag.load(), 1);
+    EXPECT_FALSE (pipe.releasedAReader()) << "the reader waited for the pipe to be written";
+}
+
+// A preference file kept elsewhere behind a link stays linked and keeps its permission bits.
+TEST_F (ShortcutPreferenceFile, ALinkedFileStaysALinkAndKeepsItsPermissions)
+{
+    const auto kept = preferenceFile().getParentDirectory().getChildFile ("dotfiles/shortcuts");
+    ASSERT_TRUE (dravmok::testing::makeLinkedFile (preferenceFile(), kept, "0\n", 0600));
+
+    std::atomic<int> flag { 2 };
+    ASSERT_TRUE (qorUiShortcuts::writePreference (flag, preferenceFile(), true));
+    EXPECT_EQ (preferenceFile().getNativeLinkedTarget(), "dotfiles/shortcuts");
+    EXPECT_EQ (kept.loadFileAsString(), "1\n");
+    EXPECT_EQ (dravmok::testing::permissionBits (kept), 0600);
+    EXPECT_EQ (kept.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
 TEST_F (ShortcutPreferenceFile, WriteStoresTwoBytesAndReadsBack)
