@@ -234,25 +234,10 @@ bool clickAt (juce::Point<int> screenPosition, unsigned long focusFirst)
     return true;
 }
 
-bool typeKey (unsigned long keySym)
+namespace
 {
-    Connection x;
-
-    if (x.display == nullptr || ! hasXTest (x.display))
-        return false;
-
-    const auto keyCode = XKeysymToKeycode (x.display, (KeySym) keySym);
-
-    if (keyCode == 0)
-        return false;
-
-    XTestFakeKeyEvent (x.display, keyCode, True, CurrentTime);
-    XTestFakeKeyEvent (x.display, keyCode, False, CurrentTime);
-    XSync (x.display, False);
-    return true;
-}
-
-bool typeKeyAsAPerson (unsigned long keySym, int presses, int msBetweenPresses, unsigned long focusFirst)
+// Presses and releases a key through the server; each event waits its delay there first.
+bool fakeKeyPresses (unsigned long keySym, int presses, unsigned long heldMs, unsigned long gapMs, unsigned long focusFirst)
 {
     Connection x;
 
@@ -267,9 +252,6 @@ bool typeKeyAsAPerson (unsigned long keySym, int presses, int msBetweenPresses, 
     if (focusFirst != 0)
         XSetInputFocus (x.display, (Window) focusFirst, RevertToParent, CurrentTime);
 
-    // The server waits each event's delay before it makes the event.
-    constexpr unsigned long heldMs = 30;
-    const auto gapMs = (unsigned long) juce::jmax (0, msBetweenPresses - (int) heldMs);
     for (int i = 0; i < presses; ++i)
     {
         XTestFakeKeyEvent (x.display, keyCode, True, i == 0 ? CurrentTime : gapMs);
@@ -277,6 +259,18 @@ bool typeKeyAsAPerson (unsigned long keySym, int presses, int msBetweenPresses, 
     }
     XSync (x.display, False);
     return true;
+}
+} // namespace
+
+bool typeKey (unsigned long keySym)
+{
+    return fakeKeyPresses (keySym, 1, CurrentTime, CurrentTime, 0);
+}
+
+bool typeKeyAsAPerson (unsigned long keySym, int presses, int msBetweenPresses, unsigned long focusFirst)
+{
+    constexpr int heldMs = 30;
+    return fakeKeyPresses (keySym, presses, heldMs, (unsigned long) juce::jmax (0, msBetweenPresses - heldMs), focusFirst);
 }
 
 bool sendKeyToWindow (unsigned long window, unsigned long keySym)

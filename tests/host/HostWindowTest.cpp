@@ -146,6 +146,18 @@ protected:
             instance->prepareToPlay (sampleRate, blockSize);
     }
 
+    // Another instance of the plug-in, ready to play like the first.
+    std::unique_ptr<juce::AudioPluginInstance> createPreparedInstance()
+    {
+        auto other = createInstance();
+        if (other != nullptr)
+            other->prepareToPlay (sampleRate, blockSize);
+        return other;
+    }
+
+    // Two windows side by side on the 1920 pixel screen.
+    static constexpr juce::Point<int> sideBySide[] = { { 40, 40 }, { 960, 40 } };
+
     static juce::File settingsFile()
     {
         return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
@@ -325,17 +337,15 @@ TEST_F (HostWindow, AClickGivesTheWindowKeyboardFocusForItsShortcuts)
 TEST_F (HostWindow, UnusedKeysReachTheHostOnceEachAndNoneIsDropped)
 {
     chooseSize (100);
-    auto second = createInstance();
+    auto second = createPreparedInstance();
     ASSERT_NE (second, nullptr);
-    second->prepareToPlay (sampleRate, blockSize);
     juce::AudioPluginInstance* const instances[] = { instance.get(), second.get() };
-    const juce::Point<int> places[] = { { 40, 40 }, { 960, 40 } };
 
     std::unique_ptr<OpenWindow> open[2];
     unsigned long plugin[2] {};
     for (int i = 0; i < 2; ++i)
     {
-        open[i] = std::make_unique<OpenWindow> (*instances[i], places[i]);
+        open[i] = std::make_unique<OpenWindow> (*instances[i], sideBySide[i]);
         ASSERT_NE (open[i]->editor, nullptr);
         expectSize (*open[i], { baseWidth, baseHeight });
         plugin[i] = innermostWindow (*open[i]->window->getPeer()).id;
@@ -380,13 +390,9 @@ TEST_F (HostWindow, UnusedKeysReachTheHostOnceEachAndNoneIsDropped)
 TEST_F (HostWindow, ClosingOneInstancesWindowLeavesTheOtherAnswering)
 {
     chooseSize (100);
-    auto second = createInstance();
+    auto second = createPreparedInstance();
     ASSERT_NE (second, nullptr);
-    second->prepareToPlay (sampleRate, blockSize);
     juce::AudioPluginInstance* const instances[] = { instance.get(), second.get() };
-
-    // Side by side on the 1920 pixel screen.
-    const juce::Point<int> places[] = { { 40, 40 }, { 960, 40 } };
     const juce::Point<int> bypassButtonCentre { 775, 32 };
 
     for (const int closing : { 0, 1 })
@@ -396,7 +402,7 @@ TEST_F (HostWindow, ClosingOneInstancesWindowLeavesTheOtherAnswering)
 
         for (int i = 0; i < 2; ++i)
         {
-            open[i] = std::make_unique<OpenWindow> (*instances[i], places[i]);
+            open[i] = std::make_unique<OpenWindow> (*instances[i], sideBySide[i]);
             ASSERT_NE (open[i]->editor, nullptr);
             expectSize (*open[i], { baseWidth, baseHeight });
             ASSERT_TRUE (pumpUntil ([&] { return isDrawn (innermostWindow (*open[i]->window->getPeer()).id); }))
