@@ -182,10 +182,35 @@ juce::File followLinks (const juce::File& file)
     return juce::File::isAbsolutePath (name) ? juce::File (name) : juce::File();
 }
 
-void keepPermissionBits (const juce::File&, const juce::File&)
+bool isRegularFileOrMissing (const juce::File& file)
 {
-    // Replacing a file there (ReplaceFile) already keeps the replaced file's attributes and
-    // access rights.
+    const auto path = file.getFullPathName();
+    const auto attributes = GetFileAttributesW (path.toWideCharPointer());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+
+    // A name such as NUL or COM1 is a device, not a file on the disk.
+    const HANDLE handle = CreateFileW (path.toWideCharPointer(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool onDisk = GetFileType (handle) == FILE_TYPE_DISK;
+    CloseHandle (handle);
+    return onDisk;
+}
+
+bool createFileWithBitsOf (const juce::File& file, const juce::File&)
+{
+    // Replacing a file there (ReplaceFile) gives the new one the replaced file's attributes and
+    // access rights; until then it has its folder's, like any new file there.
+    const HANDLE handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle (handle);
+    return true;
 }
 #else
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
@@ -268,11 +293,31 @@ juce::File followLinks (const juce::File& file)
     return {};
 }
 
-void keepPermissionBits (const juce::File& model, const juce::File& file)
+bool isRegularFileOrMissing (const juce::File& file)
 {
     struct stat entry;
-    if (lstat (model.getFullPathName().toRawUTF8(), &entry) == 0 && S_ISREG (entry.st_mode))
-        chmod (file.getFullPathName().toRawUTF8(), entry.st_mode & 0777);
+    if (lstat (file.getFullPathName().toRawUTF8(), &entry) != 0)
+        return errno == ENOENT;
+    return S_ISREG (entry.st_mode);
+}
+
+bool createFileWithBitsOf (const juce::File& file, const juce::File& model)
+{
+    struct stat entry;
+    const bool keepBits = lstat (model.getFullPathName().toRawUTF8(), &entry) == 0 && S_ISREG (entry.st_mode);
+    const auto bits = keepBits ? (mode_t) (entry.st_mode & 0777) : (mode_t) 0666;
+
+    // Exclusive: never a file that someone else made under this name meanwhile.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, bits);
+    if (fd < 0)
+        return false;
+
+    // The umask may have taken away some of the replaced file's bits: give those back, never more
+    // than it had. Best effort, as not every file system keeps such bits.
+    if (keepBits)
+        (void) fchmod (fd, bits);
+    ::close (fd);
+    return true;
 }
 #endif
 } // namespace dravmok::platform

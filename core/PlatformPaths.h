@@ -20,7 +20,15 @@ bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
 // no link. An empty File when the chain loops or cannot be followed.
 juce::File followLinks (const juce::File& file);
 
-// Gives `file` the permission bits of `model` when the model is a regular file, as a replacing
-// write keeps them. Best effort: not every file system keeps such bits.
-void keepPermissionBits (const juce::File& model, const juce::File& file);
+// True when nothing stands at `file` yet or a regular file does; false for a pipe, a device, a
+// socket, a folder or a link (the entry itself is judged, not what a link leads to). A write that
+// replaces what stands there must leave anything but a regular file alone.
+bool isRegularFileOrMissing (const juce::File& file);
+
+// Creates `file`, which must not exist yet, empty and with the permission bits it will end with:
+// those of `model` when that is a regular file (the file it is about to replace), else a new
+// file's usual ones. The bits are given in the same call that creates the file, so a file that
+// will hold a private file's contents is never open to anyone else, not even for a moment. False
+// when it cannot be created or already exists.
+bool createFileWithBitsOf (const juce::File& file, const juce::File& model);
 } // namespace dravmok::platform

@@ -98,6 +98,12 @@ bool isShippedPresetPath (const juce::String& path)
            && ! hasUnsafeSegments (path);
 }
 
+std::function<void (const juce::File&)>& temporaryFileCreatedObserver()
+{
+    static std::function<void (const juce::File&)> observer;
+    return observer;
+}
+
 juce::File temporaryFileFor (const juce::File& target)
 {
     juce::Random random;
@@ -119,14 +125,23 @@ TemporaryWriteResult writeThroughTemporaryFile (const juce::File& target, const 
     if (replaced == juce::File())
         return TemporaryWriteResult::notReplaced;
 
-    juce::TemporaryFile temporary (replaced, temporaryFileFor (replaced));
+    // The user's own files replace only a regular file: a pipe, a device (a file silenced with a
+    // link to /dev/null), a socket or a folder at the end of the path stays exactly as it is.
+    if (atLink == AtLink::writeThrough && ! platform::isRegularFileOrMissing (replaced))
+        return TemporaryWriteResult::notReplaced;
+
+    // Born with the bits the replaced file has, so its new contents are never open to others.
+    const auto temporaryName = temporaryFileFor (replaced);
+    if (! platform::createFileWithBitsOf (temporaryName, replaced))
+        return TemporaryWriteResult::notOpened;
+
+    juce::TemporaryFile temporary (replaced, temporaryName);
+    if (temporaryFileCreatedObserver())
+        temporaryFileCreatedObserver() (temporaryName);
     {
         juce::FileOutputStream out (temporary.getFile(), bufferSize);
         if (! out.openedOk())
             return TemporaryWriteResult::notOpened;
-
-        // Before anything is written, so a private file's new contents are never open to others.
-        platform::keepPermissionBits (replaced, temporary.getFile());
 
         out.write (data, numBytes);
         out.flush();

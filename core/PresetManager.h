@@ -57,7 +57,8 @@ bool isShippedPresetPath (const juce::String& normalisedPath);
 enum class AtLink
 {
     // The file the link leads to is replaced and the link stays: the user's own files, which
-    // dotfile managers keep elsewhere.
+    // dotfile managers keep elsewhere. What is no regular file there (a pipe, a device such as
+    // /dev/null, a socket, a folder) is left alone and the write refused.
     writeThrough,
     // The link itself is replaced by a regular file: the files this system installs on its own
     // at every start, which must never reach out of their folder.
@@ -82,10 +83,16 @@ enum class TemporaryWriteResult
 };
 
 // Writes the bytes into a fresh temporary file next to the file it replaces (the target, or
-// what a link there leads to) and moves it over that file, which keeps its permission bits.
+// what a link there leads to) and moves it over that file, which keeps its permission bits (the
+// temporary file has them from its creation). With writeThrough, only a regular file is
+// replaced: when anything else stands at the end of the path, nothing is written (notReplaced).
 // The temporary file is gone afterwards in every case.
 TemporaryWriteResult writeThroughTemporaryFile (const juce::File& target, const void* data, size_t numBytes,
                                                 size_t bufferSize, AtLink atLink);
+
+// Test seam: when set, called with each temporary file of writeThroughTemporaryFile as soon as it
+// exists, before anything is written into it, so a test can see the file as it was created.
+std::function<void (const juce::File& temporary)>& temporaryFileCreatedObserver();
 
 // Rewrites shipped files whose bytes differ, deletes factory files an earlier build shipped and
 // this one does not, writes the new manifest, and publishes shippedPresetSyncFailed.

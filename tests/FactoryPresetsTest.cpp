@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -455,9 +457,12 @@ TEST (ShippedPresetPaths, WriteViaTemporaryFile)
 
 // Where a write to "in/target" lands when that is a link: through the chain to the file at its
 // end (a relative link leads on from its own folder, as the system takes it), which keeps its
-// permission bits; or, for the files this system installs by itself, over the link.
+// permission bits; or, for the files this system installs by itself, over the link. At an end
+// that is no regular file (a pipe, a folder, a socket, a device such as a link to /dev/null
+// made to silence a file) nothing is written and nothing replaced.
 TEST (ShippedPresetPaths, WritesGoThroughLinksOrReplaceThemAsAsked)
 {
+    using dravmok::testing::EntryKind;
     using dravmok::testing::permissionBits;
     struct Case
     {
@@ -468,6 +473,7 @@ TEST (ShippedPresetPaths, WritesGoThroughLinksOrReplaceThemAsAsked)
         const char* holder;   // the file holding the new bytes afterwards
         int mode;             // its permission bits afterwards; -1: whatever a new file gets
         const char* linkText; // what "in/target" still links to; empty: it is no link
+        std::optional<EntryKind> end = std::nullopt; // what stands at "kept/target", left exactly as it was
     };
     const auto file = [] (const juce::File& f, int mode)
     {
@@ -480,6 +486,7 @@ TEST (ShippedPresetPaths, WritesGoThroughLinksOrReplaceThemAsAsked)
         ASSERT_TRUE (from.getParentDirectory().createDirectory().wasOk());
         ASSERT_EQ (symlink (text.toRawUTF8(), from.getFullPathName().toRawUTF8()), 0);
     };
+    const auto linkToKept = [&] (const juce::File& s) { link (s.getChildFile ("in/target"), "../kept/target"); };
 
     const std::vector<Case> cases {
         { "plain file", [&] (auto s) { file (s.getChildFile ("in/target"), 0600); },
@@ -505,6 +512,11 @@ TEST (ShippedPresetPaths, WritesGoThroughLinksOrReplaceThemAsAsked)
         { "loop", [&] (auto s) { link (s.getChildFile ("in/target"), "other");
                                  link (s.getChildFile ("in/other"), "target"); },
           AtLink::writeThrough, false, nullptr, -1, "other" },
+        { "link to a named pipe", linkToKept, AtLink::writeThrough, false, nullptr, -1, "../kept/target", EntryKind::pipe },
+        { "link to a folder", linkToKept, AtLink::writeThrough, false, nullptr, -1, "../kept/target", EntryKind::folder },
+        { "link to a socket", linkToKept, AtLink::writeThrough, false, nullptr, -1, "../kept/target", EntryKind::socket },
+        { "link to a null device", linkToKept, AtLink::writeThrough, false, nullptr, -1, "../kept/target",
+          EntryKind::nullDevice },
         { "link replaced", [&] (auto s) { file (s.getChildFile ("kept/target"), 0600);
                                           link (s.getChildFile ("in/target"), "../kept/target"); },
           AtLink::replaceLink, true, "in/target", -1, "" },
@@ -514,7 +526,17 @@ TEST (ShippedPresetPaths, WritesGoThroughLinksOrReplaceThemAsAsked)
     {
         SCOPED_TRACE (c.name);
         ScratchFolder scratch;
+        if (c.end == EntryKind::nullDevice && ! dravmok::testing::canMakeDevices (scratch.get()))
+        {
+            std::cout << "[ SKIPPED ROW ] " << c.name << ": only root with the right to make devices (mknod) can make one here\n";
+            continue;
+        }
         c.setUp (scratch.get());
+        const auto end = scratch / "kept/target";
+        if (c.end.has_value())
+            ASSERT_TRUE (dravmok::testing::makeEntry (*c.end, end)) << describe (*c.end);
+        const auto endBefore = dravmok::testing::identityOf (end);
+
         const auto target = scratch / "in/target";
         const juce::File holder = c.holder != nullptr ? scratch / c.holder : juce::File();
 
@@ -525,10 +547,49 @@ TEST (ShippedPresetPaths, WritesGoThroughLinksOrReplaceThemAsAsked)
             EXPECT_EQ (holder.loadFileAsString(), "new");
         if (c.mode >= 0)
             EXPECT_EQ (permissionBits (holder), c.mode);
+        if (c.end.has_value())
+        {
+            EXPECT_TRUE (dravmok::testing::identityOf (end) == endBefore) << "the " << describe (*c.end) << " was replaced";
+            if (c.end == EntryKind::folder)
+                EXPECT_EQ (end.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        }
 
-        // Every other file keeps what it held, and no temporary file is left anywhere.
+        // Every other file keeps what it held, and no temporary file is left anywhere. (Only
+        // regular files are read: a pipe would wait for a writer.)
         for (const auto& f : scratch.get().findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-            if (f != holder && ! f.isSymbolicLink())
+            if (f != holder && dravmok::testing::isRegularEntry (f))
                 EXPECT_EQ (f.loadFileAsString(), "old") << f.getFullPathName();
     }
+}
+
+// The temporary file that replaces a private file is never open to others, not even before its
+// bits are set: it is seen the moment it exists, under a umask that would let others read a file
+// made with the usual bits.
+TEST (ShippedPresetPaths, ATemporaryFileIsBornWithTheBitsItEndsWith)
+{
+    using dravmok::testing::permissionBits;
+    ScratchFolder scratch;
+    const auto previousMask = umask (022);
+    std::vector<int> seen;
+    temporaryFileCreatedObserver() = [&] (const juce::File& temporary) { seen.push_back (permissionBits (temporary)); };
+
+    struct Case { const char* name; int mode; int created; }; // mode -1: no file there yet
+    const Case cases[] = { { "private", 0600, 0600 }, { "group", 0640, 0640 }, { "new", -1, 0644 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto target = scratch / c.name;
+        if (c.mode >= 0)
+        {
+            ASSERT_TRUE (target.replaceWithText ("old"));
+            ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), (mode_t) c.mode), 0);
+        }
+        seen.clear();
+        EXPECT_EQ (writeThroughTemporaryFile (target, "new", 3, 1024, AtLink::writeThrough), TemporaryWriteResult::written);
+        EXPECT_EQ (seen, std::vector<int> { c.created });
+        EXPECT_EQ (permissionBits (target), c.created);
+    }
+
+    temporaryFileCreatedObserver() = nullptr;
+    umask (previousMask);
 }

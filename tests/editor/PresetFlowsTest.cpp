@@ -2,8 +2,12 @@
 
 #include "editor/DialogFunctions.h"
 #include "support/FileKinds.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
 
 using presettest::PresetWindow;
 
@@ -177,28 +181,81 @@ TEST (PresetSave, OverwriteIsAskedOnlyForAnExistingFileAndCancelKeepsIt)
     EXPECT_EQ (w.display(), " Mine ");
 }
 
+// A save that cannot write shows its notice and changes nothing: not the slot, not the list,
+// and not what stands where the preset would go. A preset linked to something that is no
+// regular file (a pipe, a folder, a socket, a device) is left exactly as it is.
 TEST (PresetSave, AFailedWriteShowsItsNoticeAndChangesNothing)
 {
+    using dravmok::testing::EntryKind;
+    struct Case { const char* name; std::optional<EntryKind> linkedTo; bool asksToOverwrite; };
+    const Case cases[] = {
+        { "a file where the user folder should be", std::nullopt, false },
+        { "a link to a named pipe", EntryKind::pipe, true },
+        { "a link to a folder", EntryKind::folder, false },
+        { "a link to a socket", EntryKind::socket, false }, // the framework takes a socket for a folder
+        { "a link to a null device", EntryKind::nullDevice, true },
+    };
+
     PresetWindow w;
-    w.nudge();
-    const auto mask = w.processor.getDirtyMask (0);
-    const auto listSize = w.editor->getPresetList().size();
-
-    // A file where the user folder should be: the folder cannot be made.
     const auto userFolder = w.presets().getUserFolder();
-    ASSERT_TRUE (userFolder.deleteRecursively());
-    ASSERT_TRUE (userFolder.replaceWithText ("in the way"));
+    const auto elsewhere = dravmok::testing::makeTemporaryFolder ("dravmok-linked");
+    ASSERT_NE (elsewhere, juce::File());
+    const auto saveFailed = juce::String ("Preset not saved | We couldn't save your preset. Please try again. | OK");
 
-    w.editor->askSavePreset();
-    w.answerName ("Blocked");
-    EXPECT_EQ (w.topDialog(), "Preset not saved | We couldn't save your preset. Please try again. | OK");
-    w.answer (1);
-    EXPECT_EQ (w.activePath(), "Factory/Default");
-    EXPECT_EQ (w.processor.getDirtyMask (0), mask);
-    EXPECT_EQ (w.editor->getPresetList().size(), listSize);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto end = elsewhere.getChildFile ("end");
+        const auto link = w.userFile ("Blocked");
+        if (c.linkedTo.has_value())
+        {
+            if (c.linkedTo == EntryKind::nullDevice && ! dravmok::testing::canMakeDevices (elsewhere))
+            {
+                std::cout << "[ SKIPPED ROW ] " << c.name << ": only root with the right to make devices (mknod) can make one here\n";
+                continue;
+            }
+            ASSERT_TRUE (dravmok::testing::makeEntry (*c.linkedTo, end));
+            ASSERT_EQ (symlink (end.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        }
+        else
+        {
+            ASSERT_TRUE (userFolder.deleteRecursively());
+            ASSERT_TRUE (userFolder.replaceWithText ("in the way"));
+        }
+        const auto endBefore = dravmok::testing::identityOf (end);
+        w.nudge();
+        const auto mask = w.processor.getDirtyMask (0);
+        const auto listSize = w.editor->getPresetList().size();
 
-    ASSERT_TRUE (userFolder.deleteFile());
-    ASSERT_TRUE (userFolder.createDirectory());
+        w.editor->askSavePreset();
+        w.answerName ("Blocked");
+        if (c.asksToOverwrite)
+        {
+            EXPECT_EQ (w.topDialog(), "Overwrite Preset | \"Blocked\" already exists. Overwrite it? | OVERWRITE CANCEL");
+            w.answer (1);
+        }
+        EXPECT_EQ (w.topDialog(), saveFailed);
+        w.answer (1);
+        EXPECT_EQ (w.activePath(), "Factory/Default");
+        EXPECT_EQ (w.processor.getDirtyMask (0), mask);
+        EXPECT_EQ (w.editor->getPresetList().size(), listSize);
+        if (c.linkedTo.has_value())
+        {
+            EXPECT_TRUE (dravmok::testing::identityOf (end) == endBefore) << "the " << describe (*c.linkedTo) << " was replaced";
+            EXPECT_EQ (link.getNativeLinkedTarget(), end.getFullPathName());
+            EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
+                << "a temporary file was left next to the end";
+            ASSERT_TRUE (link.deleteFile());
+            ::rmdir (end.getFullPathName().toRawUTF8());
+            ::unlink (end.getFullPathName().toRawUTF8());
+        }
+        else
+        {
+            ASSERT_TRUE (userFolder.deleteFile());
+            ASSERT_TRUE (userFolder.createDirectory());
+        }
+    }
+    elsewhere.deleteRecursively();
 }
 
 TEST (PresetSave, HostileNamesNeverWriteOutsideTheUserFolder)

@@ -225,16 +225,22 @@ TEST_F (Rescale, SettingsFileIsWrittenWholeAndKeepsOtherKeys)
 }
 
 // A pipe that nobody writes in place of the settings file holds nothing up: the window opens at
-// once at 100 %, and the next choice replaces the pipe with a settings file.
-TEST_F (Rescale, APipeAtTheSettingsPathOpensAt100WithoutWaiting)
+// once at 100 %. A new choice applies to the window but is not saved: the pipe stays a pipe.
+TEST_F (Rescale, APipeAtTheSettingsPathOpensAt100WithoutWaitingAndStays)
 {
     dravmok::testing::UnwrittenFifo pipe (settingsFile());
     ASSERT_TRUE (pipe.wasMade());
+    const auto before = dravmok::testing::identityOf (settingsFile());
     open();
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 848, 640));
 
-    ASSERT_TRUE (qorRescale::writeSavedPercent (settingsFile(), 150));
-    EXPECT_EQ (qorRescale::readSavedPercent (settingsFile()), 150);
+    surface().applyPercent (150, true);
+    tick();
+    tick();
+    EXPECT_EQ (surface().getKnownPercent(), 150);
+    EXPECT_FALSE (qorRescale::writeSavedPercent (settingsFile(), 150));
+    EXPECT_TRUE (dravmok::testing::identityOf (settingsFile()) == before) << "the pipe was replaced";
+    EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     EXPECT_FALSE (pipe.releasedAReader()) << "the settings reader waited for the pipe to be written";
 }
 
