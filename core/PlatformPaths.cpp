@@ -201,16 +201,33 @@ bool isRegularFileOrMissing (const juce::File& file)
     return onDisk;
 }
 
-bool createFileWithBitsOf (const juce::File& file, const juce::File&)
+NewFileResult writeNewFile (const juce::File& file, const juce::File&, const void* data, size_t numBytes,
+                            const std::function<void()>& created)
 {
     // Replacing a file there (ReplaceFile) gives the new one the replaced file's attributes and
     // access rights; until then it has its folder's, like any new file there.
-    const HANDLE handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const auto path = file.getFullPathName();
+    const HANDLE handle = CreateFileW (path.toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle (handle);
-    return true;
+        return NewFileResult::notCreated;
+    if (created)
+        created();
+
+    auto* from = static_cast<const char*> (data);
+    bool ok = true;
+    for (size_t left = numBytes; ok && left > 0;)
+    {
+        DWORD count = 0;
+        const auto chunk = (DWORD) juce::jmin (left, (size_t) (1 << 20));
+        ok = WriteFile (handle, from, chunk, &count, nullptr) != 0 && count > 0;
+        from += count;
+        left -= count;
+    }
+    ok = CloseHandle (handle) != 0 && ok;
+    if (! ok)
+        DeleteFileW (path.toWideCharPointer());
+    return ok ? NewFileResult::written : NewFileResult::notWritten;
 }
 #else
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
@@ -301,23 +318,45 @@ bool isRegularFileOrMissing (const juce::File& file)
     return S_ISREG (entry.st_mode);
 }
 
-bool createFileWithBitsOf (const juce::File& file, const juce::File& model)
+NewFileResult writeNewFile (const juce::File& file, const juce::File& model, const void* data, size_t numBytes,
+                            const std::function<void()>& created)
 {
     struct stat entry;
     const bool keepBits = lstat (model.getFullPathName().toRawUTF8(), &entry) == 0 && S_ISREG (entry.st_mode);
     const auto bits = keepBits ? (mode_t) (entry.st_mode & 0777) : (mode_t) 0666;
 
     // Exclusive: never a file that someone else made under this name meanwhile.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, bits);
+    const auto path = file.getFullPathName();
+    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, bits);
     if (fd < 0)
-        return false;
+        return NewFileResult::notCreated;
 
     // The umask may have taken away some of the replaced file's bits: give those back, never more
     // than it had. Best effort, as not every file system keeps such bits.
     if (keepBits)
         (void) fchmod (fd, bits);
-    ::close (fd);
-    return true;
+    if (created)
+        created();
+
+    // A short write (a full disk, a file-size limit) is a failure, never a shorter file.
+    auto* from = static_cast<const char*> (data);
+    bool ok = true;
+    for (size_t left = numBytes; ok && left > 0;)
+    {
+        const auto count = ::write (fd, from, left);
+        if (count < 0 && errno == EINTR)
+            continue;
+        ok = count > 0;
+        if (ok)
+        {
+            from += count;
+            left -= (size_t) count;
+        }
+    }
+    ok = ::close (fd) == 0 && ok;
+    if (! ok)
+        ::unlink (path.toRawUTF8());
+    return ok ? NewFileResult::written : NewFileResult::notWritten;
 }
 #endif
 } // namespace dravmok::platform

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace dravmok::platform
 {
 // The per-user application-data folder: the roaming folder on Windows, $XDG_CONFIG_HOME (when
@@ -25,10 +27,20 @@ juce::File followLinks (const juce::File& file);
 // replaces what stands there must leave anything but a regular file alone.
 bool isRegularFileOrMissing (const juce::File& file);
 
-// Creates `file`, which must not exist yet, empty and with the permission bits it will end with:
-// those of `model` when that is a regular file (the file it is about to replace), else a new
-// file's usual ones. The bits are given in the same call that creates the file, so a file that
-// will hold a private file's contents is never open to anyone else, not even for a moment. False
-// when it cannot be created or already exists.
-bool createFileWithBitsOf (const juce::File& file, const juce::File& model);
+// What became of a file written by writeNewFile.
+enum class NewFileResult
+{
+    notCreated,
+    notWritten, // created, but not every byte arrived; the file is gone again
+    written
+};
+
+// Creates `file`, which must not exist yet, with the permission bits it will end with: those of
+// `model` when that is a regular file (the file it is about to replace), else a new file's usual
+// ones. The bits are given in the same call that creates the file, so a file that will hold a
+// private file's contents is never open to anyone else, not even for a moment. Then writes the
+// bytes through that same opening (so a read-only model's bits do not stop the write) and closes
+// it. `created`, when set, runs once the file exists and before anything is written into it.
+NewFileResult writeNewFile (const juce::File& file, const juce::File& model, const void* data, size_t numBytes,
+                            const std::function<void()>& created);
 } // namespace dravmok::platform

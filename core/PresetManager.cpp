@@ -117,7 +117,7 @@ juce::File temporaryFileFor (const juce::File& target)
 }
 
 TemporaryWriteResult writeThroughTemporaryFile (const juce::File& target, const void* data, size_t numBytes,
-                                                size_t bufferSize, AtLink atLink)
+                                                AtLink atLink)
 {
     // The temporary file goes next to the file it replaces: a move within one folder never
     // crosses file systems and replaces at once.
@@ -130,30 +130,19 @@ TemporaryWriteResult writeThroughTemporaryFile (const juce::File& target, const 
     if (atLink == AtLink::writeThrough && ! platform::isRegularFileOrMissing (replaced))
         return TemporaryWriteResult::notReplaced;
 
-    // Born with the bits the replaced file has, so its new contents are never open to others.
+    // Born with the bits of the file it replaces, so its contents are never open to others.
     const auto temporaryName = temporaryFileFor (replaced);
-    if (! platform::createFileWithBitsOf (temporaryName, replaced))
-        return TemporaryWriteResult::notOpened;
-
-    juce::TemporaryFile temporary (replaced, temporaryName);
-    if (temporaryFileCreatedObserver())
-        temporaryFileCreatedObserver() (temporaryName);
+    const auto& observer = temporaryFileCreatedObserver();
+    switch (platform::writeNewFile (temporaryName, replaced, data, numBytes,
+                                    [&] { if (observer) observer (temporaryName); }))
     {
-        juce::FileOutputStream out (temporary.getFile(), bufferSize);
-        if (! out.openedOk())
-            return TemporaryWriteResult::notOpened;
-
-        out.write (data, numBytes);
-        out.flush();
-        if (out.getStatus().failed())
-            return TemporaryWriteResult::writeFailed;
+        case platform::NewFileResult::notCreated: return TemporaryWriteResult::notOpened;
+        case platform::NewFileResult::notWritten: return TemporaryWriteResult::writeFailed;
+        case platform::NewFileResult::written:    break;
     }
 
-    // The stream does not report a short write (for example at a file-size limit), so check
-    // what arrived before a partial file can replace the target.
-    if (temporary.getFile().getSize() != (juce::int64) numBytes)
-        return TemporaryWriteResult::writeFailed;
-
+    // Removes the temporary file when it cannot replace the target.
+    juce::TemporaryFile temporary (replaced, temporaryName);
     return temporary.overwriteTargetFileWithTemporary() ? TemporaryWriteResult::written
                                                         : TemporaryWriteResult::notReplaced;
 }
@@ -167,7 +156,7 @@ bool writeFileViaTemporaryFile (const juce::File& target, const void* data, size
     if (! folderExistsOrCreated (folder) || ! folder.hasWriteAccess())
         return false;
 
-    if (writeThroughTemporaryFile (target, data, numBytes, 32768, atLink) != TemporaryWriteResult::written)
+    if (writeThroughTemporaryFile (target, data, numBytes, atLink) != TemporaryWriteResult::written)
         return false;
 
     return target.existsAsFile() && target.getSize() == (juce::int64) numBytes;
@@ -227,7 +216,7 @@ ShippedPresetSyncResult syncShippedPresets (const juce::File& presetRoot, const 
 
             const auto folder = target.getParentDirectory();
             const bool written = folderExistsOrCreated (folder) && folder.hasWriteAccess()
-                                 && writeThroughTemporaryFile (target, resource.data, size, 32768, AtLink::replaceLink)
+                                 && writeThroughTemporaryFile (target, resource.data, size, AtLink::replaceLink)
                                         == TemporaryWriteResult::written
                                  && fileHoldsExactly (target, resource.data, size);
             if (! written)
@@ -327,7 +316,7 @@ void PresetManager::installFactoryPresets()
         if (! folderExistsOrCreated (target.getParentDirectory()) || ! targetIsWritable (target))
             continue;
 
-        writeThroughTemporaryFile (target, resource.data, (size_t) resource.size, 8192, AtLink::replaceLink);
+        writeThroughTemporaryFile (target, resource.data, (size_t) resource.size, AtLink::replaceLink);
     }
 }
 

@@ -88,7 +88,7 @@ enum class TemporaryWriteResult
 // replaced: when anything else stands at the end of the path, nothing is written (notReplaced).
 // The temporary file is gone afterwards in every case.
 TemporaryWriteResult writeThroughTemporaryFile (const juce::File& target, const void* data, size_t numBytes,
-                                                size_t bufferSize, AtLink atLink);
+                                                AtLink atLink);
 
 // Test seam: when set, called with each temporary file of writeThroughTemporaryFile as soon as it
 // exists, before anything is written into it, so a test can see the file as it was created.

@@ -152,7 +152,7 @@ PresetSaveResult PresetManager::writePresetFile (const juce::File& target) const
     const auto utf8 = text.toUTF8();
 
     // A preset the user linked in from elsewhere stays linked: the file it leads to is replaced.
-    switch (writeThroughTemporaryFile (target, utf8.getAddress(), utf8.sizeInBytes() - 1, 32768, AtLink::writeThrough))
+    switch (writeThroughTemporaryFile (target, utf8.getAddress(), utf8.sizeInBytes() - 1, AtLink::writeThrough))
     {
         case TemporaryWriteResult::notOpened:   return result (4, "Failed to open temporary preset file.");
         case TemporaryWriteResult::writeFailed: return result (5, "Failed while writing temporary preset file.");

@@ -585,7 +585,7 @@ TEST (ShippedPresetPaths, ATemporaryFileIsBornWithTheBitsItEndsWith)
             ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), (mode_t) c.mode), 0);
         }
         seen.clear();
-        EXPECT_EQ (writeThroughTemporaryFile (target, "new", 3, 1024, AtLink::writeThrough), TemporaryWriteResult::written);
+        EXPECT_EQ (writeThroughTemporaryFile (target, "new", 3, AtLink::writeThrough), TemporaryWriteResult::written);
         EXPECT_EQ (seen, std::vector<int> { c.created });
         EXPECT_EQ (permissionBits (target), c.created);
     }

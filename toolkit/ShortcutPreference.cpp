@@ -47,7 +47,7 @@ bool writePreference (std::atomic<int>& flag, const juce::File& file, bool on)
 
     const char bytes[2] = { on ? '1' : '0', '\n' };
     // A linked preference file stays linked.
-    if (dravmok::writeThroughTemporaryFile (file, bytes, sizeof (bytes), 16384, dravmok::AtLink::writeThrough)
+    if (dravmok::writeThroughTemporaryFile (file, bytes, sizeof (bytes), dravmok::AtLink::writeThrough)
         != dravmok::TemporaryWriteResult::written)
         return false;
 
