@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/BarButton.h"
+#include "toolkit/EntryFocusKeeper.h"
 #include "toolkit/LookAndFeels.h"
 #include "toolkit/ModalTransition.h"
 
@@ -76,6 +77,10 @@ public:
     juce::TextEditor textField;
     BarButton confirmButton { "confirm", juce::Font() };
     BarButton cancelButton { "cancel", juce::Font() };
+
+private:
+    // Clicks into the field under a host's window manager must not lose its focus.
+    EntryFocusKeeper fieldFocusKeeper { textField };
 };
 
 // The "name your preset" dialog.

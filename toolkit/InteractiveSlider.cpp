@@ -96,26 +96,6 @@ bool parseStrictDecimal (const juce::String& text, double& result)
 } // namespace
 
 //==============================================================================
-EntryFocusKeeper::EntryFocusKeeper (juce::Component& entryToKeep) : entry (&entryToKeep)
-{
-    juce::Desktop::getInstance().addFocusChangeListener (this);
-}
-
-EntryFocusKeeper::~EntryFocusKeeper()
-{
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
-}
-
-void EntryFocusKeeper::globalFocusChanged (juce::Component* focusedComponent)
-{
-    auto* kept = entry.getComponent();
-    if (kept == nullptr || focusedComponent == nullptr || focusedComponent == kept)
-        return;
-
-    if (focusedComponent->isParentOf (kept) && kept->isShowing())
-        kept->grabKeyboardFocus();
-}
-
 void returnKeyboardFocusToWindow (juce::Component& entryOrOwner)
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();

@@ -1,30 +1,13 @@
 #pragma once
 
+#include "toolkit/EntryFocusKeeper.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
 
 class InteractiveSlider;
-
-// Keeps the keyboard focus with an open text entry. Under some hosts the window manager moves the
-// system focus to the host's window on every click and the plug-in's window takes it back; the
-// framework then hands the returning focus to the component that had it before the click (the
-// window itself), silently, even when an entry opened during that click. While a keeper lives,
-// focus that lands on an ancestor of its entry goes back to the entry.
-class EntryFocusKeeper : private juce::FocusChangeListener
-{
-public:
-    explicit EntryFocusKeeper (juce::Component& entry);
-    ~EntryFocusKeeper() override;
-
-private:
-    void globalFocusChanged (juce::Component* focusedComponent) override;
-
-    juce::Component::SafePointer<juce::Component> entry;
-
-    JUCE_DECLARE_NON_COPYABLE (EntryFocusKeeper)
-};
 
 // Called as an entry closes: when it held the keyboard focus (or the focus is with no component)
 // and its window holds the system focus, the nearest ancestor that takes keyboard focus (the

@@ -520,6 +520,50 @@ TEST (DialogFunctions, TypingReplacesTheProposedNameAndReturnSavesIt)
     EXPECT_EQ (w.editor->getOpenOverlayCount(), 0);
 }
 
+// Under a window manager that focuses on click, each press first takes the system focus to the
+// host's window, and the plug-in's window takes it back as the press arrives; the framework then
+// quietly hands the focus back to what held it before the press. The name field keeps the focus
+// all the same, so the name is typed into it instead of going on to the host.
+TEST (DialogFunctions, TheNameFieldKeepsTheFocusThroughAWindowManagersClicks)
+{
+    PresetWindow w;
+    testkit::DesktopWindow window (*w.editor);
+    testkit::Mouse mouse (window);
+    window.focus();
+    auto& peer = window.getPeer();
+    const auto pressThroughTheWindowManager = [&] (const std::function<void()>& press)
+    {
+        peer.handleFocusLoss();
+        press();
+        peer.handleFocusGain();
+        testkit::pumpMessages (20);
+    };
+
+    std::vector<std::pair<int, juce::String>> answers;
+    pressThroughTheWindowManager ([&]
+    {
+        // What a click on "Save Preset" in the browser does.
+        showPresetNameDialog (w.editor.get(), "Save Preset", "Name it", "Warm Pad",
+                              [&answers] (int r, const juce::String& text) { answers.push_back ({ r, text }); });
+    });
+    w.settle();
+    auto* content = w.top<QorDialog::PresetNameContent>();
+    ASSERT_NE (content, nullptr);
+    auto& field = content->textField;
+    EXPECT_TRUE (field.hasKeyboardFocus (false)) << "after the dialog opened";
+
+    pressThroughTheWindowManager ([&] { mouse.click (w.editor->getLocalArea (&field, field.getLocalBounds()).getCentre().toFloat()); });
+    EXPECT_TRUE (field.hasKeyboardFocus (false)) << "after a click into the field";
+
+    field.selectAll();
+    for (auto ch : juce::String ("Cold"))
+        window.pressKey (juce::KeyPress (0, {}, ch));
+    EXPECT_TRUE (window.pressKey (returnKey));
+    w.settle();
+    ASSERT_EQ (answers.size(), 1u);
+    EXPECT_EQ (answers[0], std::make_pair (1, juce::String ("Cold")));
+}
+
 // The name field takes no more than a saved name keeps, so the name the user sees is the one that
 // lands on disk.
 TEST (DialogFunctions, TheNameFieldTakesNoMoreCharactersThanASavedNameKeeps)
